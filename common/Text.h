@@ -1,0 +1,36 @@
+// Text: the classic string rules the system's window-text tests and settings rely on, each once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tollmark {
+
+// True when the first characters of `text`, as many as `prefix` has, equal `prefix` exactly
+// (case-sensitive). An empty prefix is a prefix of everything.
+bool startsWith(std::string_view text, std::string_view prefix);
+
+// The 1-based position of the first occurrence of `needle` in `text`, 0 when absent. An empty
+// needle is found at position 1 (as the classic InStr has it), also in an empty text.
+std::size_t positionOf(std::string_view text, std::string_view needle);
+
+// The part of `text` that starts at the 1-based position `start` and is `length` characters long,
+// cut short by the end of the text; empty when start lies past the end. start 0 counts as 1.
+std::string middle(std::string_view text, std::size_t start, std::size_t length);
+// As above, to the end of the text.
+std::string middle(std::string_view text, std::size_t start);
+
+// Blanks are the space character only, as the classic Trim, LTrim and RTrim have it.
+std::string trimmed(std::string_view text);
+std::string trimmedLeft(std::string_view text);
+std::string trimmedRight(std::string_view text);
+
+// ASCII letter case, for GO commands and name comparisons.
+std::string upperCased(std::string_view text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
+// The text up to, not including, the first NUL character (the value of a filled text buffer).
+std::string textBeforeNul(std::string_view buffer);
+
+} // namespace tollmark

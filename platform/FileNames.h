@@ -1,0 +1,22 @@
+// FileNames: file names matched without regard to case, with "\" or "/" between components.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace tollmark {
+
+// The system spells one file in several ways ("Tally.lg4", "TALLY.LG4", "tally.lg4") and users
+// type paths with backslashes. resolveFileName maps such a name onto the file system:
+//   - "\" and "/" both separate components; a leading separator makes the path absolute;
+//   - a relative name is taken from `base`;
+//   - each component is matched against its directory's entries without regard to (ASCII) case;
+//     the exact spelling wins when several match;
+//   - components that do not exist keep the spelling asked for, so a new file is created under
+//     the name given.
+std::filesystem::path resolveFileName(const std::filesystem::path &base, std::string_view name);
+
+// The last component of a path written with "\" or "/".
+std::string_view lastComponent(std::string_view name);
+
+} // namespace tollmark

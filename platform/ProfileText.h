@@ -1,0 +1,30 @@
+// ProfileText: reading and editing the text of a private-profile file, by the classic rules.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tollmark {
+
+// The rules users' hand-edited files rely on:
+//   - lines end at CR, LF or CRLF, and every line is trimmed of blanks and tabs;
+//   - a line starting with "[" names a section, up to its last "]" (or the line's end), trimmed;
+//   - a key line splits at its first "=", name and value trimmed; lines without "=" hold no key;
+//   - section and key names match without regard to case; only the first of duplicate sections
+//     is searched, and the first of duplicate keys wins;
+//   - a value enclosed in one pair of matching quotes (' or ") is returned without them.
+// Both operations take time linear in the size of the text.
+class ProfileText
+{
+public:
+    // The value of `key` in `section`, or nothing when the section or key is absent.
+    static std::optional<std::string> lookup(std::string_view text, std::string_view section, std::string_view key);
+    // The text with `key` of `section` set to `value`: an existing key's line is replaced in place
+    // (keeping the key's spelling); a new key goes after the last non-blank line of its section; a
+    // new section goes at the end. Every other line is kept as it was; line ends become CRLF.
+    static std::string withValue(std::string_view text, std::string_view section, std::string_view key,
+                                 std::string_view value);
+};
+
+} // namespace tollmark

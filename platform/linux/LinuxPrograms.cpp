@@ -1,0 +1,142 @@
+// LinuxPrograms: posix_spawn, waitpid-based module usage and the XDG folders.
+#include "platform/linux/LinuxPrograms.h"
+
+#include "platform/FileNames.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace tollmark {
+
+namespace {
+
+std::string envOr(const char *name, const std::string &fallback)
+{
+    const char *v = std::getenv(name);
+    return (v && *v) ? std::string(v) : fallback;
+}
+
+std::string homeFolder() { return envOr("HOME", "/tmp"); }
+
+} // namespace
+
+LinuxPrograms::LinuxPrograms(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            m_commandLine += ' ';
+        m_commandLine += argv[i];
+    }
+}
+
+LinuxPrograms::~LinuxPrograms()
+{
+    // Reap children that have ended; the client itself keeps running when we end.
+    for (auto &[instance, pid] : m_children)
+        ::waitpid(pid, nullptr, WNOHANG);
+}
+
+std::string LinuxPrograms::defaultProgramDirectory()
+{
+    if (const char *v = std::getenv("TOLLMARK_HOME"); v && *v)
+        return v;
+    return envOr("XDG_DATA_HOME", homeFolder() + "/.local/share") + "/tollmark";
+}
+
+std::string LinuxPrograms::defaultWindowsDirectory()
+{
+    if (const char *v = std::getenv("WINDIR"); v && *v)
+        return v;
+    return envOr("XDG_CONFIG_HOME", homeFolder() + "/.config") + "/tollmark";
+}
+
+Programs::StartResult LinuxPrograms::StartProgram(std::string_view file, const std::vector<std::string> &arguments,
+                                                  int /*showStyle*/)
+{
+    std::filesystem::path path = resolveFileName(std::filesystem::current_path(), file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return {Status::failure(path.string() + ": No such file"), 0};
+    if (::access(path.c_str(), X_OK) != 0)
+        return {Status::failure(path.string() + ": " + std::strerror(errno)), 0};
+    if (m_children.size() >= 60000)
+        return {Status::failure("too many programs started"), 0};
+
+    std::vector<std::string> argvStrings{path.string()};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &a : argvStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0)
+        return {Status::failure(path.string() + ": " + std::strerror(rc)), 0};
+
+    while (m_children.count(m_nextInstance) || m_nextInstance == 0)
+        ++m_nextInstance;
+    HInstance instance = m_nextInstance++;
+    m_children[instance] = pid;
+    return {Status::success(), instance};
+}
+
+int LinuxPrograms::GetModuleUsage(HInstance instance)
+{
+    auto it = m_children.find(instance);
+    if (it == m_children.end() || it->second <= 0)
+        return 0;
+    int status = 0;
+    pid_t r = ::waitpid(it->second, &status, WNOHANG);
+    if (r == 0)
+        return 1;
+    if (r < 0 && errno == EINTR)
+        return 1;
+    it->second = -1; // ended (or not ours any more)
+    return 0;
+}
+
+std::string LinuxPrograms::CurrentDirectory()
+{
+    std::error_code ec;
+    auto p = std::filesystem::current_path(ec);
+    return ec ? std::string() : p.string();
+}
+
+Status LinuxPrograms::SetCurrentDirectory(std::string_view path)
+{
+    if (path.empty())
+        return Status::failure("no directory given");
+    std::filesystem::path resolved = resolveFileName(std::filesystem::current_path(), path);
+    if (::chdir(resolved.c_str()) != 0)
+        return Status::failure(resolved.string() + ": " + std::strerror(errno));
+    return Status::success();
+}
+
+std::string LinuxPrograms::ProgramDirectory()
+{
+    std::string dir = defaultProgramDirectory();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
+std::string LinuxPrograms::WindowsDirectory() { return defaultWindowsDirectory(); }
+
+std::string LinuxPrograms::CommandLine() { return m_commandLine; }
+
+void LinuxPrograms::EndProgram(int exitCode)
+{
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+} // namespace tollmark

@@ -1,0 +1,56 @@
+# Shared by ./run and ./test: install missing Debian packages, configure and build into build/.
+# Sourced, not run; expects TOLLMARK_ROOT to be the repository's top folder.
+
+TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev)
+
+tollmark_missing_packages() {
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  echo "${missing[@]}"
+}
+
+# Installs the given packages when missing: as root directly, else through sudo when it works
+# without a password prompt we cannot answer, else prints the exact command and stops.
+tollmark_ensure_packages() {
+  local missing
+  missing=$(tollmark_missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  echo "Tollmark needs these Debian packages: $missing"
+  local cmd=(apt-get install -y --no-install-recommends $missing)
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get update -q || return 1
+    DEBIAN_FRONTEND=noninteractive "${cmd[@]}" || return 1
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo DEBIAN_FRONTEND=noninteractive apt-get update -q || return 1
+    sudo DEBIAN_FRONTEND=noninteractive "${cmd[@]}" || return 1
+  else
+    echo "Cannot install them without root. Run this as root, then try again:" >&2
+    echo "  apt-get update && ${cmd[*]}" >&2
+    return 1
+  fi
+}
+
+tollmark_jobs() {
+  local n
+  n=$(nproc 2>/dev/null || echo 2)
+  echo "$n"
+}
+
+# tollmark_build BUILD_DIR [cmake options...]
+tollmark_build() {
+  local dir=$1
+  shift
+  cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 || {
+    cat "$dir.configure.log" >&2
+    echo "Configuring $dir failed." >&2
+    return 1
+  }
+  cmake --build "$dir" -j "$(tollmark_jobs)" || {
+    echo "Building $dir failed." >&2
+    return 1
+  }
+}

@@ -1,0 +1,196 @@
+// Tests of the private-profile functions against small fixture files.
+#include "platform/linux/LinuxProfile.h"
+#include "platform/testing/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tollmark;
+
+namespace {
+
+class ProfileTest : public ::testing::Test
+{
+protected:
+    TestFolder folder;
+    LinuxProfile profile{[this] { return folder.str(); }};
+
+    std::string get(std::string_view section, std::string_view key, std::string_view def = "dflt", int size = 256)
+    {
+        std::string buffer(static_cast<std::size_t>(size), '\x7f');
+        int n = profile.GetPrivateProfileString(section, key, def, buffer.data(), size, "Tollmark.Ini");
+        EXPECT_EQ(buffer[static_cast<std::size_t>(n)], '\0');
+        return buffer.substr(0, static_cast<std::size_t>(n));
+    }
+};
+
+} // namespace
+
+TEST_F(ProfileTest, ReadingRules)
+{
+    folder.write("Tollmark.Ini", "; comment\r\n"
+                                 "  [ Startup ]  \r\n"
+                                 "  Extended-Rate =  4.80  \r\n"
+                                 "Start-OPT=B\r\n"
+                                 "quoted=\"  a b  \"\r\n"
+                                 "single='x'\r\n"
+                                 "mismatch=\"x'\r\n"
+                                 "eq=a=b\r\n"
+                                 "dup=first\r\n"
+                                 "DUP=second\r\n"
+                                 "noequals\r\n"
+                                 "empty=\r\n"
+                                 "[Evening]]\r\n"
+                                 "Extended-Rate=2\r\n"
+                                 "[startup]\r\n"
+                                 "Late=never\r\n");
+    EXPECT_EQ(get("Startup", "Extended-Rate"), "4.80");
+    EXPECT_EQ(get("STARTUP", "extended-rate"), "4.80");
+    EXPECT_EQ(get("Startup", "Start-OPT"), "B");
+    EXPECT_EQ(get("Startup", "quoted"), "  a b  ");
+    EXPECT_EQ(get("Startup", "single"), "x");
+    EXPECT_EQ(get("Startup", "mismatch"), "\"x'");
+    EXPECT_EQ(get("Startup", "eq"), "a=b");
+    EXPECT_EQ(get("Startup", "dup"), "first");
+    EXPECT_EQ(get("Startup", "noequals"), "dflt");
+    EXPECT_EQ(get("Startup", "empty"), "");
+    EXPECT_EQ(get("Evening]", "Extended-Rate"), "2"); // the name runs to the last "]"
+    EXPECT_EQ(get("Startup", "Late"), "dflt");         // only the first [Startup] is searched
+    EXPECT_EQ(get("Nowhere", "x", "def  "), "def");    // default loses its trailing blanks
+    EXPECT_EQ(get("Startup", "missing", ""), "");
+}
+
+TEST_F(ProfileTest, LineEndsOfEveryKind)
+{
+    folder.write("Tollmark.Ini", "[Startup]\rA=1\rB=2\n[X]\r\nC=3");
+    EXPECT_EQ(get("Startup", "A"), "1");
+    EXPECT_EQ(get("Startup", "B"), "2");
+    EXPECT_EQ(get("X", "C"), "3");
+}
+
+TEST_F(ProfileTest, BufferCutAndReturnCount)
+{
+    std::string sixty(60, 'v');
+    folder.write("Tollmark.Ini", "[Startup]\r\nLong=" + sixty + "\r\n");
+    EXPECT_EQ(get("Startup", "Long", "", 55), std::string(54, 'v'));
+    char one[1] = {'x'};
+    EXPECT_EQ(profile.GetPrivateProfileString("Startup", "Long", "", one, 1, "Tollmark.Ini"), 0);
+    EXPECT_EQ(one[0], '\0');
+    char none[1] = {'x'};
+    EXPECT_EQ(profile.GetPrivateProfileString("Startup", "Long", "", none, 0, "Tollmark.Ini"), 0);
+    EXPECT_EQ(none[0], 'x');
+    EXPECT_EQ(get("Startup", "Missing", "abcdef", 4), "abc");
+}
+
+TEST_F(ProfileTest, MissingFileGivesDefaults)
+{
+    EXPECT_EQ(get("Startup", "Extended-Rate", "0"), "0");
+}
+
+TEST_F(ProfileTest, FileNameMatchesWithoutCase)
+{
+    folder.write("TOLLMARK.INI", "[Startup]\r\nA=1\r\n");
+    EXPECT_EQ(get("Startup", "A"), "1");
+    EXPECT_TRUE(profile.WritePrivateProfileString("Startup", "B", "2", "tollmark.ini"));
+    EXPECT_EQ(folder.read("TOLLMARK.INI"), "[Startup]\r\nA=1\r\nB=2\r\n");
+}
+
+TEST_F(ProfileTest, WritesKeepEverythingElse)
+{
+    folder.write("Tollmark.Ini", "; my rates\n[Startup]\nExtended-Rate = 4.80\nStart-OPT=B\n\n\n[Evening]\nBasic-off=1\n");
+    ASSERT_TRUE(profile.WritePrivateProfileString("startup", "EXTENDED-RATE", "5.5", "Tollmark.Ini"));
+    ASSERT_TRUE(profile.WritePrivateProfileString("Startup", "TimerXY", "4800|3600", "Tollmark.Ini"));
+    ASSERT_TRUE(profile.WritePrivateProfileString("9600", "CB-Rate", "1", "Tollmark.Ini"));
+    ASSERT_TRUE(profile.WritePrivateProfileString("Evening", "Basic-off", "2", "Tollmark.Ini"));
+    EXPECT_EQ(folder.read("Tollmark.Ini"), "; my rates\r\n"
+                                           "[Startup]\r\n"
+                                           "Extended-Rate=5.5\r\n"
+                                           "Start-OPT=B\r\n"
+                                           "TimerXY=4800|3600\r\n"
+                                           "\r\n"
+                                           "\r\n"
+                                           "[Evening]\r\n"
+                                           "Basic-off=2\r\n"
+                                           "\r\n"
+                                           "[9600]\r\n"
+                                           "CB-Rate=1\r\n");
+    EXPECT_EQ(get("9600", "CB-Rate"), "1");
+}
+
+TEST_F(ProfileTest, WriteCreatesFolderAndFile)
+{
+    LinuxProfile nested([this] { return (folder.path() / "win" / "dir").string(); });
+    ASSERT_TRUE(nested.WritePrivateProfileString("Startup", "Start-OPT", "C", "Tollmark.Ini"));
+    EXPECT_EQ(folder.read("win/dir/Tollmark.Ini"), "[Startup]\r\nStart-OPT=C\r\n");
+}
+
+TEST_F(ProfileTest, WriteRefusesLineEndsInNamesAndValues)
+{
+    EXPECT_FALSE(profile.WritePrivateProfileString("Startup", "Go-Command", "CIS\r\nStart-OPT=D", "Tollmark.Ini"));
+    EXPECT_FALSE(profile.WritePrivateProfileString("Startup", "a=b", "1", "Tollmark.Ini"));
+    EXPECT_FALSE(profile.WritePrivateProfileString("a]b", "k", "1", "Tollmark.Ini"));
+    EXPECT_EQ(get("Startup", "Start-OPT"), "dflt");
+}
+
+TEST_F(ProfileTest, UnwritableFolderFailsAndKeepsTheOldFile)
+{
+    folder.write("Tollmark.Ini", "[Startup]\r\nA=1\r\n");
+    ::chmod(folder.path().c_str(), 0555);
+    ::chmod((folder.path() / "Tollmark.Ini").c_str(), 0444);
+    bool written = true;
+    if (::geteuid() == 0) {
+        // Root writes anywhere: try as an ordinary user in a child process.
+        pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+            ::_exit(profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini") ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 3) << "could not become an ordinary user";
+        written = WEXITSTATUS(status) == 1;
+    } else {
+        written = profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini");
+    }
+    ::chmod(folder.path().c_str(), 0700);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(folder.read("Tollmark.Ini"), "[Startup]\r\nA=1\r\n");
+}
+
+TEST_F(ProfileTest, WriteOverAFolderFailsAndKeepsIt)
+{
+    // Works as root too: the settings "file" is a folder, so the rename over it must fail.
+    std::filesystem::create_directory(folder.path() / "Tollmark.Ini");
+    folder.write("Tollmark.Ini/keep", "x");
+    EXPECT_FALSE(profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini"));
+    EXPECT_EQ(folder.read("Tollmark.Ini/keep"), "x");
+    for (auto &e : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "left a scratch file";
+}
+
+TEST_F(ProfileTest, HostileFilesReadInLinearTime)
+{
+    std::string binary;
+    for (int i = 0; i < 1 << 20; ++i)
+        binary += static_cast<char>((i * 7919) & 0xff);
+    folder.write("Tollmark.Ini", binary);
+    get("Startup", "A");
+    folder.write("Tollmark.Ini", "[Startup]A=" + std::string(100000, 'x'));
+    EXPECT_EQ(get("Startup", "A"), "dflt");
+    folder.write("Tollmark.Ini", "[Startup]\nA=" + std::string(100000, 'x'));
+    EXPECT_EQ(get("Startup", "A", "", 55).size(), 54u);
+    std::string many = "[Startup]\n";
+    for (int i = 0; i < 1000000; ++i)
+        many += "k=v\n";
+    many += "last=yes\n";
+    folder.write("Tollmark.Ini", many);
+    EXPECT_EQ(get("Startup", "last"), "yes");
+    ASSERT_TRUE(profile.WritePrivateProfileString("Startup", "new", "1", "Tollmark.Ini"));
+    EXPECT_EQ(get("Startup", "new"), "1");
+}
