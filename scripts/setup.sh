@@ -54,3 +54,18 @@ tollmark_build() {
     return 1
   }
 }
+
+# tollmark_build_target BUILD_DIR TARGET [cmake options...]
+tollmark_build_target() {
+  local dir=$1 target=$2
+  shift 2
+  cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 || {
+    cat "$dir.configure.log" >&2
+    echo "Configuring $dir failed." >&2
+    return 1
+  }
+  cmake --build "$dir" -j "$(tollmark_jobs)" --target "$target" || {
+    echo "Building $target in $dir failed." >&2
+    return 1
+  }
+}
