@@ -1,6 +1,7 @@
 // AppendLogRecord: stamping, the 0.01 threshold, the resets and the limit check of every booking.
 #include "logbook/AppendLogRecord.h"
 
+#include "common/CurrencyFormat.h"
 #include "common/Text.h"
 #include "logbook/LogBook.h"
 #include "logbook/LogRecordCodec.h"
@@ -33,7 +34,7 @@ void AppendLogRecord(const BookingContext &context)
             written = false;
             context.dialogs.MsgBox("The log book could not be written.\n" + s.message() + "\nThe entry \"" +
                                        trimmedRight(shared.LogRec.Description) + "\" of " +
-                                       shared.LogRec.Amount.toPlainText() + " was not booked.",
+                                       CurrencyFormat::system().format(shared.LogRec.Amount) + " was not booked.",
                                    MB_OK | MB_ICONSTOP, ApplicationTitle);
         }
     }

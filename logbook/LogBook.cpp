@@ -31,6 +31,18 @@ std::string_view recordAt(const std::string &content, std::int64_t index)
     return std::string_view(content).substr(from, LogRecordSize);
 }
 
+// The length through a stream, which works for every kind of file the name may lead to.
+Status lengthOf(const std::filesystem::path &p, std::uintmax_t &length)
+{
+    errno = 0;
+    std::ifstream file(p, std::ios::binary | std::ios::ate);
+    std::streamoff end = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    if (end < 0)
+        return failure(p, lastReason());
+    length = static_cast<std::uintmax_t>(end);
+    return Status::success();
+}
+
 } // namespace
 
 LogBook::LogBook(std::filesystem::path folder, std::string name) : m_folder(std::move(folder)), m_name(std::move(name)) {}
@@ -72,10 +84,10 @@ Status LogBook::count(std::int64_t &records) const
     Status s = open(p);
     if (!s)
         return s;
-    std::error_code ec;
-    std::uintmax_t length = std::filesystem::file_size(p, ec);
-    if (ec)
-        return failure(p, ec.message());
+    std::uintmax_t length = 0;
+    s = lengthOf(p, length);
+    if (!s)
+        return s;
     records = recordCountFor(length);
     return Status::success();
 }
@@ -128,10 +140,10 @@ Status LogBook::write(std::int64_t k, const LogRecord &record) const
     Status s = open(p);
     if (!s)
         return s;
-    std::error_code ec;
-    std::uintmax_t length = std::filesystem::file_size(p, ec);
-    if (ec)
-        return failure(p, ec.message());
+    std::uintmax_t length = 0;
+    s = lengthOf(p, length);
+    if (!s)
+        return s;
     std::int64_t n = recordCountFor(length);
     if (k < 1 || k > n + 1)
         return failure(p, "record " + std::to_string(k) + " cannot be written (the file holds " + std::to_string(n) + ")");
@@ -159,6 +171,7 @@ Status LogBook::write(std::int64_t k, const LogRecord &record) const
     if (!written) {
         // A write cut short (a full disk) must not leave a fragment that a later count would take
         // for a record; records that were already there are untouched either way.
+        std::error_code ec;
         std::uintmax_t now = std::filesystem::file_size(p, ec);
         if (!ec && now > length)
             std::filesystem::resize_file(p, length, ec);
