@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -70,11 +71,19 @@ Status LogBook::load(std::filesystem::path &resolved, std::string &content) cons
     Status s = open(resolved);
     if (!s)
         return s;
-    std::string error;
-    auto bytes = readWholeFile(resolved, &error);
-    if (!bytes)
-        return Status::failure(error.empty() ? resolved.string() + ": No such file or directory" : error);
-    content = std::move(*bytes);
+    errno = 0;
+    std::ifstream file(resolved, std::ios::binary | std::ios::ate);
+    std::streamoff length = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    if (length < 0)
+        return failure(resolved, lastReason());
+    // One read into a buffer of the file's size; a file that changes meanwhile is read as far as
+    // it goes.
+    content.assign(static_cast<std::size_t>(length), '\0');
+    file.seekg(0);
+    file.read(content.data(), static_cast<std::streamsize>(content.size()));
+    if (file.bad())
+        return failure(resolved, lastReason());
+    content.resize(static_cast<std::size_t>(file.gcount()));
     return Status::success();
 }
 
@@ -200,10 +209,11 @@ Status LogBook::total(Currency &sum) const
     if (!file)
         return failure(p, lastReason());
 
-    // Read in large blocks of whole records; a fragment at the end is padded with zeros.
-    constexpr std::size_t BlockRecords = 4096;
+    // Read in large blocks of whole records; a fragment at the end is padded with zeros. The sum
+    // is kept in plain integers with an overflow test, the hot loop of every limit check.
+    constexpr std::size_t BlockRecords = 1024; // 70 KB: stays in the cache and off the page-fault path
     std::string block(BlockRecords * LogRecordSize, '\0');
-    Currency running;
+    std::int64_t running = 0;
     for (;;) {
         file.read(block.data(), static_cast<std::streamsize>(block.size()));
         std::size_t got = static_cast<std::size_t>(file.gcount());
@@ -215,15 +225,16 @@ Status LogBook::total(Currency &sum) const
             ++records;
         std::string_view data(block.data(), got);
         for (std::size_t i = 0; i < records; ++i) {
-            auto next = running.plus(Currency::fromRaw(decodeLogAmount(data.substr(i * LogRecordSize))));
-            if (!next)
+            std::int64_t amount = decodeLogAmount(data.substr(i * LogRecordSize));
+            if ((amount > 0 && running > std::numeric_limits<std::int64_t>::max() - amount) ||
+                (amount < 0 && running < std::numeric_limits<std::int64_t>::min() - amount))
                 return failure(p, "the amounts add up to more than the currency range holds");
-            running = *next;
+            running += amount;
         }
         if (got < block.size())
             break;
     }
-    sum = running;
+    sum = Currency::fromRaw(running);
     return Status::success();
 }
 
@@ -238,16 +249,11 @@ Status LogBook::remove(std::int64_t k) const
     if (k < 1 || k > n)
         return Status::success();
 
-    // The new log: records 1 to k - 1 and k + 1 to N, each a whole 70 bytes.
-    std::string result;
-    result.reserve(static_cast<std::size_t>(n - 1) * LogRecordSize);
-    for (std::int64_t i = 0; i < n; ++i) {
-        if (i == k - 1)
-            continue;
-        std::string_view rec = recordAt(content, i);
-        result.append(rec);
-        result.append(LogRecordSize - rec.size(), '\0');
-    }
+    // The new log: records 1 to k - 1 and k + 1 to N, each a whole 70 bytes (a counted fragment
+    // at the end is completed with zeros, a short one dropped).
+    std::string &result = content;
+    result.resize(static_cast<std::size_t>(n) * LogRecordSize, '\0');
+    result.erase(static_cast<std::size_t>(k - 1) * LogRecordSize, LogRecordSize);
 
     // The scratch file lies beside the log, so the final rename never crosses file systems.
     std::filesystem::path scratch = resolveFileName(p.parent_path(), ScratchFileName);

@@ -5,6 +5,8 @@
 #include "logbook/Windows1252.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tollmark {
 
@@ -105,8 +107,12 @@ LogRecordBytes encodeLogRecord(const LogRecord &record)
 std::int64_t decodeLogAmount(std::string_view bytes)
 {
     std::uint64_t amount = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        amount |= static_cast<std::uint64_t>(byteAt(bytes, AmountOffset + i)) << (8 * i);
+    if (bytes.size() >= AmountOffset + 8 && std::endian::native == std::endian::little) {
+        std::memcpy(&amount, bytes.data() + AmountOffset, 8);
+    } else {
+        for (std::size_t i = 0; i < 8; ++i)
+            amount |= static_cast<std::uint64_t>(byteAt(bytes, AmountOffset + i)) << (8 * i);
+    }
     return static_cast<std::int64_t>(amount);
 }
 

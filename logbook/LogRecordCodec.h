@@ -60,7 +60,7 @@ LogRecordBytes encodeLogRecord(const LogRecord &record);
 // record and checked against its end, and an unreadable stamp decodes as empty text.
 DecodedLogRecord decodeLogRecord(std::string_view bytes);
 
-// Only the amount, for totals.
+// Only the amount, for totals; missing bytes read as zeros.
 std::int64_t decodeLogAmount(std::string_view bytes);
 
 // "Mon-01/15/96": a day name, month 01-12, day 01-31, two-digit year.
