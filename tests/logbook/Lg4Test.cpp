@@ -47,7 +47,7 @@ TEST(Lg4, PrintsEveryRecordWithFourPlacesAndARunningTotal)
                      "    No  Description                     Day           Time             Amount             Total\n"
                      "     1  Monthly Basic Fee               Mon-01/15/96  10:00            8.9500            8.9500\n"
                      "     2  Gebühr ?[2J                     Tue-01/16/96  17:05           -0.0001            8.9499\n"
-                     "trailing fragment of 2 bytes: not a record, the next booking overwrites it\n");
+                     "trailing fragment of 2 bytes: not a record, the next record appended overwrites it\n");
     EXPECT_EQ(fourPlaces(Currency::fromRaw(std::numeric_limits<std::int64_t>::min())), "-922337203685477.5808");
     EXPECT_EQ(fourPlaces(Currency()), "0.0000");
 }

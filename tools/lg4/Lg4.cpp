@@ -102,7 +102,7 @@ std::string fragmentNote(const std::string &content)
         s << "counted as record " << LogBook::recordCountFor(content.size()) << ", its missing "
           << LogRecordSize - rest << " bytes read as zeros";
     else
-        s << "not a record, the next booking overwrites it";
+        s << "not a record, the next record appended overwrites it";
     return s.str();
 }
 
