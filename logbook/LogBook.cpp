@@ -32,6 +32,14 @@ std::string_view recordAt(const std::string &content, std::int64_t index)
     return std::string_view(content).substr(from, LogRecordSize);
 }
 
+// Writes `size` bytes and pushes them to the file; returns the reason of a failure, empty on success.
+std::string writeThrough(std::ostream &out, const char *data, std::size_t size)
+{
+    out.write(data, static_cast<std::streamsize>(size));
+    out.flush();
+    return out ? std::string() : lastReason();
+}
+
 // The length through a stream, which works for every kind of file the name may lead to.
 Status lengthOf(const std::filesystem::path &p, std::uintmax_t &length)
 {
@@ -50,36 +58,41 @@ LogBook::LogBook(std::filesystem::path folder, std::string name) : m_folder(std:
 
 std::filesystem::path LogBook::path() const { return resolveFileName(m_folder, m_name); }
 
-Status LogBook::open(std::filesystem::path &resolved) const
+Status LogBook::open(std::filesystem::path &resolved, std::uintmax_t &length) const
 {
     resolved = path();
     std::error_code ec;
     if (std::filesystem::is_directory(resolved, ec))
         return failure(resolved, std::make_error_code(std::errc::is_a_directory).message());
-    if (std::filesystem::exists(resolved, ec))
-        return Status::success();
+    if (!std::filesystem::exists(resolved, ec)) {
+        errno = 0;
+        std::ofstream create(resolved, std::ios::binary | std::ios::app);
+        if (!create)
+            return failure(resolved, lastReason());
+    }
+    return lengthOf(resolved, length);
+}
+
+Status LogBook::openReading(std::filesystem::path &resolved, std::uintmax_t &length, std::ifstream &file) const
+{
+    Status s = open(resolved, length);
+    if (!s)
+        return s;
     errno = 0;
-    std::ofstream create(resolved, std::ios::binary | std::ios::app);
-    if (!create)
-        return failure(resolved, lastReason());
-    create.close();
-    return Status::success();
+    file.open(resolved, std::ios::binary);
+    return file ? Status::success() : failure(resolved, lastReason());
 }
 
 Status LogBook::load(std::filesystem::path &resolved, std::string &content) const
 {
-    Status s = open(resolved);
+    std::uintmax_t length = 0;
+    std::ifstream file;
+    Status s = openReading(resolved, length, file);
     if (!s)
         return s;
-    errno = 0;
-    std::ifstream file(resolved, std::ios::binary | std::ios::ate);
-    std::streamoff length = file ? static_cast<std::streamoff>(file.tellg()) : -1;
-    if (length < 0)
-        return failure(resolved, lastReason());
     // One read into a buffer of the file's size; a file that changes meanwhile is read as far as
     // it goes.
     content.assign(static_cast<std::size_t>(length), '\0');
-    file.seekg(0);
     file.read(content.data(), static_cast<std::streamsize>(content.size()));
     if (file.bad())
         return failure(resolved, lastReason());
@@ -90,11 +103,8 @@ Status LogBook::load(std::filesystem::path &resolved, std::string &content) cons
 Status LogBook::count(std::int64_t &records) const
 {
     std::filesystem::path p;
-    Status s = open(p);
-    if (!s)
-        return s;
     std::uintmax_t length = 0;
-    s = lengthOf(p, length);
+    Status s = open(p, length);
     if (!s)
         return s;
     records = recordCountFor(length);
@@ -104,18 +114,12 @@ Status LogBook::count(std::int64_t &records) const
 Status LogBook::read(std::int64_t k, DecodedLogRecord &record) const
 {
     std::filesystem::path p;
-    Status s = open(p);
+    std::uintmax_t length = 0;
+    std::ifstream file;
+    Status s = openReading(p, length, file);
     if (!s)
         return s;
-    errno = 0;
-    std::ifstream file(p, std::ios::binary);
-    if (!file)
-        return failure(p, lastReason());
-    file.seekg(0, std::ios::end);
-    std::streamoff length = file.tellg();
-    if (length < 0)
-        return failure(p, lastReason());
-    std::int64_t n = recordCountFor(static_cast<std::uintmax_t>(length));
+    std::int64_t n = recordCountFor(length);
     if (k < 1 || k > n)
         return failure(p, "there is no record " + std::to_string(k) + " (the file holds " + std::to_string(n) + ")");
     LogRecordBytes bytes{};
@@ -146,11 +150,8 @@ Status LogBook::readAll(std::vector<DecodedLogRecord> &records) const
 Status LogBook::write(std::int64_t k, const LogRecord &record) const
 {
     std::filesystem::path p;
-    Status s = open(p);
-    if (!s)
-        return s;
     std::uintmax_t length = 0;
-    s = lengthOf(p, length);
+    Status s = open(p, length);
     if (!s)
         return s;
     std::int64_t n = recordCountFor(length);
@@ -160,24 +161,17 @@ Status LogBook::write(std::int64_t k, const LogRecord &record) const
     LogRecordBytes bytes = encodeLogRecord(record);
     errno = 0;
     std::fstream file(p, std::ios::binary | std::ios::in | std::ios::out);
-    bool written = false;
     std::string reason;
     if (file) {
         file.seekp(static_cast<std::streamoff>(k - 1) * static_cast<std::streamoff>(LogRecordSize));
-        file.write(bytes.data(), LogRecordSize);
-        file.flush();
-        written = static_cast<bool>(file);
-        if (!written)
-            reason = lastReason();
+        reason = writeThrough(file, bytes.data(), bytes.size());
         file.close();
-        if (written && file.fail()) {
-            written = false;
+        if (reason.empty() && file.fail())
             reason = lastReason();
-        }
     } else {
         reason = lastReason();
     }
-    if (!written) {
+    if (!reason.empty()) {
         // A write cut short (a full disk) must not leave a fragment that a later count would take
         // for a record; records that were already there are untouched either way.
         std::error_code ec;
@@ -201,13 +195,11 @@ Status LogBook::append(const LogRecord &record) const
 Status LogBook::total(Currency &sum) const
 {
     std::filesystem::path p;
-    Status s = open(p);
+    std::uintmax_t length = 0;
+    std::ifstream file;
+    Status s = openReading(p, length, file);
     if (!s)
         return s;
-    errno = 0;
-    std::ifstream file(p, std::ios::binary);
-    if (!file)
-        return failure(p, lastReason());
 
     // Read in large blocks of whole records; a fragment at the end is padded with zeros. The sum
     // is kept in plain integers with an overflow test, the hot loop of every limit check.
@@ -265,16 +257,11 @@ Status LogBook::remove(std::int64_t k) const
         std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
         if (!out)
             return failure(scratch, lastReason());
-        out.write(result.data(), static_cast<std::streamsize>(result.size()));
-        out.flush();
-        bool ok = static_cast<bool>(out);
-        std::string reason = ok ? std::string() : lastReason();
+        std::string reason = writeThrough(out, result.data(), result.size());
         out.close();
-        if (ok && out.fail()) {
-            ok = false;
+        if (reason.empty() && out.fail())
             reason = lastReason();
-        }
-        if (!ok) {
+        if (!reason.empty()) {
             std::filesystem::remove(scratch, ec);
             return failure(scratch, reason);
         }

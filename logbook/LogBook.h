@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,8 +61,9 @@ public:
     std::function<bool()> beforeReplace;
 
 private:
-    // Resolves the name and creates the file empty when it is absent.
-    Status open(std::filesystem::path &resolved) const;
+    // Resolves the name, creates the file empty when it is absent, and gives its length.
+    Status open(std::filesystem::path &resolved, std::uintmax_t &length) const;
+    Status openReading(std::filesystem::path &resolved, std::uintmax_t &length, std::ifstream &file) const;
     Status load(std::filesystem::path &resolved, std::string &content) const;
 
     std::filesystem::path m_folder;
