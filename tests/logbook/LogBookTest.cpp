@@ -10,6 +10,11 @@
 #include <fstream>
 #include <string>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace tollmark;
 
 namespace {
@@ -243,4 +248,28 @@ TEST(LogBook, UnusableFilesAreReportedWithNameAndReason)
         EXPECT_FALSE(s.ok());
         EXPECT_NE(s.message().find("No space left on device"), std::string::npos) << s.message();
     }
+}
+
+// A disk that fills up in the middle of a record, played by a child process whose file size limit
+// lets only 50 of the record's 70 bytes through: the fragment would count as a record.
+TEST(LogBook, WriteCutShortLeavesNoFragment)
+{
+    TestFolder folder;
+    const std::string first = bytesOf(entry("first", 10000));
+    folder.write("Tally.lg4", first);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{120, 120};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(10);
+        Status s = LogBook(folder.path(), "Tally.lg4").append(entry("second", 20000));
+        _exit(!s.ok() && s.message().find("File too large") != std::string::npos ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(folder.read("Tally.lg4"), first);
 }
