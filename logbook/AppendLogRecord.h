@@ -1,0 +1,28 @@
+// AppendLogRecord: the one routine every charge is booked through, and the log window's manual entry.
+#pragma once
+
+#include "common/Currency.h"
+#include "logbook/BookingContext.h"
+
+#include <string_view>
+
+namespace tollmark {
+
+// Books LogRec with BookAmount into the current log "Tally.lg4" in the program's own directory,
+// whatever log the log window shows. The caller sets LogRec.Description and BookAmount first.
+//  1. LogRec gets today's Day ("ddd-mm/dd/yy") and Time ("hh:mm") from the clock and the amount;
+//     its Description becomes the 30 characters the record holds.
+//  2. An amount of at least 0.01 is appended; smaller ones, zero and negative ones write nothing.
+//  3. In every case ChargePending, BookAmount and MeterMinutes are reset.
+//  4. CheckMeterLimit runs, except after "Monthly Basic Fee" (trailing blanks ignored).
+// A log book that cannot be written is reported in a message box naming the file, the reason and
+// the entry that was not booked; the stored records stay as they were and the program goes on.
+// The limit check is then skipped: the log has not changed.
+void AppendLogRecord(const BookingContext &context);
+
+// The log window's "Add to Log": books `description` with `amount` through AppendLogRecord, while
+// the meter's own booking state (LogRec, BookAmount, MeterMinutes, ChargePending) is kept aside
+// and put back afterwards, so a charge the meter is still running survives the manual entry.
+void BookManualEntry(const BookingContext &context, std::string_view description, Currency amount);
+
+} // namespace tollmark

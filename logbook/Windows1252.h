@@ -1,0 +1,18 @@
+// Windows1252: the Windows code page the log book stores its texts in, to and from UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tollmark {
+
+// UTF-8 text as Windows-1252 bytes, one byte a character. A character the code page lacks, and
+// every byte of malformed UTF-8, becomes "?". The five bytes the code page leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters of the same number, as
+// Windows maps them, so every byte value survives a round trip.
+std::string toWindows1252(std::string_view utf8);
+
+// Windows-1252 bytes as UTF-8 text; every byte maps to one character.
+std::string fromWindows1252(std::string_view bytes);
+
+} // namespace tollmark

@@ -1,0 +1,43 @@
+// CheckMeterLimit: total of the shown log book against the spending limit, onto the gauge.
+#include "meter/CheckMeterLimit.h"
+
+#include "common/Currency.h"
+#include "logbook/LogBook.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace tollmark {
+
+void CheckMeterLimit(Shared &shared, Programs &programs, Dialogs &dialogs, MeterGauge &gauge)
+{
+    if (shared.MeterLimit.isZero())
+        return;
+
+    // Start-up names the current log before anything checks; until then it is the one meant.
+    LogBook book(programs.ProgramDirectory(), shared.LogFile.empty() ? std::string(CurrentLogName) : shared.LogFile);
+    Currency total;
+    Status s = book.total(total);
+    if (!s) {
+        dialogs.MsgBox("The log book could not be read.\n" + s.message(), MB_OK | MB_ICONSTOP, ApplicationTitle);
+        return;
+    }
+
+    // Entries of negative amount can take the total below zero: nothing of the limit is used.
+    if (total.raw() < 0) {
+        gauge.setFillPercent(0);
+        return;
+    }
+
+    double percentage = total.toReal() / shared.MeterLimit.toReal() * 100.0;
+    std::optional<std::int64_t> rounded = roundHalfEven(percentage);
+    bool accepted = rounded && *rounded >= std::numeric_limits<std::int16_t>::min() &&
+                    *rounded <= std::numeric_limits<std::int16_t>::max() &&
+                    gauge.setFillPercent(static_cast<int>(*rounded));
+    if (!accepted) {
+        gauge.setFillPercent(100);
+        dialogs.MsgBox("Meter Maximum has been reached", MB_OK, ApplicationTitle);
+    }
+}
+
+} // namespace tollmark

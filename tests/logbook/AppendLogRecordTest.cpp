@@ -1,0 +1,173 @@
+// Tests of AppendLogRecord: stamps, the 0.01 threshold, the resets, the limit check, failures.
+#include "logbook/AppendLogRecord.h"
+
+#include "tests/logbook/BookingFixture.h"
+
+#include <filesystem>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tollmark;
+
+namespace {
+
+class AppendLogRecordTest : public BookingFixture
+{
+protected:
+    // Sets the booking as a meter would, with a pending charge, and books it.
+    void book(const std::string &description, std::int64_t raw)
+    {
+        shared.LogRec.Description = description;
+        shared.BookAmount = Currency::fromRaw(raw);
+        shared.MeterMinutes = 7;
+        shared.ChargePending = true;
+        AppendLogRecord(context);
+    }
+};
+
+} // namespace
+
+TEST_F(AppendLogRecordTest, FirstBookingCreatesTheLogWithOneRecord)
+{
+    clock.set(DateTime::fromFields(1996, 1, 15, 17, 5, 42));
+    book("Executive News Service", 25000);
+    // One record of 70 bytes: the stamps tagged with their lengths 12 and 5, the amount 2.50.
+    std::string b = logBytes();
+    ASSERT_EQ(b.size(), 70u);
+    EXPECT_EQ(b.substr(30, 8), std::string("\xA8\x61\x00\x00\x00\x00\x00\x00", 8));
+    EXPECT_EQ(b.substr(38, 4), std::string("\x08\x00\x0C\x00", 4));
+    EXPECT_EQ(b.substr(54, 4), std::string("\x08\x00\x05\x00", 4));
+    LogRecordBytes expected = encodeLogRecord(shared.LogRec);
+    EXPECT_EQ(b, std::string(expected.data(), expected.size()));
+    // LogRec holds what was booked.
+    EXPECT_EQ(shared.LogRec, (LogRecord{"Executive News Service        ", Currency::fromRaw(25000), "Mon-01/15/96", "17:05"}));
+}
+
+TEST_F(AppendLogRecordTest, OnlyAmountsFromOneHundredthAreWrittenButAllAreReset)
+{
+    shared.MeterLimit = Currency::fromRaw(1000000); // 100.00
+    struct Case
+    {
+        std::int64_t raw;
+        bool written;
+    } cases[] = {{100, true}, {99, false}, {0, false}, {-50000, false}, {1, false}, {1000000, true}};
+    std::size_t records = 0;
+    for (const Case &c : cases) {
+        gauge.offered.clear();
+        book("Terminal Mode (+)", c.raw);
+        records += c.written ? 1 : 0;
+        EXPECT_EQ(logBytes().size(), 70 * records) << c.raw;
+        EXPECT_EQ(shared.BookAmount, Currency()) << c.raw;
+        EXPECT_EQ(shared.MeterMinutes, 0) << c.raw;
+        EXPECT_FALSE(shared.ChargePending) << c.raw;
+        // The limit check runs whether or not anything was written.
+        EXPECT_EQ(gauge.offered.size(), 1u) << c.raw;
+    }
+    EXPECT_EQ(gauge.fill, 100);
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
+TEST_F(AppendLogRecordTest, LimitCheckRunsAfterEveryBookingButTheMonthlyFee)
+{
+    shared.MeterLimit = Currency::fromRaw(100000); // 10.00
+    for (const char *fee : {"Monthly Basic Fee", "Monthly Basic Fee      "}) {
+        book(fee, 89500);
+        EXPECT_TRUE(gauge.offered.empty()) << fee;
+    }
+    book("Monthly Basic Fees", 100);
+    EXPECT_EQ(gauge.offered, (std::vector<int>{179, 100}));
+    EXPECT_EQ(gauge.fill, 100);
+    EXPECT_EQ(dialogs.messages(), std::vector<std::string>{"Meter Maximum has been reached"});
+}
+
+TEST_F(AppendLogRecordTest, BooksIntoTheCurrentLogWhileTheWindowShowsAnArchive)
+{
+    folder.write("15Jan96.lg4", "");
+    shared.LogFile = (folder.path() / "15JAN96.LG4").string();
+    shared.MeterLimit = Currency::fromRaw(100000);
+    book("CB Simulator", 50000);
+    EXPECT_EQ(logBytes().size(), 70u);
+    EXPECT_EQ(folder.read("15Jan96.lg4"), "");
+    // The check totals the log the window shows: the empty archive.
+    EXPECT_EQ(gauge.fill, 0);
+}
+
+TEST_F(AppendLogRecordTest, ManualEntryLeavesTheMetersPendingChargeAlone)
+{
+    shared.MeterLimit = Currency::fromRaw(1000000);
+    shared.LogRec.Description = "Executive News Service";
+    shared.BookAmount = Currency::fromRaw(1234);
+    shared.MeterMinutes = 12;
+    shared.ChargePending = true;
+    LogRecord meterRecord = shared.LogRec;
+
+    BookManualEntry(context, "Postage", Currency::fromRaw(32000));
+    EXPECT_EQ(shared.LogRec, meterRecord);
+    EXPECT_EQ(shared.BookAmount, Currency::fromRaw(1234));
+    EXPECT_EQ(shared.MeterMinutes, 12);
+    EXPECT_TRUE(shared.ChargePending);
+    EXPECT_EQ(gauge.fill, 3);
+
+    // The meter then books its own charge under its own description.
+    AppendLogRecord(context);
+    std::vector<DecodedLogRecord> all;
+    ASSERT_TRUE(currentLog().readAll(all).ok());
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].record.Description, fixedDescription("Postage"));
+    EXPECT_EQ(all[0].record.Amount, Currency::fromRaw(32000));
+    EXPECT_EQ(all[1].record.Description, fixedDescription("Executive News Service"));
+    EXPECT_EQ(all[1].record.Amount, Currency::fromRaw(1234));
+    EXPECT_FALSE(shared.ChargePending);
+}
+
+TEST_F(AppendLogRecordTest, UnwritableLogIsReportedAndTheProgramGoesOn)
+{
+    std::filesystem::create_directory(folder.path() / "Tally.lg4");
+    shared.MeterLimit = Currency::fromRaw(100000);
+    book("Prime-Time Basic Charges", 25000);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "The log book could not be written.\n" + (folder.path() / "Tally.lg4").string() +
+                                         ": Is a directory\nThe entry \"Prime-Time Basic Charges\" of $2.50 was not booked.");
+    EXPECT_EQ(dialogs.shown[0].style, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
+    EXPECT_FALSE(shared.ChargePending);
+    EXPECT_EQ(shared.BookAmount, Currency());
+    // Nothing changed, so no limit check (and no second message).
+    EXPECT_TRUE(gauge.offered.empty());
+}
+
+// As root every file is writable, so the refusal of a read-only folder and a read-only log is
+// played by a child process that gives up root first.
+TEST_F(AppendLogRecordTest, ReadOnlyLogKeepsItsRecordsAndSaysWhy)
+{
+    LogRecord existing{fixedDescription("Monthly Basic Fee"), Currency::fromRaw(89500), "Mon-01/01/96", "09:00"};
+    ASSERT_TRUE(currentLog().append(existing).ok());
+    const std::string before = logBytes();
+    std::filesystem::permissions(folder.path() / "Tally.lg4", std::filesystem::perms(0444));
+    std::filesystem::path readOnlyFolder = folder.path() / "ro";
+    std::filesystem::create_directory(readOnlyFolder);
+    std::filesystem::permissions(readOnlyFolder, std::filesystem::perms(0555));
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        book("Prime-Time Basic Charges", 25000);
+        bool fileRefused = dialogs.shown.size() == 1 &&
+                           dialogs.shown[0].text.find("Tally.lg4: Permission denied") != std::string::npos;
+        programs.programDirectory = readOnlyFolder.string();
+        book("Non-Prime Basic Charges", 25000);
+        bool folderRefused = dialogs.shown.size() == 2 &&
+                             dialogs.shown[1].text.find("ro/Tally.lg4: Permission denied") != std::string::npos;
+        _exit(fileRefused ? (folderRefused ? 0 : 12) : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(logBytes(), before);
+    EXPECT_FALSE(std::filesystem::exists(readOnlyFolder / "Tally.lg4"));
+}

@@ -1,0 +1,115 @@
+// Tests of CheckMeterLimit: the gauge percentage, its refusals and the limit message.
+#include "meter/CheckMeterLimit.h"
+
+#include "tests/logbook/BookingFixture.h"
+
+#include <filesystem>
+#include <vector>
+
+using namespace tollmark;
+
+namespace {
+
+class CheckMeterLimitTest : public BookingFixture
+{
+protected:
+    // A log of one record per amount, named as LogFile names it.
+    void writeLog(std::initializer_list<std::int64_t> raws)
+    {
+        std::filesystem::remove(folder.path() / "Tally.lg4");
+        for (std::int64_t raw : raws)
+            ASSERT_TRUE(currentLog().append(record("charge", raw)).ok());
+    }
+    void check() { CheckMeterLimit(shared, programs, dialogs, gauge); }
+};
+
+} // namespace
+
+TEST_F(CheckMeterLimitTest, GaugeFollowsTheTotalAndWarnsAboveTheLimit)
+{
+    struct Case
+    {
+        std::int64_t limit;
+        std::initializer_list<std::int64_t> amounts;
+        int gauge;
+        bool message;
+        std::vector<int> offered; // what the gauge was asked to show
+    } cases[] = {
+        {1000000, {500000}, 50, false, {50}},
+        {1000000, {1000000}, 100, false, {100}},
+        {1000000, {1000000, 5000}, 100, false, {100}}, // 100.5 % rounds to the even 100
+        {1000000, {1000000, 6000}, 100, true, {101, 100}}, // 100.6 % is 101
+        {1000000, {250000, 250000, 5000}, 50, false, {50}}, // 50.5 % rounds to 50
+        {1000000, {1000000 * 400}, 100, true, {100}}, // 40000 %: beyond a 16-bit integer
+        {10000, {3276700}, 100, true, {32767, 100}}, // 32767 % still fits 16 bits
+        {1000000, {1000000, -1000000}, 0, false, {0}},
+        {1000000, {100000, -200000}, 0, false, {0}}, // below zero: nothing of the limit is used
+        {1000000, {}, 0, false, {0}},
+    };
+    for (const Case &c : cases) {
+        writeLog(c.amounts);
+        shared.MeterLimit = Currency::fromRaw(c.limit);
+        gauge.fill = -1;
+        gauge.offered.clear();
+        dialogs.shown.clear();
+        check();
+        EXPECT_EQ(gauge.fill, c.gauge) << c.limit << " " << c.amounts.size();
+        EXPECT_EQ(gauge.offered, c.offered) << c.limit << " " << c.amounts.size();
+        if (c.message) {
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].text, "Meter Maximum has been reached");
+            EXPECT_EQ(dialogs.shown[0].style, MB_OK);
+            EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
+        } else {
+            EXPECT_TRUE(dialogs.shown.empty());
+        }
+    }
+}
+
+TEST_F(CheckMeterLimitTest, LimitZeroChecksNothing)
+{
+    writeLog({5000000});
+    gauge.fill = 42;
+    check();
+    EXPECT_EQ(gauge.fill, 42);
+    EXPECT_TRUE(gauge.offered.empty());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(CheckMeterLimitTest, TotalsTheLogLogFileNamesAndLeavesLogRecAlone)
+{
+    shared.MeterLimit = Currency::fromRaw(1000000);
+    folder.write("Archive/Jan96.lg4", "");
+    ASSERT_TRUE(LogBook(folder.path(), "Archive/Jan96.lg4").append(record("old", 250000)).ok());
+    writeLog({750000});
+    shared.LogRec = LogRecord{"Executive News Service", Currency::fromRaw(5), "", ""};
+    const LogRecord pending = shared.LogRec;
+
+    shared.LogFile = "TALLY.LG4";
+    check();
+    EXPECT_EQ(gauge.fill, 75);
+    shared.LogFile = "ARCHIVE\\JAN96.LG4";
+    check();
+    EXPECT_EQ(gauge.fill, 25);
+    EXPECT_EQ(shared.LogRec, pending);
+
+    // A missing log is created empty and totals 0.
+    shared.LogFile = "tally.lg4";
+    std::filesystem::remove(folder.path() / "Tally.lg4");
+    check();
+    EXPECT_EQ(gauge.fill, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "tally.lg4"));
+}
+
+TEST_F(CheckMeterLimitTest, UnreadableLogIsReportedAndTheGaugeKept)
+{
+    shared.MeterLimit = Currency::fromRaw(1000000);
+    std::filesystem::create_directory(folder.path() / "Tally.lg4");
+    gauge.fill = 30;
+    check();
+    EXPECT_EQ(gauge.fill, 30);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "The log book could not be read.\n" + (folder.path() / "Tally.lg4").string() + ": Is a directory");
+    EXPECT_EQ(dialogs.shown[0].style, MB_OK | MB_ICONSTOP);
+}

@@ -1,0 +1,275 @@
+// Tests of the log book file: counting with fragments, removal and its crash safety, names.
+#include "logbook/LogBook.h"
+
+#include "logbook/LogRecordCodec.h"
+#include "platform/testing/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tollmark;
+
+namespace {
+
+LogRecord entry(const std::string &description, std::int64_t raw)
+{
+    return LogRecord{description, Currency::fromRaw(raw), "Mon-01/15/96", "10:00"};
+}
+
+std::string bytesOf(const LogRecord &r)
+{
+    LogRecordBytes b = encodeLogRecord(r);
+    return std::string(b.data(), b.size());
+}
+
+const std::string Three = bytesOf(entry("one", 10000)) + bytesOf(entry("two", 20000)) + bytesOf(entry("three", 30000));
+
+std::string descriptionOf(const LogBook &book, std::int64_t k)
+{
+    DecodedLogRecord d;
+    Status s = book.read(k, d);
+    EXPECT_TRUE(s.ok()) << s.message();
+    return d.record.Description.substr(0, d.record.Description.find(' '));
+}
+
+} // namespace
+
+TEST(LogBook, AbsentFileIsCreatedEmptyWhenOpened)
+{
+    TestFolder folder;
+    LogBook book(folder.path(), "Tally.lg4");
+    std::int64_t n = -1;
+    ASSERT_TRUE(book.count(n).ok());
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "Tally.lg4"));
+    std::filesystem::remove(folder.path() / "Tally.lg4");
+    Currency total = Currency::fromRaw(5);
+    ASSERT_TRUE(book.total(total).ok());
+    EXPECT_EQ(total, Currency());
+    EXPECT_EQ(std::filesystem::file_size(folder.path() / "Tally.lg4"), 0u);
+}
+
+TEST(LogBook, TrailingFragmentCountsFromHalfARecord)
+{
+    const std::string first = bytesOf(entry("first", 10000));
+    struct Case
+    {
+        std::size_t fragment;
+        std::int64_t count;        // before the append
+        std::uintmax_t sizeAfter;  // after appending one record
+    } cases[] = {{0, 1, 140}, {1, 1, 140}, {34, 1, 140}, {35, 2, 210}, {69, 2, 210}};
+    for (const Case &c : cases) {
+        TestFolder folder;
+        folder.write("Tally.lg4", first + std::string(c.fragment, 'F'));
+        LogBook book(folder.path(), "Tally.lg4");
+        std::int64_t n = 0;
+        ASSERT_TRUE(book.count(n).ok());
+        EXPECT_EQ(n, c.count) << c.fragment;
+        ASSERT_TRUE(book.append(entry("next", 20000)).ok());
+        std::string after = folder.read("Tally.lg4");
+        EXPECT_EQ(after.size(), c.sizeAfter) << c.fragment;
+        EXPECT_EQ(after.substr(0, 70), first) << c.fragment;
+        EXPECT_EQ(after.substr(after.size() - 70), bytesOf(entry("next", 20000))) << c.fragment;
+        if (c.count == 2) {
+            // The counted fragment keeps its bytes; what it lacked reads and is kept as zeros.
+            EXPECT_EQ(after.substr(70, 70), std::string(c.fragment, 'F') + std::string(70 - c.fragment, '\0'));
+            Currency total;
+            ASSERT_TRUE(book.total(total).ok());
+            DecodedLogRecord fragment;
+            ASSERT_TRUE(book.read(2, fragment).ok());
+            EXPECT_EQ(total.raw(), 10000 + fragment.record.Amount.raw() + 20000);
+        }
+    }
+}
+
+TEST(LogBook, ReadsWritesAndTotalsRecords)
+{
+    TestFolder folder;
+    folder.write("Tally.lg4", Three);
+    LogBook book(folder.path(), "Tally.lg4");
+    Currency total;
+    ASSERT_TRUE(book.total(total).ok());
+    EXPECT_EQ(total, Currency::fromRaw(60000));
+
+    ASSERT_TRUE(book.write(2, entry("middle", -5000)).ok());
+    EXPECT_EQ(descriptionOf(book, 2), "middle");
+    ASSERT_TRUE(book.total(total).ok());
+    EXPECT_EQ(total, Currency::fromRaw(35000));
+
+    std::vector<DecodedLogRecord> all;
+    ASSERT_TRUE(book.readAll(all).ok());
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2].record, (LogRecord{fixedDescription("three"), Currency::fromRaw(30000), "Mon-01/15/96", "10:00"}));
+
+    DecodedLogRecord d;
+    for (std::int64_t k : {0, 4, -1})
+        EXPECT_FALSE(book.read(k, d).ok()) << k;
+    for (std::int64_t k : {0, 5})
+        EXPECT_FALSE(book.write(k, entry("x", 1)).ok()) << k;
+    EXPECT_EQ(folder.read("Tally.lg4").size(), 210u);
+    ASSERT_TRUE(book.write(4, entry("four", 1)).ok());
+    EXPECT_EQ(folder.read("Tally.lg4").size(), 280u);
+}
+
+TEST(LogBook, TotalBeyondTheCurrencyRangeIsAnError)
+{
+    TestFolder folder;
+    const std::int64_t big = std::numeric_limits<std::int64_t>::max() - 10;
+    folder.write("Tally.lg4", bytesOf(entry("a", big)) + bytesOf(entry("b", 11)));
+    Currency total;
+    Status s = LogBook(folder.path(), "Tally.lg4").total(total);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("Tally.lg4"), std::string::npos);
+}
+
+TEST(LogBook, RemovesRecordTwoOfThree)
+{
+    TestFolder folder;
+    folder.write("Tally.lg4", Three);
+    LogBook book(folder.path(), "Tally.lg4");
+    ASSERT_TRUE(book.remove(2).ok());
+    EXPECT_EQ(folder.read("Tally.lg4"), Three.substr(0, 70) + Three.substr(140, 70));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "temp.inf"));
+
+    // Rows that are not records remove nothing.
+    for (std::int64_t k : {0, 3, -2}) {
+        ASSERT_TRUE(book.remove(k).ok());
+        EXPECT_EQ(folder.read("Tally.lg4").size(), 140u) << k;
+    }
+    ASSERT_TRUE(book.remove(1).ok());
+    ASSERT_TRUE(book.remove(1).ok());
+    EXPECT_EQ(folder.read("Tally.lg4"), "");
+}
+
+TEST(LogBook, RemovalPadsACountedFragmentAndDropsAShortOne)
+{
+    TestFolder folder;
+    folder.write("A.lg4", Three + std::string(40, 'F'));
+    folder.write("B.lg4", Three + std::string(20, 'F'));
+    ASSERT_TRUE(LogBook(folder.path(), "A.lg4").remove(1).ok());
+    ASSERT_TRUE(LogBook(folder.path(), "B.lg4").remove(1).ok());
+    EXPECT_EQ(folder.read("A.lg4"), Three.substr(70) + std::string(40, 'F') + std::string(30, '\0'));
+    EXPECT_EQ(folder.read("B.lg4"), Three.substr(70));
+}
+
+TEST(LogBook, CrashBeforeTheReplacementLosesNothing)
+{
+    TestFolder folder;
+    folder.write("Tally.lg4", Three);
+    LogBook book(folder.path(), "Tally.lg4");
+    book.beforeReplace = [&] {
+        // The scratch file is complete and lies beside the log.
+        EXPECT_EQ(folder.read("temp.inf"), Three.substr(0, 70) + Three.substr(140, 70));
+        return false;
+    };
+    EXPECT_FALSE(book.remove(2).ok());
+    EXPECT_EQ(folder.read("Tally.lg4"), Three);
+
+    // After the "restart" a removal succeeds over the leftover scratch file.
+    book.beforeReplace = nullptr;
+    ASSERT_TRUE(book.remove(3).ok());
+    EXPECT_EQ(folder.read("Tally.lg4"), Three.substr(0, 140));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "temp.inf"));
+}
+
+TEST(LogBook, ScratchFileLiesBesideTheLogEvenOnAnotherFileSystem)
+{
+    TestFolder program;
+    // /dev/shm is a memory file system where there is one, apart from the temporary folder.
+    std::filesystem::path other = "/dev/shm";
+    std::error_code ec;
+    TestFolder archives;
+    std::filesystem::path archiveFolder = archives.path() / "Archive";
+    std::filesystem::path shmFolder;
+    if (std::filesystem::is_directory(other, ec)) {
+        shmFolder = other / ("tollmark-test-" + program.path().filename().string());
+        if (std::filesystem::create_directory(shmFolder, ec))
+            archiveFolder = shmFolder;
+    }
+    std::filesystem::create_directories(archiveFolder, ec);
+    {
+        std::ofstream out(archiveFolder / "15Jan96.lg4", std::ios::binary);
+        out << Three;
+    }
+    LogBook book(program.path(), (archiveFolder / "15JAN96.LG4").string());
+    bool sawScratch = false;
+    book.beforeReplace = [&] {
+        sawScratch = std::filesystem::exists(archiveFolder / "temp.inf");
+        EXPECT_FALSE(std::filesystem::exists(program.path() / "temp.inf"));
+        return true;
+    };
+    ASSERT_TRUE(book.remove(1).ok());
+    EXPECT_TRUE(sawScratch);
+    EXPECT_EQ(std::filesystem::file_size(archiveFolder / "15Jan96.lg4"), 140u);
+    EXPECT_FALSE(std::filesystem::exists(archiveFolder / "temp.inf"));
+    if (!shmFolder.empty())
+        std::filesystem::remove_all(shmFolder, ec);
+}
+
+TEST(LogBook, EverySpellingReachesOneFile)
+{
+    TestFolder folder;
+    folder.write("TALLY.LG4", Three);
+    for (const char *name : {"Tally.lg4", "tally.lg4", "TALLY.LG4"}) {
+        std::int64_t n = 0;
+        ASSERT_TRUE(LogBook(folder.path(), name).count(n).ok()) << name;
+        EXPECT_EQ(n, 3) << name;
+    }
+    ASSERT_TRUE(LogBook(folder.path(), "Tally.lg4").append(entry("four", 1)).ok());
+    ASSERT_TRUE(LogBook(folder.path(), "tally.lg4").remove(1).ok());
+    EXPECT_EQ(folder.read("TALLY.LG4").size(), 210u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(LogBook, UnusableFilesAreReportedWithNameAndReason)
+{
+    TestFolder folder;
+    std::filesystem::create_directory(folder.path() / "Tally.lg4");
+    LogBook book(folder.path(), "tally.lg4");
+    std::int64_t n = 0;
+    Currency total;
+    for (Status s : {book.count(n), book.total(total), book.append(entry("x", 100)), book.remove(1)}) {
+        EXPECT_FALSE(s.ok());
+        EXPECT_EQ(s.message(), (folder.path() / "Tally.lg4").string() + ": Is a directory");
+    }
+    // A full disk: the write fails and says so.
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/full", ec)) {
+        std::filesystem::create_symlink("/dev/full", folder.path() / "Full.lg4");
+        Status s = LogBook(folder.path(), "Full.lg4").append(entry("x", 100));
+        EXPECT_FALSE(s.ok());
+        EXPECT_NE(s.message().find("No space left on device"), std::string::npos) << s.message();
+    }
+}
+
+// A disk that fills up in the middle of a record, played by a child process whose file size limit
+// lets only 50 of the record's 70 bytes through: the fragment would count as a record.
+TEST(LogBook, WriteCutShortLeavesNoFragment)
+{
+    TestFolder folder;
+    const std::string first = bytesOf(entry("first", 10000));
+    folder.write("Tally.lg4", first);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{120, 120};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(10);
+        Status s = LogBook(folder.path(), "Tally.lg4").append(entry("second", 20000));
+        _exit(!s.ok() && s.message().find("File too large") != std::string::npos ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(folder.read("Tally.lg4"), first);
+}

@@ -1,0 +1,10 @@
+// lg4: prints and checks log book files from the command line.
+#include "tools/lg4/Lg4.h"
+
+#include <iostream>
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return tollmark::runLg4(args, std::cout, std::cerr);
+}
