@@ -44,8 +44,8 @@ tollmark_jobs() {
 tollmark_build() {
   local dir=$1
   shift
-  cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 || {
-    cat "$dir.configure.log" >&2
+  cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1 || {
+    cat "$dir/configure.log" >&2
     echo "Configuring $dir failed." >&2
     return 1
   }
@@ -59,8 +59,8 @@ tollmark_build() {
 tollmark_build_target() {
   local dir=$1 target=$2
   shift 2
-  cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 || {
-    cat "$dir.configure.log" >&2
+  cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1 || {
+    cat "$dir/configure.log" >&2
     echo "Configuring $dir failed." >&2
     return 1
   }

@@ -1,4 +1,4 @@
-// FuzzLogRecord: libFuzzer target for the log record decoder, fed any bytes a log file could hold.
+// Fuzz target: the log record decoder, fed any bytes a log file could hold.
 #include "logbook/LogRecordCodec.h"
 
 #include <cstdint>
