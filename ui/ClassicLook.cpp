@@ -17,14 +17,26 @@ QColor vbColor(std::uint32_t value)
 
 QFont classicFont(double points)
 {
-    static const bool haveFace = QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"));
+    // The classic face first, then faces of about its width; where none is installed the system's
+    // sans serif, narrowed where it has a condensed face, so captions fit the designed sizes.
+    static const QStringList narrowFaces = {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                                            QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                                            QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")};
+    static const bool haveNarrow = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const QString &face : narrowFaces)
+            if (installed.contains(face))
+                return true;
+        return false;
+    }();
     QFont font;
-    if (haveFace) {
-        font.setFamily(QStringLiteral("MS Sans Serif"));
+    if (haveNarrow) {
+        font.setFamilies(narrowFaces);
     } else {
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        font.setStyleHint(QFont::SansSerif);
+        font.setStretch(QFont::SemiCondensed);
     }
+    font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(false);
     font.setItalic(false);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -288,10 +289,10 @@ Timer *Form::timer(const QString &name) const { return findChild<Timer *>(name);
 QMenu *Form::menu(const QString &name) const { return findChild<QMenu *>(name); }
 QAction *Form::menuItem(const QString &name) const { return findChild<QAction *>(name); }
 
-void Form::popupMenu(QMenu *menu, const QPoint &windowPosition)
+void Form::popupMenu(QMenu *menu)
 {
     if (menu)
-        menu->popup(mapToGlobal(windowPosition));
+        menu->popup(QCursor::pos());
 }
 
 Form::Control Form::controlOf(const QWidget *widget) const

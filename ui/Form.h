@@ -116,8 +116,8 @@ public:
     Timer *timer(const QString &name) const;
     QMenu *menu(const QString &name) const;
     QAction *menuItem(const QString &name) const;
-    // Shows a pop-up menu at a position of the window (pixels), as the classic PopupMenu does.
-    void popupMenu(QMenu *menu, const QPoint &windowPosition);
+    // Shows a pop-up menu at the mouse pointer, as the classic PopupMenu does.
+    void popupMenu(QMenu *menu);
 
 protected:
     // Names `widget`, remembers its index and routes its events to the hooks.

@@ -17,6 +17,11 @@ namespace tollmark {
 Grid::Grid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
 {
     setFont(classicFont());
+    // White cells with black text, whatever the window's colours.
+    QPalette cells = palette();
+    cells.setColor(QPalette::Base, vbColor(VbWhite));
+    cells.setColor(QPalette::Text, vbColor(VbBlack));
+    setPalette(cells);
     setModel(m_model);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
