@@ -384,7 +384,7 @@ bool Form::handleMouse(const Control &target, QWidget *widget, QMouseEvent *even
 void Form::keyPressEvent(QKeyEvent *event)
 {
     // Keys a control let through arrive here as well; they were reported with the control.
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = focusWidget();
     if (focus && focus != this && routedControl(focus))
         return QWidget::keyPressEvent(event);
     if (!handleKey(self(), event, true))
@@ -393,7 +393,7 @@ void Form::keyPressEvent(QKeyEvent *event)
 
 void Form::keyReleaseEvent(QKeyEvent *event)
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = focusWidget();
     if (focus && focus != this && routedControl(focus))
         return QWidget::keyReleaseEvent(event);
     if (!handleKey(self(), event, false))
@@ -422,7 +422,7 @@ bool Form::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         // Only the control that has the focus reports keys; frames see their children's keys too.
-        if (watched != QApplication::focusWidget())
+        if (watched != focusWidget())
             break;
         return handleKey(controlOf(control), static_cast<QKeyEvent *>(event), event->type() == QEvent::KeyPress);
     case QEvent::MouseButtonPress:
