@@ -41,6 +41,8 @@ Grid::Grid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
     const Twips t = screenTwips();
     m_fixedRowHeight = t.toPixels(255);
     m_fixedColWidth = t.toPixels(600);
+    verticalHeader()->setDefaultSectionSize(t.toPixels(255));
+    m_rowHeights.assign(static_cast<std::size_t>(rows() - fixedRows()), verticalHeader()->defaultSectionSize());
     applyFixedSizes();
     // The corner holds the cell at row 0, column 0 (the title of the number column).
     if (auto *corner = findChild<QAbstractButton *>())
@@ -49,6 +51,11 @@ Grid::Grid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { takeViewSelection(); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { takeViewSelection(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        // New rows take the default height; kept rows keep theirs.
+        m_rowHeights.resize(static_cast<std::size_t>(std::max(rows() - fixedRows(), 0)),
+                            verticalHeader()->defaultSectionSize());
+        m_rowHeightsDirty = true;
+        applyRowHeights();
         applyFixedSizes();
         m_row = clampRow(m_row);
         m_col = clampCol(m_col);
@@ -235,7 +242,7 @@ int Grid::rowHeight(int row) const
         return t.fromPixels(m_fixedRowHeight);
     if (row >= rows())
         return 0;
-    return t.fromPixels(verticalHeader()->sectionSize(row - fixedRows()));
+    return t.fromPixels(m_rowHeights[static_cast<std::size_t>(row - fixedRows())]);
 }
 
 void Grid::setRowHeight(int row, int twips)
@@ -246,19 +253,74 @@ void Grid::setRowHeight(int row, int twips)
     if (row < fixedRows()) {
         m_fixedRowHeight = px;
         applyFixedSizes();
-    } else if (verticalHeader()->sectionSize(row - fixedRows()) != px) {
-        verticalHeader()->resizeSection(row - fixedRows(), px);
+    } else if (m_rowHeights[static_cast<std::size_t>(row - fixedRows())] != px) {
+        m_rowHeights[static_cast<std::size_t>(row - fixedRows())] = px;
+        scheduleRowHeights();
     }
+}
+
+void Grid::scheduleRowHeights()
+{
+    m_rowHeightsDirty = true;
+    if (m_rowHeightsScheduled)
+        return;
+    m_rowHeightsScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rowHeightsScheduled = false;
+            applyRowHeights();
+        },
+        Qt::QueuedConnection);
+}
+
+void Grid::applyRowHeights() const
+{
+    if (!m_rowHeightsDirty)
+        return;
+    m_rowHeightsDirty = false;
+    QHeaderView *header = verticalHeader();
+    if (m_rowHeights.empty())
+        return;
+    // The most frequent height becomes the default; only the other rows are resized one by one.
+    std::vector<int> sorted = m_rowHeights;
+    std::sort(sorted.begin(), sorted.end());
+    int common = sorted.front(), best = 0;
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t j = i;
+        while (j < sorted.size() && sorted[j] == sorted[i])
+            ++j;
+        if (static_cast<int>(j - i) > best) {
+            best = static_cast<int>(j - i);
+            common = sorted[i];
+        }
+        i = j;
+    }
+    if (header->defaultSectionSize() != common)
+        header->setDefaultSectionSize(common);
+    for (std::size_t i = 0; i < m_rowHeights.size(); ++i) {
+        const int section = static_cast<int>(i);
+        if (header->sectionSize(section) != m_rowHeights[i])
+            header->resizeSection(section, m_rowHeights[i]);
+    }
+}
+
+void Grid::paintEvent(QPaintEvent *event)
+{
+    applyRowHeights();
+    QTableView::paintEvent(event);
 }
 
 int Grid::topRow() const
 {
+    applyRowHeights();
     const int r = QTableView::rowAt(0);
     return (r < 0 ? 0 : r) + fixedRows();
 }
 
 void Grid::setTopRow(int row)
 {
+    applyRowHeights();
     row = clampRow(row);
     if (rows() <= fixedRows() || cols() <= fixedCols())
         return;
@@ -282,6 +344,7 @@ void Grid::setLeftCol(int col)
 
 int Grid::rowAt(const QPoint &widgetPoint) const
 {
+    applyRowHeights();
     const QPoint p = viewport()->mapFrom(this, widgetPoint);
     if (p.y() < 0)
         return fixedRows() > 0 && widgetPoint.y() >= 0 ? 0 : -1;

@@ -3,6 +3,7 @@
 
 #include <QTableView>
 #include <string>
+#include <vector>
 
 namespace tollmark {
 
@@ -79,8 +80,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Row heights are kept here and handed to the view in one go (one default size when all rows
+    // are alike), since resizing 100,000 header sections one by one costs quadratic time.
+    void scheduleRowHeights();
+    void applyRowHeights() const;
+
     int clampRow(int row) const;
     int clampCol(int col) const;
     void showSelection();
@@ -91,6 +98,9 @@ private:
     int m_row = 1;
     int m_col = 1;
     int m_selRow1 = 1, m_selRow2 = 1, m_selCol1 = 1, m_selCol2 = 1;
+    mutable std::vector<int> m_rowHeights; // pixels, one per scrolling row
+    mutable bool m_rowHeightsDirty = false;
+    bool m_rowHeightsScheduled = false;
     int m_fixedRowHeight = 0; // pixels
     int m_fixedColWidth = 0;
     bool m_syncing = false;

@@ -114,16 +114,25 @@ TEST_F(GridFixture, RowsKeepTextsAndSizesAreInTwips)
     const Twips t = screenTwips();
     grid.setColWidth(1, 2840);
     grid.setColWidth(0, 355);
-    grid.setRowHeight(2, 252);
+    for (int r = 1; r < grid.rows(); ++r)
+        grid.setRowHeight(r, 252);
+    grid.setRowHeight(2, 405);
     grid.setRowHeight(0, 300);
+    EXPECT_EQ(grid.rowHeight(2), 405);
+    EXPECT_EQ(grid.rowHeight(3), t.fromPixels(t.toPixels(252)));
+    QCoreApplication::processEvents();
     EXPECT_EQ(grid.horizontalHeader()->sectionSize(0), t.toPixels(2840));
     EXPECT_EQ(grid.verticalHeader()->width(), t.toPixels(355));
-    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), t.toPixels(252));
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), t.toPixels(405));
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(5), t.toPixels(252));
     EXPECT_EQ(grid.colWidth(1), t.fromPixels(t.toPixels(2840)));
     EXPECT_EQ(grid.rowHeight(0), t.fromPixels(t.toPixels(300)));
-    // Widths survive a change of the row count.
+    // Widths and heights survive a change of the row count; new rows take the default height.
     grid.setRows(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(grid.horizontalHeader()->sectionSize(0), t.toPixels(2840));
+    EXPECT_EQ(grid.verticalHeader()->sectionSize(1), t.toPixels(405));
+    EXPECT_EQ(grid.rowHeight(40), t.fromPixels(t.toPixels(255)));
 }
 
 TEST_F(GridFixture, TopRowScrolls)
