@@ -2,6 +2,7 @@
 #include "QtTestApp.h"
 #include "logbook/Form3.h"
 #include "meter/Form2.h"
+#include "settings/setupform.h"
 #include "platform/testing/FakeScreen.h"
 #include "startup/startupform.h"
 #include "ui/ClassicLook.h"
@@ -13,6 +14,7 @@
 #include "ui/SSPanel.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -223,4 +225,20 @@ TEST(Form, MenuItemsAndTimerReportByName)
     meter.onTimer = [&](const Form::Control &c) { ticks.push_back(c.name); };
     meter.Timer1->onTick();
     EXPECT_EQ(ticks, (std::vector<std::string>{"Timer1"}));
+}
+
+TEST(Form, MouseMovesBelongToTheControlUnderThePointerNotItsFrame)
+{
+    qtTestApp();
+    setupform form;
+    std::vector<std::string> moves;
+    form.onMouseMove = [&](const Form::Control &c, const Form::Mouse &) { moves.push_back(c.name); };
+    form.show();
+    QCoreApplication::processEvents();
+    sendMouse(form.Label1, QEvent::MouseMove, Qt::NoButton, {3, 3});
+    // A button lets the move through to its frame; it is still the button's move.
+    sendMouse(form.Command3D3, QEvent::MouseMove, Qt::NoButton, {10, 10});
+    sendMouse(form.Frame3D2, QEvent::MouseMove, Qt::NoButton, {2, 100});
+    EXPECT_EQ(moves, (std::vector<std::string>{"Label1", "Command3D3", "Frame3D2"}));
+    form.unload();
 }
