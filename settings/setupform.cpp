@@ -43,64 +43,57 @@ setupform::setupform(QWidget *parent) : Form(QStringLiteral("setupform"), Border
     Frame3D1->setCaption(QStringLiteral("Rates"));
     setTwipsGeometry(Frame3D1, 105, 0, 3900, 5790);
 
-    // Standard Setup
     Frame3D4 = add(new SSFrame(Frame3D1), QStringLiteral("Frame3D4"));
     Frame3D4->setCaption(QStringLiteral("Standard Setup"));
     setTwipsGeometry(Frame3D4, 210, 315, 3585, 1065);
-    Label2 = add(plainLabel(Frame3D4, "+ ", 18), QStringLiteral("Label2"));
-    setTwipsGeometry(Label2, 105, 210, 345, 330);
-    Label1 = add(plainLabel(Frame3D4, "00.00"), QStringLiteral("Label1"));
-    setTwipsGeometry(Label1, 480, 270, 690, 300);
-    Label8 = add(plainLabel(Frame3D4, "$", 12), QStringLiteral("Label8"));
-    setTwipsGeometry(Label8, 120, 585, 165, 300);
-    Label6 = add(plainLabel(Frame3D4, "00.00"), QStringLiteral("Label6"));
-    setTwipsGeometry(Label6, 480, 585, 690, 300);
-    Label21 = add(plainLabel(Frame3D4, "Monthly Basic"), QStringLiteral("Label21"));
-    setTwipsGeometry(Label21, 1365, 315, 1200, 195);
-    Label22 = add(plainLabel(Frame3D4, "00.00"), QStringLiteral("Label22"));
-    setTwipsGeometry(Label22, 2625, 250, 690, 300);
-    Label5 = add(plainLabel(Frame3D4, "Meter Limit"), QStringLiteral("Label5"));
-    setTwipsGeometry(Label5, 1470, 630, 945, 195);
-    Label4 = add(plainLabel(Frame3D4, "00.00"), QStringLiteral("Label4"));
-    setTwipsGeometry(Label4, 2625, 585, 690, 300);
-
-    // Optional Forums
     Frame3D5 = add(new SSFrame(Frame3D1), QStringLiteral("Frame3D5"));
     Frame3D5->setCaption(QStringLiteral("Optional Forums"));
     setTwipsGeometry(Frame3D5, 210, 1575, 3585, 2535);
-    Label11 = add(plainLabel(Frame3D5, "%", 12), QStringLiteral("Label11"));
-    setTwipsGeometry(Label11, 105, 420, 285, 300);
-    Label9 = add(plainLabel(Frame3D5, "00.00"), QStringLiteral("Label9"));
-    setTwipsGeometry(Label9, 795, 420, 690, 300);
-    Label13 = add(plainLabel(Frame3D5, "CB"), QStringLiteral("Label13"));
-    setTwipsGeometry(Label13, 105, 780, 540, 225);
-    Label3 = add(plainLabel(Frame3D5, "00.00"), QStringLiteral("Label3"));
-    setTwipsGeometry(Label3, 795, 735, 690, 300);
-    Label14 = add(plainLabel(Frame3D5, "ENS"), QStringLiteral("Label14"));
-    setTwipsGeometry(Label14, 105, 1095, 435, 225);
-    Label12 = add(plainLabel(Frame3D5, "00.00"), QStringLiteral("Label12"));
-    setTwipsGeometry(Label12, 795, 1050, 690, 300);
-
     // Line Charges: a two-by-two table of basic and network fees, prime and non-prime.
     Frame3D3 = add(new SSFrame(Frame3D1), QStringLiteral("Frame3D3"));
     Frame3D3->setCaption(QStringLiteral("Line Charges"));
     setTwipsGeometry(Frame3D3, 210, 4200, 3585, 1380);
-    Label10 = add(plainLabel(Frame3D3, "CIS Basic"), QStringLiteral("Label10"));
-    setTwipsGeometry(Label10, 1480, 315, 840, 195);
-    Label18 = add(plainLabel(Frame3D3, "Network"), QStringLiteral("Label18"));
-    setTwipsGeometry(Label18, 2535, 315, 720, 195);
-    Label19 = add(plainLabel(Frame3D3, "PrimeTime"), QStringLiteral("Label19"));
-    setTwipsGeometry(Label19, 210, 570, 885, 195);
-    Label20 = add(plainLabel(Frame3D3, "Non-Prime"), QStringLiteral("Label20"));
-    setTwipsGeometry(Label20, 210, 870, 885, 195);
-    Label7 = add(plainLabel(Frame3D3, "00.00"), QStringLiteral("Label7"));
-    setTwipsGeometry(Label7, 1575, 540, 690, 300);
-    Label15 = add(plainLabel(Frame3D3, "00.00"), QStringLiteral("Label15"));
-    setTwipsGeometry(Label15, 1590, 870, 690, 300);
-    Label16 = add(plainLabel(Frame3D3, "00.00"), QStringLiteral("Label16"));
-    setTwipsGeometry(Label16, 2595, 525, 690, 300);
-    Label17 = add(plainLabel(Frame3D3, "00.00"), QStringLiteral("Label17"));
-    setTwipsGeometry(Label17, 2595, 870, 690, 300);
+
+    struct LabelPlace
+    {
+        QLabel *setupform::*member;
+        SSFrame *setupform::*container;
+        const char *name;
+        const char *caption;
+        double points;
+        int left, top, width, height;
+    };
+    // clang-format off
+    const LabelPlace labels[] = {
+        {&setupform::Label2,  &setupform::Frame3D4, "Label2",  "+ ",            18,   105,  210, 345,  330},
+        {&setupform::Label1,  &setupform::Frame3D4, "Label1",  "00.00",         8.25, 480,  270, 690,  300},
+        {&setupform::Label8,  &setupform::Frame3D4, "Label8",  "$",             12,   120,  585, 165,  300},
+        {&setupform::Label6,  &setupform::Frame3D4, "Label6",  "00.00",         8.25, 480,  585, 690,  300},
+        {&setupform::Label21, &setupform::Frame3D4, "Label21", "Monthly Basic", 8.25, 1365, 315, 1200, 195},
+        {&setupform::Label22, &setupform::Frame3D4, "Label22", "00.00",         8.25, 2625, 250, 690,  300},
+        {&setupform::Label5,  &setupform::Frame3D4, "Label5",  "Meter Limit",   8.25, 1470, 630, 945,  195},
+        {&setupform::Label4,  &setupform::Frame3D4, "Label4",  "00.00",         8.25, 2625, 585, 690,  300},
+        {&setupform::Label11, &setupform::Frame3D5, "Label11", "%",             12,   105,  420, 285,  300},
+        {&setupform::Label9,  &setupform::Frame3D5, "Label9",  "00.00",         8.25, 795,  420, 690,  300},
+        {&setupform::Label13, &setupform::Frame3D5, "Label13", "CB",            8.25, 105,  780, 540,  225},
+        {&setupform::Label3,  &setupform::Frame3D5, "Label3",  "00.00",         8.25, 795,  735, 690,  300},
+        {&setupform::Label14, &setupform::Frame3D5, "Label14", "ENS",           8.25, 105, 1095, 435,  225},
+        {&setupform::Label12, &setupform::Frame3D5, "Label12", "00.00",         8.25, 795, 1050, 690,  300},
+        {&setupform::Label10, &setupform::Frame3D3, "Label10", "CIS Basic",     8.25, 1480, 315, 840,  195},
+        {&setupform::Label18, &setupform::Frame3D3, "Label18", "Network",       8.25, 2535, 315, 720,  195},
+        {&setupform::Label19, &setupform::Frame3D3, "Label19", "PrimeTime",     8.25, 210,  570, 885,  195},
+        {&setupform::Label20, &setupform::Frame3D3, "Label20", "Non-Prime",     8.25, 210,  870, 885,  195},
+        {&setupform::Label7,  &setupform::Frame3D3, "Label7",  "00.00",         8.25, 1575, 540, 690,  300},
+        {&setupform::Label15, &setupform::Frame3D3, "Label15", "00.00",         8.25, 1590, 870, 690,  300},
+        {&setupform::Label16, &setupform::Frame3D3, "Label16", "00.00",         8.25, 2595, 525, 690,  300},
+        {&setupform::Label17, &setupform::Frame3D3, "Label17", "00.00",         8.25, 2595, 870, 690,  300},
+    };
+    // clang-format on
+    for (const LabelPlace &l : labels) {
+        QLabel *label = add(plainLabel(this->*l.container, l.caption, l.points), QString::fromUtf8(l.name));
+        setTwipsGeometry(label, l.left, l.top, l.width, l.height);
+        this->*l.member = label;
+    }
 
     // The displays: black, "MS Sans Serif" 12 in their colours.
     for (const SetupDisplay &d : setupDisplays()) {
