@@ -72,14 +72,14 @@ int Grid::cols() const { return m_model->cols(); }
 int Grid::fixedRows() const { return m_model->fixedRows(); }
 int Grid::fixedCols() const { return m_model->fixedCols(); }
 
-void Grid::setRows(int rows)
+bool Grid::setRows(int rows)
 {
-    m_model->resize(rows, m_model->cols());
+    return m_model->resize(rows, m_model->cols());
 }
 
-void Grid::setCols(int cols)
+bool Grid::setCols(int cols)
 {
-    m_model->resize(m_model->rows(), cols);
+    return m_model->resize(m_model->rows(), cols);
 }
 
 void Grid::setFixedRows(int fixedRows)

@@ -20,10 +20,11 @@ class Grid : public QTableView
 public:
     explicit Grid(QWidget *parent = nullptr);
 
+    // False when the grid would grow beyond GridModel::MaxCells cells; it stays as it was.
     int rows() const;
-    void setRows(int rows);
+    bool setRows(int rows);
     int cols() const;
-    void setCols(int cols);
+    bool setCols(int cols);
     int fixedRows() const;
     int fixedCols() const;
     // 0 or 1 each.

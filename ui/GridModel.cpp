@@ -11,12 +11,14 @@ const std::string emptyCell;
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), m_cells(4) {}
 
-void GridModel::resize(int rows, int cols)
+bool GridModel::resize(int rows, int cols)
 {
     rows = std::max(rows, m_fixedRows);
     cols = std::max(cols, m_fixedCols);
     if (rows == m_rows && cols == m_cols)
-        return;
+        return true;
+    if (static_cast<long long>(rows) * cols > MaxCells)
+        return false;
     beginResetModel();
     std::vector<std::string> cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
     const int keepRows = std::min(rows, m_rows);
@@ -28,6 +30,7 @@ void GridModel::resize(int rows, int cols)
     m_rows = rows;
     m_cols = cols;
     endResetModel();
+    return true;
 }
 
 void GridModel::setFixed(int fixedRows, int fixedCols)

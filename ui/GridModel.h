@@ -18,8 +18,10 @@ public:
 
     int rows() const { return m_rows; }
     int cols() const { return m_cols; }
-    // Counts below the fixed ones are raised to them; texts of kept cells stay.
-    void resize(int rows, int cols);
+    // Counts below the fixed ones are raised to them; texts of kept cells stay. A grid of more
+    // than MaxCells cells is refused (false), and the grid stays as it was.
+    static constexpr long long MaxCells = 50'000'000;
+    bool resize(int rows, int cols);
     int fixedRows() const { return m_fixedRows; }
     int fixedCols() const { return m_fixedCols; }
     // 0 or 1 each: the grid shows a fixed title row and a fixed number column or none.

@@ -242,3 +242,29 @@ TEST(Form, MouseMovesBelongToTheControlUnderThePointerNotItsFrame)
     EXPECT_EQ(moves, (std::vector<std::string>{"Label1", "Command3D3", "Frame3D2"}));
     form.unload();
 }
+
+TEST(Form, GridMouseEventsCarryTheGridsNameAndCell)
+{
+    qtTestApp();
+    Form3 log;
+    std::vector<std::string> downs;
+    log.onMouseDown = [&](const Form::Control &c, const Form::Mouse &m) {
+        downs.push_back(c.name + " " + std::to_string(m.button));
+    };
+    log.show();
+    QCoreApplication::processEvents();
+    QWidget *cells = log.Grid1->viewport();
+    const QPoint inCell(log.Grid1->columnViewportPosition(1) + 3, log.Grid1->rowViewportPosition(2) + 3);
+    sendMouse(cells, QEvent::MouseButtonPress, Qt::RightButton, inCell);
+    sendMouse(cells, QEvent::MouseButtonRelease, Qt::RightButton, inCell);
+    EXPECT_EQ(downs, (std::vector<std::string>{"Grid1 2"}));
+    const QPoint inGrid = cells->mapTo(log.Grid1, inCell);
+    EXPECT_EQ(log.Grid1->rowAt(inGrid), 3);
+    EXPECT_EQ(log.Grid1->colAt(inGrid), 2);
+    // A left click makes the cell the current one.
+    sendMouse(cells, QEvent::MouseButtonPress, Qt::LeftButton, inCell);
+    sendMouse(cells, QEvent::MouseButtonRelease, Qt::LeftButton, inCell);
+    EXPECT_EQ(log.Grid1->row(), 3);
+    EXPECT_EQ(log.Grid1->col(), 2);
+    log.unload();
+}

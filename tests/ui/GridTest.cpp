@@ -135,6 +135,15 @@ TEST_F(GridFixture, RowsKeepTextsAndSizesAreInTwips)
     EXPECT_EQ(grid.rowHeight(40), t.fromPixels(t.toPixels(255)));
 }
 
+TEST_F(GridFixture, RefusesAGridTooLargeToHold)
+{
+    EXPECT_FALSE(grid.setRows(2'000'000'000));
+    EXPECT_EQ(grid.rows(), 21);
+    EXPECT_EQ(grid.textMatrix(20, 5), "r20c5");
+    EXPECT_TRUE(grid.setRows(100'001));
+    EXPECT_EQ(grid.rows(), 100'001);
+}
+
 TEST_F(GridFixture, TopRowScrolls)
 {
     grid.setRows(200);
