@@ -1,0 +1,155 @@
+// tollmark-screenshots: renders each window of the program offscreen into PNG files.
+//
+// Usage: tollmark-screenshots OUTDIR
+// Every window is shown as designed, inside a drawn classic frame with its title bar (an
+// offscreen window has no frame of its own). The log window shows a few sample rows and the
+// meter a sample gauge so that the pictures show the grid and the gauge; nothing is read or
+// written.
+#include "logbook/Form3.h"
+#include "meter/Form2.h"
+#include "settings/SetupTexts.h"
+#include "settings/setupform.h"
+#include "startup/startupform.h"
+#include "ui/ClassicLook.h"
+#include "ui/Grid.h"
+#include "ui/SSCommand.h"
+#include "ui/SSFrame.h"
+#include "ui/SSPanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <cstdio>
+
+using namespace tollmark;
+
+namespace {
+
+// The window's picture with the frame and title bar the classic window system draws around it.
+QImage framed(Form &form)
+{
+    form.show();
+    QApplication::processEvents();
+    const QPixmap client = form.grab();
+    const int border = form.border() == Form::Border::FixedSingle ? 1 : 4;
+    const int caption = form.caption().isEmpty() ? 0 : 20;
+    QImage image(client.width() + 2 * border, client.height() + 2 * border + caption, QImage::Format_RGB32);
+    image.fill(vbColor(VbLightGrey));
+    QPainter p(&image);
+    p.setPen(vbColor(VbBlack));
+    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    if (border > 1) {
+        drawBevel(p, image.rect().adjusted(1, 1, -1, -1), 1, true);
+        p.setPen(vbColor(VbBlack));
+        p.drawRect(QRect(border - 1, border - 1, client.width() + 1, client.height() + caption + 1));
+    }
+    if (caption > 0) {
+        const QRect bar(border, border, client.width(), caption - 1);
+        p.fillRect(bar, vbColor(0x00800000));
+        p.setPen(vbColor(VbBlack));
+        p.drawLine(bar.left(), bar.bottom() + 1, bar.right(), bar.bottom() + 1);
+        QFont f = classicFont();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(vbColor(VbWhite));
+        p.drawText(bar, Qt::AlignCenter, form.caption());
+    }
+    p.drawPixmap(border, border + caption, client);
+    return image;
+}
+
+bool save(Form &form, const QDir &dir, const char *name)
+{
+    const QString path = dir.filePath(QString::fromUtf8(name));
+    if (!framed(form).save(path)) {
+        std::fprintf(stderr, "tollmark-screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// A few rows laid out the way the log window lays out its grid.
+void sampleLog(Grid &grid)
+{
+    const double shares[] = {0.05, 0.4, 0.18, 0.1, 0.1, 0.12};
+    const int width = 7100, height = 5055;
+    grid.setRows(21);
+    for (int r = 1; r < grid.rows(); ++r)
+        grid.setRowHeight(r, height / 20);
+    for (int c = 0; c < 6; ++c)
+        grid.setColWidth(c, static_cast<int>(width * shares[c]));
+    const char *titles[] = {"#", "FORUM", "Day", "Time", "Amount", "Balance"};
+    for (int c = 0; c < 6; ++c)
+        grid.setTextMatrix(0, c, titles[c]);
+    const char *rows[][5] = {
+        {"Monthly Basic Fee             ", "Tue-12/01/26", "09:12", "$8.95", "$8.95"},
+        {"Non-Prime Basic Charges       ", "Wed-12/02/26", "21:40", "$1.60", "$10.55"},
+        {"Computer Club Forum (+)       ", "Wed-12/02/26", "21:58", "$2.40", "$12.95"},
+    };
+    for (int r = 0; r < 3; ++r) {
+        grid.setTextMatrix(r + 1, 0, std::to_string(r + 1));
+        for (int c = 0; c < 5; ++c)
+            grid.setTextMatrix(r + 1, c + 1, rows[r][c]);
+    }
+    grid.setRow(3);
+    grid.setCol(5);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tollmark-screenshots OUTDIR\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "tollmark-screenshots: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    bool ok = true;
+
+    {
+        startupform startup;
+        ok &= save(startup, dir, "startupform.png");
+        startup.setCaption(QStringLiteral("About..."));
+        startup.Command1->show();
+        ok &= save(startup, dir, "startupform-about.png");
+    }
+    {
+        Form2 meter;
+        meter.setCaption(QStringLiteral("Off-Line"));
+        meter.Panel3D1->setFloodPercent(42);
+        ok &= save(meter, dir, "Form2.png");
+        meter.setCaption(QStringLiteral("Terminal"));
+        meter.setHeightTwips(Form2::TerminalHeight);
+        meter.Command3D2[1]->setBevelWidth(0);
+        meter.Command3D1->setEnabled(true);
+        ok &= save(meter, dir, "Form2-terminal.png");
+    }
+    {
+        Form3 log;
+        sampleLog(*log.Grid1);
+        ok &= save(log, dir, "Form3.png");
+        log.Frame3D1->show();
+        log.Frame3D1->raise();
+        ok &= save(log, dir, "Form3-add.png");
+    }
+    {
+        setupform setup;
+        setup.Label24->setText(QStringLiteral("COM1"));
+        ok &= save(setup, dir, "setupform.png");
+        setup.Insert->show();
+        setup.Insert->raise();
+        setup.Label23->setText(QString::fromUtf8(setupPromptFor("+")));
+        ok &= save(setup, dir, "setupform-insert.png");
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,47 @@
+// ClassicLook: the fonts, colours and twips geometry the windows are described in, applied to Qt.
+#pragma once
+
+#include "common/Twips.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <cstdint>
+
+class QWidget;
+
+namespace tollmark {
+
+// The classic colour value &H00BBGGRR& (blue in the high byte) as a colour.
+QColor vbColor(std::uint32_t value);
+inline constexpr std::uint32_t VbLightGrey = 0x00C0C0C0;
+inline constexpr std::uint32_t VbDarkGrey = 0x00808080;
+inline constexpr std::uint32_t VbWhite = 0x00FFFFFF;
+inline constexpr std::uint32_t VbBlack = 0x00000000;
+
+// "MS Sans Serif" at `points` (8.25 is the classic default); where that face is missing the
+// system's sans serif takes its place.
+QFont classicFont(double points = 8.25);
+
+// The twips scale of the primary screen's logical DPI (96 DPI without a screen).
+Twips screenTwips();
+
+// Places `widget` at left/top/width/height twips inside its parent.
+void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height);
+// The widget's place inside its parent, in twips.
+QRect twipsGeometry(const QWidget *widget);
+
+// Sets a widget's background (filled) and text colours.
+void setClassicColours(QWidget *widget, std::uint32_t back, std::uint32_t fore);
+
+} // namespace tollmark
+
+class QPainter;
+
+namespace tollmark {
+
+// Draws a 3-D bevel `width` pixels wide just inside `rect`: white on the top and left edges and
+// dark grey on the bottom and right when raised, the other way round when inset.
+void drawBevel(QPainter &painter, const QRect &rect, int width, bool raised);
+
+} // namespace tollmark

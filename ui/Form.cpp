@@ -1,0 +1,456 @@
+// Form: life, geometry, control registry and event routing of the program's windows.
+#include "ui/Form.h"
+
+#include "ui/ClassicLook.h"
+#include "ui/Timer.h"
+#include "ui/VirtualKeys.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace tollmark {
+
+namespace {
+// The window of this program that was active last; activation from another program back to it
+// is no new activation.
+QPointer<Form> lastActive;
+
+constexpr int captionPixels = 20;
+
+const char *const controlProperty = "tollmarkControl";
+
+QWidget *routedControl(const QObject *object)
+{
+    const QVariant v = object->property(controlProperty);
+    return v.isValid() ? qobject_cast<QWidget *>(v.value<QObject *>()) : nullptr;
+}
+} // namespace
+
+Form::Form(const QString &name, Border border, QWidget *parent) : QWidget(parent, Qt::Window), m_border(border)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFont(classicFont());
+    setClassicColours(this, VbLightGrey, VbBlack);
+    setMouseTracking(true);
+    applyFlags();
+}
+
+Form::~Form()
+{
+    if (lastActive == this)
+        lastActive = nullptr;
+}
+
+// ---- life ----
+
+void Form::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    if (onLoad)
+        onLoad();
+}
+
+bool Form::unload()
+{
+    bool cancel = false;
+    if (onUnload)
+        onUnload(cancel);
+    if (cancel)
+        return false;
+    m_unloading = true;
+    hide();
+    m_unloading = false;
+    m_loaded = false;
+    m_pressed = nullptr;
+    if (lastActive == this)
+        lastActive = nullptr;
+    return true;
+}
+
+void Form::showEvent(QShowEvent *event)
+{
+    load();
+    QWidget::showEvent(event);
+}
+
+void Form::closeEvent(QCloseEvent *event)
+{
+    // Without a control box the frame offers no way to close; only unload() closes the window.
+    if (m_unloading)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool Form::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        if (lastActive != this) {
+            QPointer<Form> previous = lastActive;
+            lastActive = this;
+            if (previous && previous->onDeactivate)
+                previous->onDeactivate();
+            if (onActivate)
+                onActivate();
+        }
+    }
+    return QWidget::event(event);
+}
+
+void Form::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (onPaint) {
+        QPainter painter(this);
+        onPaint(painter);
+    }
+}
+
+// ---- properties ----
+
+void Form::setCaption(const QString &caption)
+{
+    const bool hadTitle = !windowTitle().isEmpty();
+    setWindowTitle(caption);
+    if (hadTitle != !caption.isEmpty())
+        applyFlags();
+}
+
+void Form::setAlwaysOnTop(bool onTop)
+{
+    if (m_onTop == onTop)
+        return;
+    m_onTop = onTop;
+    applyFlags();
+}
+
+bool Form::alwaysOnTop() const { return m_onTop; }
+
+void Form::applyFlags()
+{
+    // No control box, no minimise or maximise button; a window with an empty caption has no
+    // title bar at all.
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+    if (!windowTitle().isEmpty())
+        flags |= Qt::WindowTitleHint;
+    if (m_onTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (flags == windowFlags())
+        return;
+    const bool visible = isVisible();
+    const QPoint position = pos();
+    setWindowFlags(flags);
+    if (visible) {
+        move(position);
+        show();
+    }
+}
+
+int Form::frameWidthTwips() const
+{
+    const Twips t = screenTwips();
+    const int real = frameGeometry().width() - geometry().width();
+    if (isWindow() && testAttribute(Qt::WA_WState_Created) && real > 0)
+        return t.fromPixels(real);
+    return t.fromPixels(2 * (m_border == Border::FixedSingle ? 1 : 4));
+}
+
+int Form::frameHeightTwips() const
+{
+    const Twips t = screenTwips();
+    const int real = frameGeometry().height() - geometry().height();
+    if (isWindow() && testAttribute(Qt::WA_WState_Created) && real > 0)
+        return t.fromPixels(real);
+    const int border = 2 * (m_border == Border::FixedSingle ? 1 : 4);
+    return t.fromPixels(border + (windowTitle().isEmpty() ? 0 : captionPixels));
+}
+
+void Form::applyFixedSize(int clientWidthPx, int clientHeightPx)
+{
+    setFixedSize(qMax(clientWidthPx, 0), qMax(clientHeightPx, 0));
+}
+
+void Form::setClientSizeTwips(int width, int height)
+{
+    const Twips t = screenTwips();
+    applyFixedSize(t.toPixels(width), t.toPixels(height));
+}
+
+int Form::clientWidthTwips() const { return screenTwips().fromPixels(width()); }
+int Form::clientHeightTwips() const { return screenTwips().fromPixels(height()); }
+int Form::leftTwips() const { return screenTwips().fromPixels(pos().x()); }
+int Form::topTwips() const { return screenTwips().fromPixels(pos().y()); }
+int Form::widthTwips() const { return clientWidthTwips() + frameWidthTwips(); }
+int Form::heightTwips() const { return clientHeightTwips() + frameHeightTwips(); }
+
+void Form::moveTwips(int left, int top)
+{
+    const Twips t = screenTwips();
+    move(t.toPixels(left), t.toPixels(top));
+}
+
+void Form::setWidthTwips(int width)
+{
+    const Twips t = screenTwips();
+    applyFixedSize(t.toPixels(width - frameWidthTwips()), QWidget::height());
+}
+
+void Form::setHeightTwips(int height)
+{
+    const Twips t = screenTwips();
+    applyFixedSize(QWidget::width(), t.toPixels(height - frameHeightTwips()));
+}
+
+// ---- controls ----
+
+void Form::registerControl(QWidget *widget, const QString &name, int index)
+{
+    widget->setObjectName(name);
+    if (index >= 0)
+        widget->setProperty("index", index);
+    widget->setProperty(controlProperty, QVariant::fromValue<QObject *>(widget));
+    widget->installEventFilter(this);
+    widget->setMouseTracking(true);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget)) {
+        area->viewport()->setProperty(controlProperty, QVariant::fromValue<QObject *>(widget));
+        area->viewport()->installEventFilter(this);
+        area->viewport()->setMouseTracking(true);
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        connect(button, &QAbstractButton::clicked, this, [this, button] {
+            if (onClick)
+                onClick(controlOf(button));
+        });
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] {
+            if (onChange)
+                onChange(controlOf(edit));
+        });
+    }
+}
+
+Timer *Form::addTimer(const QString &name)
+{
+    auto *timer = new Timer(this);
+    timer->setObjectName(name);
+    timer->onTick = [this, name] {
+        if (onTimer)
+            onTimer(Control{name.toStdString(), -1});
+    };
+    return timer;
+}
+
+QMenu *Form::addMenu(const QString &name, const QString &title)
+{
+    auto *menu = new QMenu(title, this);
+    menu->setObjectName(name);
+    menu->setFont(classicFont());
+    return menu;
+}
+
+QAction *Form::addMenuItem(QMenu *menu, const QString &name, const QString &caption)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, name] {
+        if (onClick)
+            onClick(Control{name.toStdString(), -1});
+    });
+    return action;
+}
+
+QWidget *Form::control(const QString &name, int index) const
+{
+    for (QWidget *w : findChildren<QWidget *>(name)) {
+        if (routedControl(w) != w)
+            continue;
+        const QVariant i = w->property("index");
+        if ((i.isValid() ? i.toInt() : -1) == index)
+            return w;
+    }
+    return nullptr;
+}
+
+Timer *Form::timer(const QString &name) const { return findChild<Timer *>(name); }
+QMenu *Form::menu(const QString &name) const { return findChild<QMenu *>(name); }
+QAction *Form::menuItem(const QString &name) const { return findChild<QAction *>(name); }
+
+void Form::popupMenu(QMenu *menu)
+{
+    if (menu)
+        menu->popup(QCursor::pos());
+}
+
+Form::Control Form::controlOf(const QWidget *widget) const
+{
+    const QVariant i = widget->property("index");
+    return Control{widget->objectName().toStdString(), i.isValid() ? i.toInt() : -1};
+}
+
+Form::Control Form::self() const { return Control{objectName().toStdString(), -1}; }
+
+// ---- events ----
+
+bool Form::handleKey(const Control &target, QKeyEvent *event, bool press)
+{
+    const int shift = shiftState(*event);
+    int code = virtualKeyCode(*event);
+    auto &hook = press ? onKeyDown : onKeyUp;
+    const bool isSelf = target.name == objectName().toStdString() && target.index == -1;
+    if (m_keyPreview && !isSelf && hook && code != 0) {
+        hook(self(), code, shift);
+        if (code == 0)
+            return true;
+    }
+    if (hook && code != 0) {
+        hook(target, code, shift);
+        if (code == 0)
+            return true;
+    }
+    if (!press)
+        return false;
+    const QString text = event->text();
+    if (text.size() == 1 && onKeyPress) {
+        int ascii = text.at(0).unicode();
+        if (m_keyPreview && !isSelf) {
+            onKeyPress(self(), ascii);
+            if (ascii == 0)
+                return true;
+        }
+        onKeyPress(target, ascii);
+        if (ascii == 0)
+            return true;
+    }
+    if (event->key() == Qt::Key_Escape && m_cancelButton && m_cancelButton->isVisible()
+        && m_cancelButton->isEnabled()) {
+        m_cancelButton->click();
+        return true;
+    }
+    return false;
+}
+
+bool Form::handleMouse(const Control &target, QWidget *widget, QMouseEvent *event)
+{
+    const Twips t = screenTwips();
+    const QPoint p = widget->mapFromGlobal(event->globalPosition().toPoint());
+    const Mouse m{mouseButton(*event), shiftState(*event), t.fromPixels(p.x()), t.fromPixels(p.y())};
+    const bool passive = !qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget)
+                         && !qobject_cast<QAbstractScrollArea *>(widget) && widget != this;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() == Qt::LeftButton)
+            m_pressed = widget;
+        if (onMouseDown)
+            onMouseDown(target, m);
+        break;
+    case QEvent::MouseButtonRelease: {
+        if (onMouseUp)
+            onMouseUp(target, m);
+        const bool click = event->button() == Qt::LeftButton && m_pressed == widget && widget->rect().contains(p);
+        if (event->button() == Qt::LeftButton)
+            m_pressed = nullptr;
+        // Buttons report their clicks themselves (mouse and keyboard alike).
+        if (click && passive && onClick)
+            onClick(target);
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (onDblClick)
+            onDblClick(target);
+        break;
+    case QEvent::MouseMove:
+        if (onMouseMove)
+            onMouseMove(target, m);
+        break;
+    default: break;
+    }
+    return passive;
+}
+
+void Form::keyPressEvent(QKeyEvent *event)
+{
+    // Keys a control let through arrive here as well; they were reported with the control.
+    QWidget *focus = focusWidget();
+    if (focus && focus != this && routedControl(focus))
+        return QWidget::keyPressEvent(event);
+    if (!handleKey(self(), event, true))
+        QWidget::keyPressEvent(event);
+}
+
+void Form::keyReleaseEvent(QKeyEvent *event)
+{
+    QWidget *focus = focusWidget();
+    if (focus && focus != this && routedControl(focus))
+        return QWidget::keyReleaseEvent(event);
+    if (!handleKey(self(), event, false))
+        QWidget::keyReleaseEvent(event);
+}
+
+void Form::mousePressEvent(QMouseEvent *event) { handleMouse(self(), this, event); }
+void Form::mouseReleaseEvent(QMouseEvent *event) { handleMouse(self(), this, event); }
+void Form::mouseDoubleClickEvent(QMouseEvent *event) { handleMouse(self(), this, event); }
+
+void Form::mouseMoveEvent(QMouseEvent *event)
+{
+    // A move that a button or text box let through belongs to that control, not to the window.
+    QWidget *under = childAt(mapFromGlobal(event->globalPosition().toPoint()));
+    if (under && routedControl(under))
+        return;
+    handleMouse(self(), this, event);
+}
+
+bool Form::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *control = routedControl(watched);
+    if (!control || control->window() != this)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Only the control that has the focus reports keys; frames see their children's keys too.
+        if (watched != focusWidget())
+            break;
+        return handleKey(controlOf(control), static_cast<QKeyEvent *>(event), event->type() == QEvent::KeyPress);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        // A move over a child control that the child did not take belongs to the child.
+        if (event->type() == QEvent::MouseMove && !m_pressed) {
+            QWidget *under = QApplication::widgetAt(mouse->globalPosition().toPoint());
+            while (under && !routedControl(under))
+                under = under->parentWidget();
+            if (under && routedControl(under) != control)
+                break;
+        }
+        return handleMouse(controlOf(control), control, mouse);
+    }
+    case QEvent::FocusIn:
+        if (onGotFocus)
+            onGotFocus(controlOf(control));
+        break;
+    case QEvent::FocusOut:
+        if (onLostFocus)
+            onLostFocus(controlOf(control));
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tollmark

@@ -1,0 +1,164 @@
+// Form: the base of the program's windows, with twips geometry, named controls and event hooks.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QAbstractButton;
+class QAction;
+class QMenu;
+
+namespace tollmark {
+
+class Timer;
+
+// A fixed-size top-level window without control box, minimise or maximise button, so the user
+// cannot close it from the frame; only unload() does. Left, top, width and height are the outer
+// measures in twips, frame included; where the window system reports no frame (offscreen, not yet
+// shown) the classic frame is assumed: a border of 1 pixel (single) or 4 pixels (double) and a
+// 20-pixel title bar when the caption is not empty.
+//
+// Every control is registered under its name (and index in a control array), so code reaches it
+// by name and its events reach the hooks below with that name. The hooks are what the window's
+// behaviour fills in; an empty hook does nothing.
+class Form : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Border { FixedSingle = 1, FixedDouble = 3 };
+
+    // The control an event belongs to; the window's own events carry the window's name.
+    struct Control
+    {
+        std::string name;
+        int index = -1;
+        bool is(const char *n, int i = -1) const { return name == n && index == i; }
+    };
+    // Mouse button (1 left, 2 right, 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt) and the
+    // position in twips relative to the control.
+    struct Mouse
+    {
+        int button = 0;
+        int shift = 0;
+        int x = 0;
+        int y = 0;
+    };
+
+    Form(const QString &name, Border border, QWidget *parent = nullptr);
+    ~Form() override;
+
+    // ---- hooks ----
+    std::function<void()> onLoad;
+    // The window became the active window of this program (shown, or coming back from another
+    // window of the program; switching from another program does not count).
+    std::function<void()> onActivate;
+    std::function<void()> onDeactivate;
+    // Set `cancel` to keep the window.
+    std::function<void(bool &cancel)> onUnload;
+    std::function<void(QPainter &painter)> onPaint;
+    std::function<void(const Control &)> onClick;
+    std::function<void(const Control &)> onDblClick;
+    std::function<void(const Control &, const Mouse &)> onMouseDown;
+    std::function<void(const Control &, const Mouse &)> onMouseUp;
+    std::function<void(const Control &, const Mouse &)> onMouseMove;
+    // Set `keyCode` (or `keyAscii`) to 0 to swallow the key.
+    std::function<void(const Control &, int &keyCode, int shift)> onKeyDown;
+    std::function<void(const Control &, int &keyCode, int shift)> onKeyUp;
+    std::function<void(const Control &, int &keyAscii)> onKeyPress;
+    std::function<void(const Control &)> onGotFocus;
+    std::function<void(const Control &)> onLostFocus;
+    std::function<void(const Control &)> onChange;
+    std::function<void(const Control &)> onTimer;
+
+    // ---- life ----
+    bool isLoaded() const { return m_loaded; }
+    // Runs onLoad once; show() loads a window that is not loaded.
+    void load();
+    // Runs onUnload, then hides the window; the next load() runs onLoad again. False when the
+    // hook cancelled.
+    bool unload();
+
+    // ---- properties ----
+    QString caption() const { return windowTitle(); }
+    void setCaption(const QString &caption);
+    Border border() const { return m_border; }
+    void setAlwaysOnTop(bool onTop);
+    bool alwaysOnTop() const;
+    // When set, keys go to the window's own hooks before the focused control's.
+    void setKeyPreview(bool preview) { m_keyPreview = preview; }
+    bool keyPreview() const { return m_keyPreview; }
+    // The button that Esc clicks anywhere in the window (while it is visible and enabled).
+    void setCancelButton(QAbstractButton *button) { m_cancelButton = button; }
+    QAbstractButton *cancelButton() const { return m_cancelButton; }
+
+    void setClientSizeTwips(int width, int height);
+    int clientWidthTwips() const;
+    int clientHeightTwips() const;
+    int leftTwips() const;
+    int topTwips() const;
+    int widthTwips() const;
+    int heightTwips() const;
+    void moveTwips(int left, int top);
+    // Outer width and height; the client area takes what the frame leaves.
+    void setWidthTwips(int width);
+    void setHeightTwips(int height);
+    // What the frame adds to the client area, in twips.
+    int frameWidthTwips() const;
+    int frameHeightTwips() const;
+
+    // ---- controls ----
+    QWidget *control(const QString &name, int index = -1) const;
+    template <class T> T *controlAs(const QString &name, int index = -1) const
+    {
+        return qobject_cast<T *>(control(name, index));
+    }
+    Timer *timer(const QString &name) const;
+    QMenu *menu(const QString &name) const;
+    QAction *menuItem(const QString &name) const;
+    // Shows a pop-up menu at the mouse pointer, as the classic PopupMenu does.
+    void popupMenu(QMenu *menu);
+
+protected:
+    // Names `widget`, remembers its index and routes its events to the hooks.
+    template <class T> T *add(T *widget, const QString &name, int index = -1)
+    {
+        registerControl(widget, name, index);
+        return widget;
+    }
+    void registerControl(QWidget *widget, const QString &name, int index = -1);
+    Timer *addTimer(const QString &name);
+    QMenu *addMenu(const QString &name, const QString &title);
+    QAction *addMenuItem(QMenu *menu, const QString &name, const QString &caption);
+
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Control controlOf(const QWidget *widget) const;
+    Control self() const;
+    // Key handling shared by the window and its controls; true when the key was swallowed.
+    bool handleKey(const Control &target, QKeyEvent *event, bool press);
+    bool handleMouse(const Control &target, QWidget *widget, QMouseEvent *event);
+    void applyFlags();
+    void applyFixedSize(int clientWidthPx, int clientHeightPx);
+
+    Border m_border;
+    bool m_loaded = false;
+    bool m_unloading = false;
+    bool m_keyPreview = false;
+    bool m_onTop = false;
+    QAbstractButton *m_cancelButton = nullptr;
+    QWidget *m_pressed = nullptr; // the passive control a left button went down on
+};
+
+} // namespace tollmark

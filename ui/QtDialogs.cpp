@@ -1,0 +1,93 @@
+// QtDialogs: QMessageBox, QInputDialog and CMDialog behind the Dialogs interface.
+#include "ui/QtDialogs.h"
+
+#include "ui/CMDialog.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tollmark {
+
+namespace {
+QString titleOrApplication(const std::string &title)
+{
+    return QString::fromStdString(title.empty() ? std::string(ApplicationTitle) : title);
+}
+} // namespace
+
+QMessageBox::StandardButtons QtDialogs::buttonsFor(int style)
+{
+    if ((style & 0x0F) == MB_OKCANCEL)
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon QtDialogs::iconFor(int style)
+{
+    switch (style & 0x70) {
+    case MB_ICONSTOP: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int QtDialogs::MsgBox(const std::string &text, int style, const std::string &title)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("MsgBox"));
+    box.setWindowTitle(titleOrApplication(title));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(text));
+    box.setIcon(iconFor(style));
+    const QMessageBox::StandardButtons buttons = buttonsFor(style);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok);
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    if (clicked && clicked == box.button(QMessageBox::Ok))
+        return IDOK;
+    if (!buttons.testFlag(QMessageBox::Cancel))
+        return IDOK;
+    return IDCANCEL;
+}
+
+std::string QtDialogs::InputBox(const std::string &prompt, const std::string &title,
+                                const std::string &defaultAnswer)
+{
+    QInputDialog dialog;
+    dialog.setObjectName(QStringLiteral("InputBox"));
+    dialog.setWindowTitle(titleOrApplication(title));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(QString::fromStdString(prompt));
+    dialog.setTextValue(QString::fromStdString(defaultAnswer));
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.textValue().toStdString();
+}
+
+Dialogs::FileAnswer QtDialogs::ShowOpen(const FileRequest &request) { return runFile(request, false); }
+Dialogs::FileAnswer QtDialogs::ShowSave(const FileRequest &request) { return runFile(request, true); }
+
+Dialogs::FileAnswer QtDialogs::runFile(const FileRequest &request, bool save)
+{
+    CMDialog dialog;
+    dialog.dialogTitle = request.title;
+    dialog.defaultExt = request.defaultExtension;
+    dialog.fileName = request.fileName;
+    dialog.filter = request.filter;
+    dialog.cancelError = true;
+    const Status status = save ? dialog.showSave() : dialog.showOpen();
+    FileAnswer answer;
+    answer.cancelled = !status.ok() || dialog.wasCancelled();
+    if (!answer.cancelled)
+        answer.path = dialog.fileName;
+    return answer;
+}
+
+} // namespace tollmark
