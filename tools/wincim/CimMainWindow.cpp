@@ -354,6 +354,7 @@ QDialog *CimMainWindow::makeDialog(int id)
         layout->addWidget(new QLabel(QStringLiteral("Service:"), dialog));
         auto *field = new QLineEdit(q(spec->text), dialog);
         field->setObjectName(QStringLiteral("GoField"));
+        field->setMaxLength(static_cast<int>(CimScript::MaxArgument));
         layout->addWidget(field);
         connect(field, &QLineEdit::textEdited, this,
                 [this, id](const QString &text) { m_cim.setDialogText(id, text.toStdString()); });

@@ -119,9 +119,11 @@ void CimSimulator::tick()
             break;
         case Arrive: {
             m_arriveAt.reset();
-            const CimDestination destination = *m_destination;
-            m_destination.reset();
-            arrive(destination);
+            if (m_destination) {
+                const CimDestination destination = *m_destination;
+                m_destination.reset();
+                arrive(destination);
+            }
             break;
         }
         case Script:
