@@ -323,12 +323,15 @@ void CimMainWindow::syncDialogs()
     for (const CimSimulator::Dialog &d : dialogs)
         if (!m_dialogs.count(d.id))
             m_dialogs[d.id] = makeDialog(d.id);
-    // The latest dialog has the keyboard.
-    if (!dialogs.empty())
-        if (QDialog *top = dialogWidget(dialogs.back().id); top && !top->isActiveWindow()) {
+    // The latest dialog has the keyboard; it is raised once, when it becomes the latest.
+    const int topId = dialogs.empty() ? 0 : dialogs.back().id;
+    if (topId != m_topDialog) {
+        m_topDialog = topId;
+        if (QDialog *top = dialogWidget(topId)) {
             top->raise();
             top->activateWindow();
         }
+    }
 }
 
 QDialog *CimMainWindow::makeDialog(int id)

@@ -69,6 +69,7 @@ private:
     bool m_refreshing = false;
     bool m_refreshAgain = false;
     bool m_finished = false;
+    int m_topDialog = 0;
 
     QPushButton *m_connect = nullptr;
     QPushButton *m_leave = nullptr;
