@@ -129,9 +129,11 @@ TEST_F(CimMainWindowTest, ClicksDriveTheClient)
     window->findChild<QPushButton *>("News")->click();
     EXPECT_EQ(text(cim->mainWindow()), "Service: Executive News");
     EXPECT_EQ(window->windowTitle(), "Service: Executive News");
+    QApplication::processEvents(); // the ribbon lays itself out again
     EXPECT_TRUE(window->leaveButton()->isVisibleTo(window.get()));
     window->leaveButton()->click();
     EXPECT_FALSE(cim->area());
+    QApplication::processEvents();
     EXPECT_FALSE(window->leaveButton()->isVisibleTo(window.get()));
 
     window->findChild<QPushButton *>("Forums")->click();

@@ -79,8 +79,12 @@ CimMainWindow::CimMainWindow(CimSimulator &cim, QWidget *parent) : QMainWindow(p
     QPushButton *news = ribbonButton(QStringLiteral("News"));
     QPushButton *go = ribbonButton(QStringLiteral("Go"));
     QPushButton *terminal = ribbonButton(QStringLiteral("Terminal"));
-    for (QPushButton *b : {m_connect, m_leave, mail, forums, news, go, terminal})
-        ribbon->addWidget(b);
+    for (QPushButton *b : {m_connect, m_leave, mail, forums, news, go, terminal}) {
+        QAction *placed = ribbon->addWidget(b);
+        // A widget on a tool bar is shown and hidden through its action.
+        if (b == m_leave)
+            m_leaveAction = placed;
+    }
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusField"));
     m_status->setFrameShape(QFrame::Panel);
@@ -242,7 +246,7 @@ void CimMainWindow::refresh()
         m_connect->setText(connection == CimSimulator::Connection::Online ? QStringLiteral("Disconnect")
                                                                           : QStringLiteral("Connect"));
         m_connect->setEnabled(connection != CimSimulator::Connection::Connecting);
-        m_leave->setVisible(m_cim.area().has_value());
+        m_leaveAction->setVisible(m_cim.area().has_value());
         m_status->setText(q(m_cim.statusText()));
         statusBar()->showMessage(q(m_cim.statusBarText()));
         syncDocuments();

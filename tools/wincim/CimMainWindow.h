@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -73,6 +74,7 @@ private:
 
     QPushButton *m_connect = nullptr;
     QPushButton *m_leave = nullptr;
+    QAction *m_leaveAction = nullptr;
     QLabel *m_status = nullptr;
     QMdiArea *m_mdi = nullptr;
     QTimer *m_timer = nullptr;
