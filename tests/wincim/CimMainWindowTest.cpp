@@ -21,21 +21,32 @@ using namespace tollmark;
 
 namespace {
 
-QApplication &application()
+// One application for the whole test program, made before the first test and destroyed after the
+// last one, while Qt's own statics are still there.
+class QtEnvironment : public ::testing::Environment
 {
-    static int argc = 1;
-    static char name[] = "wincim_ui_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+public:
+    void SetUp() override
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // headless whatever the caller's environment says
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "wincim_ui_tests";
+    char *m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
+[[maybe_unused]] ::testing::Environment *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class CimMainWindowTest : public ::testing::Test
 {
 protected:
     CimMainWindowTest()
     {
-        application();
         CimOptions options;
         options.installKeyHandler = false;
         options.startupDialog = true;
