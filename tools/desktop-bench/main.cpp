@@ -110,16 +110,20 @@ int main(int argc, char **argv)
             observer.GetWindowText(first, buffer, sizeof buffer);
             single.push_back(micros(Clock::now() - t0));
         }
-        std::vector<double> scan;
+        std::vector<double> scan, pausedScan;
         int seen = 0;
-        for (int i = 0; i < scans; ++i) {
+        for (int i = 0; i < scans + 300; ++i) {
+            // The last ones each come after a pause, as the meter's scans do.
+            bool paused = i >= scans;
+            if (paused)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             auto t0 = Clock::now();
             seen = 0;
             for (Hwnd w = observer.GetWindow(ribbon, GW_CHILD); w; w = observer.GetWindow(w, GW_HWNDNEXT)) {
                 observer.GetWindowText(w, buffer, sizeof buffer);
                 ++seen;
             }
-            scan.push_back(micros(Clock::now() - t0));
+            (paused ? pausedScan : scan).push_back(micros(Clock::now() - t0));
         }
         // The first query after a pause finds the server asleep.
         std::vector<double> cold;
@@ -129,13 +133,15 @@ int main(int argc, char **argv)
             observer.GetWindowText(first, buffer, sizeof buffer);
             cold.push_back(micros(Clock::now() - t0));
         }
-        Figures q = figuresOf(single), r = figuresOf(scan), c = figuresOf(cold);
+        Figures q = figuresOf(single), r = figuresOf(scan), c = figuresOf(cold), ps = figuresOf(pausedScan);
         std::printf("first query after a 2 ms pause (300 queries): median %.1f us, p90 %.1f us\n", c.median, c.p90);
         std::printf("GetWindowText round trip (%d queries): median %.1f us, p90 %.1f us, p99 %.1f us  (goal: under 20 us)\n",
                     queries, q.median, q.p90, q.p99);
         std::printf("ribbon scan, %d children, GetWindowText + GetWindow each (%d scans): median %.1f us, p90 %.1f us, "
                     "p99 %.1f us  (goal: under 1000 us)\n",
                     seen, scans, r.median, r.p90, r.p99);
+        std::printf("ribbon scan after a 2 ms pause (300 scans): median %.1f us, p90 %.1f us  (goal: under 1000 us)\n",
+                    ps.median, ps.p90);
         if (seen != 18 || !observer.isConnected()) {
             std::fprintf(stderr, "tollmark-desktop-bench: the scan saw %d children, not 18\n", seen);
             rc = 1;
