@@ -28,6 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::chrono::microseconds SpinWindow{200};
+
 int millisecondsUntil(Clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -54,7 +56,7 @@ int connectTo(const std::string &path)
 
 } // namespace
 
-DesktopClient::DesktopClient() = default;
+DesktopClient::DesktopClient() : m_spin(::sysconf(_SC_NPROCESSORS_ONLN) > 1) {}
 
 DesktopClient::~DesktopClient()
 {
@@ -262,6 +264,14 @@ bool DesktopClient::readSome(std::optional<Clock::time_point> deadline)
     if (m_socket < 0)
         return false;
     if (deadline) {
+        // The answer usually comes within microseconds; look for it a little while before
+        // sleeping, since being woken costs more than the round trip itself.
+        if (m_spin) {
+            auto until = Clock::now() + SpinWindow;
+            pollfd p{m_socket, POLLIN, 0};
+            while (::poll(&p, 1, 0) == 0 && Clock::now() < until)
+                ;
+        }
         pollfd p{m_socket, POLLIN, 0};
         int r = ::poll(&p, 1, millisecondsUntil(*deadline));
         if (r < 0 && errno == EINTR)

@@ -121,6 +121,7 @@ private:
     std::string m_lostMessage;
     bool m_lostPending = false;
     bool m_processing = false;
+    bool m_spin = false; // look for a reply briefly before sleeping (several processors only)
 };
 
 } // namespace tollmark

@@ -23,6 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long to keep looking for the next request after one was served (see run()).
+constexpr std::chrono::microseconds SpinWindow{200};
+
 // A program that does not read its replies is dropped once this much waits for it.
 constexpr std::size_t MaxPendingOutput = 16 * 1024 * 1024;
 
@@ -36,7 +39,10 @@ sockaddr_un addressOf(const std::string &path)
 
 } // namespace
 
-DesktopServer::DesktopServer(Options options) : m_options(std::move(options)) {}
+DesktopServer::DesktopServer(Options options)
+    : m_options(std::move(options)), m_spin(::sysconf(_SC_NPROCESSORS_ONLN) > 1) // on one processor it would only delay the program
+{
+}
 
 DesktopServer::~DesktopServer()
 {
@@ -116,6 +122,7 @@ Status DesktopServer::listen()
 int DesktopServer::run()
 {
     auto idleSince = Clock::now();
+    auto lastActivity = Clock::time_point();
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> ids;
     for (;;) {
@@ -136,12 +143,18 @@ int DesktopServer::run()
             wake = std::min(wake, p.deadline);
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
         int timeout = wait <= 0 ? 0 : static_cast<int>(std::min<long long>(wait + 1, 3600 * 1000));
+        // Programs ask in bursts (a meter scan is some forty queries back to back). Right after
+        // serving one the server keeps looking for the next instead of sleeping, for a fraction
+        // of a millisecond: waking a sleeping process costs more than the whole round trip.
+        if (m_spin && Clock::now() - lastActivity < SpinWindow)
+            timeout = 0;
         int n = ::poll(fds.data(), fds.size(), timeout);
         if (n < 0 && errno != EINTR) {
             log(std::string("poll: ") + std::strerror(errno));
             return 1;
         }
         if (n > 0) {
+            lastActivity = Clock::now();
             if (fds[1].revents & POLLIN) {
                 signalfd_siginfo info{};
                 [[maybe_unused]] ssize_t r = ::read(m_signals, &info, sizeof info);

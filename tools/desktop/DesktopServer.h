@@ -69,6 +69,7 @@ private:
     DesktopModel m_model;
     int m_listener = -1;
     int m_signals = -1;
+    bool m_spin = false;
     bool m_ownsSocketFile = false;
     std::uint64_t m_nextConnection = 1;
     std::map<std::uint64_t, Connection> m_connections;

@@ -66,20 +66,26 @@ int main(int argc, char **argv)
     else
         options.socketPath = DesktopPaths::defaultSocketPath();
 
-    DesktopServer server(options);
-    if (Status s = server.listen(); !s) {
-        std::fprintf(stderr, "tollmark-desktop: %s\n", s.message().c_str());
-        return 1;
-    }
+    // In the background the server lives in a detached child; the starter waits until that child
+    // listens (or failed to), and its pid is the one peers see.
+    int ready[2] = {-1, -1};
     if (background) {
-        // The starter waits for this process; the server lives on in the child, detached.
+        if (::pipe(ready) != 0) {
+            std::perror("tollmark-desktop: pipe");
+            return 1;
+        }
         pid_t pid = ::fork();
         if (pid < 0) {
             std::perror("tollmark-desktop: fork");
             return 1;
         }
-        if (pid > 0)
-            ::_exit(0);
+        if (pid > 0) {
+            ::close(ready[1]);
+            char result = 1;
+            ssize_t n = ::read(ready[0], &result, 1);
+            ::_exit(n == 1 ? result : 1);
+        }
+        ::close(ready[0]);
         ::setsid();
         int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {
@@ -89,5 +95,17 @@ int main(int argc, char **argv)
                 ::close(null);
         }
     }
+
+    DesktopServer server(options);
+    Status listening = server.listen();
+    if (!listening)
+        std::fprintf(stderr, "tollmark-desktop: %s\n", listening.message().c_str());
+    if (background) {
+        char result = listening ? 0 : 1;
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &result, 1);
+        ::close(ready[1]);
+    }
+    if (!listening)
+        return 1;
     return server.run();
 }
