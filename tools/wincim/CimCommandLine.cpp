@@ -22,7 +22,8 @@ const char *CimCommandLine::usage()
            "                           arguments: the file named by $WINCIM_SCRIPT)\n"
            "  --connect-delay SECONDS  how long connecting takes (default 1, at most 3600)\n"
            "  --startup-dialog         show the \"Welcome\" dialog at start; Enter closes it\n"
-           "  --socket PATH            the desktop to publish on (default: $TOLLMARK_DESKTOP, ...)\n";
+           "  --socket PATH            the desktop to publish on (default: $TOLLMARK_DESKTOP, else\n"
+           "                           $XDG_RUNTIME_DIR/tollmark-desktop, else /tmp/tollmark-desktop-<uid>/socket)\n";
 }
 
 CimCommandLine CimCommandLine::parse(const std::vector<std::string> &arguments,
