@@ -192,6 +192,25 @@ TEST_F(CimSimulatorTest, ConnectDelayIsScriptable)
     EXPECT_EQ(title(), "Service: CB Simulator");
 }
 
+TEST_F(CimSimulatorTest, ConnectingCanBeCancelledAndTheLatestWordWins)
+{
+    CimOptions options;
+    options.connectDelayMilliseconds = 3000;
+    startWith("0 go QUOTES\n1 disconnect\n5 go CB\n6 go MAIL\n7 connect\n", options);
+    runTo(4);
+    // Disconnecting while connecting cancels the connection and the destination with it.
+    EXPECT_EQ(cim->connection(), CimSimulator::Connection::Offline);
+    EXPECT_EQ(connectionButton(), "Connect");
+    EXPECT_EQ(title(), "Compuserve Information Manager");
+    runTo(7);
+    EXPECT_EQ(connectionButton(), "Connect");
+    runTo(8);
+    EXPECT_EQ(connectionButton(), "Disconnect");
+    EXPECT_EQ(title(), "Service: Mail Center");
+    EXPECT_EQ(status(), "Basic Services");
+    EXPECT_TRUE(hasLeave());
+}
+
 TEST_F(CimSimulatorTest, ALateTickCarriesOutEverythingInTheOrderItFellDue)
 {
     startWith("0 go QUOTES\n0.5 leave\n2 go MAIL\n3 close Nothing\n");
