@@ -182,7 +182,8 @@ int DesktopModel::copyToBuffer(std::string_view text, char *buffer, int size)
     if (!buffer || size < 1)
         return 0;
     std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(buffer, text.data(), n);
+    if (n > 0)
+        std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
 }

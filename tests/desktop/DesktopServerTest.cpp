@@ -651,3 +651,59 @@ TEST(DesktopServerStart, ClientsStartOneServerBetweenThemAndItLeavesWhenIdle)
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.message().find(socket), std::string::npos) << s.message();
 }
+
+namespace {
+
+// Runs tollmark-spy with `args`; its standard output, and the exit status in `status`.
+std::string runSpy(const std::string &args, int *status)
+{
+    std::string command = std::string(TOLLMARK_SPY_BINARY) + " " + args + " 2>&1";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        out.append(chunk, n);
+    int rc = ::pclose(pipe);
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+} // namespace
+
+TEST_F(DesktopServerTest, SpyPrintsTheTreeAndTypesKeys)
+{
+    DesktopClient owner;
+    open(owner, "wincim.exe");
+    Hwnd main = owner.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", 0x16CF0000);
+    Hwnd ribbon = owner.CreateWindow(main, "RibbonClass", "", WS_CHILD | WS_VISIBLE);
+    Hwnd leave = owner.CreateWindow(ribbon, "Button", "Leave", WS_CHILD);
+    Hwnd quoted = owner.CreateWindow(ribbon, "Static", "say \"hi\"\\\tnow\x01", WS_CHILD | WS_VISIBLE);
+    owner.ShowWindow(owner.CreateWindow(0, "#32770", "Go", 0), true);
+    Hwnd dialog = owner.FindWindow("#32770", "Go");
+    Hwnd hidden = owner.CreateWindow(0, "Hidden", "", std::int32_t(0x80000000u));
+    char expected[1024];
+    std::snprintf(expected, sizeof expected,
+                  "%04X Hidden \"\" 80000000 hidden\n"
+                  "%04X #32770 \"Go\" 10000000 visible active\n"
+                  "%04X Cim:Main \"Compuserve Information Manager\" 16CF0000 visible\n"
+                  "  %04X RibbonClass \"\" 50000000 visible\n"
+                  "    %04X Static \"say \\\"hi\\\"\\\\\\tnow\\x01\" 50000000 visible\n"
+                  "    %04X Button \"Leave\" 40000000 hidden\n",
+                  hidden, dialog, main, ribbon, quoted, leave);
+    int status = -1;
+    EXPECT_EQ(runSpy("--socket " + socket, &status), expected);
+    EXPECT_EQ(status, 0);
+
+    // --keys: the owner here takes no keystrokes, so the spy reports why and fails.
+    std::string out = runSpy("--socket " + socket + " --keys '^G'", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("does not accept keystrokes"), std::string::npos) << out;
+    out = runSpy("--socket " + socket + " --keys '{NOPE}'", &status);
+    EXPECT_EQ(status, 1);
+    out = runSpy("--socket " + folder.str() + "/none", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("cannot reach the desktop server"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(folder.str() + "/none")); // it started none
+    runSpy("--bogus", &status);
+    EXPECT_EQ(status, 2);
+}

@@ -228,7 +228,7 @@ void DesktopServer::readFrom(std::uint64_t id)
         pos += d.frameBytes;
         std::string why;
         if (!handle(id, d.message, why)) {
-            drop(id, why);
+            drop(id, "malformed frame: " + why);
             return;
         }
     }
