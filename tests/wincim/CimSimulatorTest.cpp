@@ -177,6 +177,16 @@ TEST_F(CimSimulatorTest, EveryGoWordOfTheCatalogueFromOffLine)
         EXPECT_EQ(topDocument(), c.document);
         EXPECT_EQ(tollmark.GetWindowLong(main(), GWL_STYLE), 0x16CF0000);
     }
+
+    // A word the service does not know: the "Go" box says so, and the client stays off line.
+    cim.reset();
+    elapsed = 0;
+    startWith("2 go NOSUCH\n");
+    runTo(5);
+    const Hwnd box = tollmark.FindWindow("#32770", "Go");
+    ASSERT_NE(box, 0);
+    EXPECT_EQ(children(box), (std::vector<std::string>{"Static:Service not found", "Button:OK"}));
+    EXPECT_EQ(connectionButton(), "Connect");
 }
 
 TEST_F(CimSimulatorTest, ConnectDelayIsScriptable)
