@@ -1,0 +1,127 @@
+// DesktopClient: the window functions of one program, over the socket of the desktop server.
+#pragma once
+
+#include "platform/WindowSystem.h"
+#include "platform/desktop/DesktopMessage.h"
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tollmark {
+
+// Connecting: open() finds the server at the given socket path (DesktopPaths::defaultSocketPath
+// when empty) and, when none listens, starts one ("tollmark-desktop --socket PATH --background",
+// found by DesktopPaths::serverProgram) under a lock file so that two starters do not race.
+//
+// Observers: every query is a blocking round trip to the server. Once the connection is lost
+// (the server ended, or did not answer for 5 s), queries answer as for a vanished window: 0,
+// empty text, false, failed Status.
+//
+// Owners receive keystrokes: a program that sets a KeyHandler watches descriptor() for
+// readability (poll, or a QSocketNotifier in a Qt event loop) and calls processIncoming() when it
+// is readable. processIncoming() calls the handler once a batch, in order, and acknowledges the
+// batch when the handler returns; the program that sent the keys is waiting for exactly that.
+// So the handler should deliver the keys before returning (in Qt: QApplication::sendEvent of key
+// events to the focused widget). Keys that arrive while the program is inside another call to
+// the server are kept and delivered by the next processIncoming(); the descriptor stays readable
+// until they are. The exception is SendKeys: while it waits, keys for this very program are
+// delivered at once, so a program can type into its own windows.
+//
+// Losing the server: the ServerLostHandler is called once, from processIncoming() (the
+// descriptor becomes readable when the loss is noticed inside another call), with a one-line
+// message for standard error.
+class DesktopClient : public WindowSystem
+{
+public:
+    struct Options
+    {
+        std::string socketPath;       // empty: the default path
+        std::string programName;      // shown in the server's log lines
+        bool startServer = true;      // start a server when none listens
+        std::string serverProgram;    // empty: DesktopPaths::serverProgram()
+    };
+    using ServerLostHandler = std::function<void(const std::string &message)>;
+    static constexpr std::chrono::milliseconds ReplyTimeout{5000};
+    // The server gives up on the keystrokes' receiver after 5 s; this is how long SendKeys waits
+    // for the server's answer.
+    static constexpr std::chrono::milliseconds KeysReplyTimeout{7000};
+
+    DesktopClient();
+    ~DesktopClient() override;
+    DesktopClient(const DesktopClient &) = delete;
+    DesktopClient &operator=(const DesktopClient &) = delete;
+
+    Status open(const Options &options);
+    void close();
+    bool isConnected() const { return m_socket >= 0; }
+    std::uint32_t programId() const { return m_program; }
+    const std::string &socketPath() const { return m_socketPath; }
+
+    // For the event loop of an owner: readable when processIncoming() has work; -1 before open().
+    int descriptor() const { return m_poller; }
+    void processIncoming();
+    void setServerLostHandler(ServerLostHandler handler) { m_lostHandler = std::move(handler); }
+
+    // The whole window tree in tree order, and the active window (for tollmark-spy).
+    std::vector<WindowListEntry> listWindows(Hwnd *activeWindow = nullptr);
+    // Sends already parsed key events, as SendKeys does after parsing.
+    Status sendKeyEvents(const std::vector<KeyEvent> &keys);
+
+    Hwnd FindWindow(std::string_view className, std::optional<std::string_view> title) override;
+    Hwnd GetWindow(Hwnd window, int relation) override;
+    int GetClassName(Hwnd window, char *buffer, int size) override;
+    int GetWindowText(Hwnd window, char *buffer, int size) override;
+    Hwnd GetTopWindow(Hwnd window) override;
+    bool IsWindowVisible(Hwnd window) override;
+    std::int32_t GetWindowLong(Hwnd window, int index) override;
+    Status ActivateWindowByTitle(std::string_view title) override;
+    Status SendKeys(std::string_view keys) override;
+
+    Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text, std::int32_t style) override;
+    bool DestroyWindow(Hwnd window) override;
+    bool SetWindowText(Hwnd window, std::string_view text) override;
+    std::int32_t SetWindowLong(Hwnd window, int index, std::int32_t value) override;
+    bool ShowWindow(Hwnd window, bool visible) override;
+    bool SetWindowPos(Hwnd window, int insertAfter, unsigned flags) override;
+    void SetKeyHandler(KeyHandler handler) override;
+
+private:
+    Status connectSocket(bool mayStart);
+    Status startServer();
+    bool sendMessage(DesktopMessage message);
+    // Sends `request` and waits for the reply of type `replyType`; nothing when the connection
+    // is lost or broken.
+    std::optional<DesktopMessage> call(DesktopMessage request, MessageType replyType,
+                                       std::chrono::milliseconds timeout = ReplyTimeout);
+    // Reads what the socket has (waiting until `deadline` when `wait`); false when lost.
+    bool readSome(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // Takes complete frames out of the input; replies go to m_replies, keys to m_keys.
+    bool takeFrames();
+    void deliverKeys();
+    void lose(const std::string &why);
+    void wake();
+
+    Options m_options;
+    std::string m_socketPath;
+    int m_socket = -1;
+    int m_poller = -1;
+    int m_wakeup = -1;
+    std::uint32_t m_program = 0;
+    std::uint32_t m_serial = 0;
+    std::string m_input;
+    std::deque<DesktopMessage> m_replies;
+    std::deque<DesktopMessage> m_keys;
+    KeyHandler m_keyHandler;
+    bool m_acceptKeys = false;
+    ServerLostHandler m_lostHandler;
+    std::string m_lostMessage;
+    bool m_lostPending = false;
+    bool m_processing = false;
+    bool m_spin = false; // look for a reply briefly before sleeping (several processors only)
+};
+
+} // namespace tollmark

@@ -1,0 +1,468 @@
+// DesktopModel: the window tree, z-order, handles and activation of the desktop.
+#include "platform/desktop/DesktopModel.h"
+
+#include "common/Text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tollmark {
+
+namespace {
+
+constexpr unsigned HandleCount = 65536;
+
+bool hasNul(std::string_view text)
+{
+    return text.find('\0') != std::string_view::npos;
+}
+
+} // namespace
+
+DesktopModel::DesktopModel() : m_windows(HandleCount) {}
+
+DesktopModel::~DesktopModel() = default;
+
+// ---- programs ----
+
+ProgramId DesktopModel::addProgram(std::string_view name)
+{
+    ProgramId id = m_nextProgram++;
+    if (id == 0) // after four billion programs; skip the value that means none
+        id = m_nextProgram++;
+    m_programs[id] = Program{std::string(name), {}};
+    return id;
+}
+
+void DesktopModel::removeProgram(ProgramId program)
+{
+    if (!m_programs.count(program))
+        return;
+    // Destroy its top-level windows, then any child it may still own below them.
+    std::vector<Hwnd> own;
+    for (unsigned h = 0; h < HandleCount; ++h)
+        if (m_windows[h] && m_windows[h]->owner == program && m_windows[h]->parent == 0)
+            own.push_back(static_cast<Hwnd>(h));
+    for (Hwnd h : own)
+        destroyWindow(program, h);
+    for (unsigned h = 0; h < HandleCount; ++h)
+        if (m_windows[h] && m_windows[h]->owner == program)
+            destroyWindow(program, static_cast<Hwnd>(h));
+    m_programs.erase(program);
+}
+
+bool DesktopModel::hasProgram(ProgramId program) const
+{
+    return m_programs.count(program) != 0;
+}
+
+std::string DesktopModel::programName(ProgramId program) const
+{
+    auto it = m_programs.find(program);
+    return it == m_programs.end() ? std::string() : it->second.name;
+}
+
+void DesktopModel::setKeyHandler(ProgramId program, WindowSystem::KeyHandler handler)
+{
+    auto it = m_programs.find(program);
+    if (it != m_programs.end())
+        it->second.keyHandler = std::move(handler);
+}
+
+WindowSystem::KeyHandler DesktopModel::keyHandler(ProgramId program) const
+{
+    auto it = m_programs.find(program);
+    return it == m_programs.end() ? WindowSystem::KeyHandler() : it->second.keyHandler;
+}
+
+// ---- observer ----
+
+const DesktopModel::Window *DesktopModel::find(Hwnd window) const
+{
+    return m_windows[window].get();
+}
+
+DesktopModel::Window *DesktopModel::find(Hwnd window)
+{
+    return m_windows[window].get();
+}
+
+DesktopModel::Window *DesktopModel::ownedBy(ProgramId program, Hwnd window)
+{
+    Window *w = find(window);
+    return w && w->owner == program ? w : nullptr;
+}
+
+std::vector<Hwnd> &DesktopModel::levelOf(const Window &window)
+{
+    return window.parent == 0 ? m_topLevel : m_windows[window.parent]->children;
+}
+
+const std::vector<Hwnd> &DesktopModel::levelOf(const Window &window) const
+{
+    return window.parent == 0 ? m_topLevel : m_windows[window.parent]->children;
+}
+
+bool DesktopModel::isWindow(Hwnd window) const
+{
+    return find(window) != nullptr;
+}
+
+Hwnd DesktopModel::findWindow(std::string_view className, std::optional<std::string_view> title) const
+{
+    for (Hwnd h : m_topLevel) {
+        const Window &w = *m_windows[h];
+        if (equalsIgnoringCase(w.className, className) && (!title || equalsIgnoringCase(w.text, *title)))
+            return h;
+    }
+    return 0;
+}
+
+Hwnd DesktopModel::getWindow(Hwnd window, int relation) const
+{
+    const Window *w = find(window);
+    if (!w)
+        return 0;
+    if (relation == GW_CHILD)
+        return w->children.empty() ? 0 : w->children.front();
+    if (relation == GW_OWNER)
+        return 0;
+    const std::vector<Hwnd> &level = levelOf(*w);
+    auto it = std::find(level.begin(), level.end(), window);
+    switch (relation) {
+    case GW_HWNDFIRST:
+        return level.front();
+    case GW_HWNDLAST:
+        return level.back();
+    case GW_HWNDNEXT:
+        return it + 1 == level.end() ? 0 : *(it + 1);
+    case GW_HWNDPREV:
+        return it == level.begin() ? 0 : *(it - 1);
+    default:
+        return 0;
+    }
+}
+
+Hwnd DesktopModel::getTopWindow(Hwnd window) const
+{
+    return getWindow(window, GW_CHILD);
+}
+
+bool DesktopModel::isWindowVisible(Hwnd window) const
+{
+    const Window *w = find(window);
+    if (!w)
+        return false;
+    for (; w; w = w->parent ? find(w->parent) : nullptr)
+        if (!(w->style & WS_VISIBLE))
+            return false;
+    return true;
+}
+
+std::int32_t DesktopModel::getWindowLong(Hwnd window, int index) const
+{
+    const Window *w = find(window);
+    return w && index == GWL_STYLE ? w->style : 0;
+}
+
+std::string DesktopModel::className(Hwnd window) const
+{
+    const Window *w = find(window);
+    return w ? w->className : std::string();
+}
+
+std::string DesktopModel::windowText(Hwnd window) const
+{
+    const Window *w = find(window);
+    return w ? w->text : std::string();
+}
+
+int DesktopModel::copyToBuffer(std::string_view text, char *buffer, int size)
+{
+    if (!buffer || size < 1)
+        return 0;
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    if (n > 0)
+        std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+int DesktopModel::getClassName(Hwnd window, char *buffer, int size) const
+{
+    const Window *w = find(window);
+    return w ? copyToBuffer(w->className, buffer, size) : 0;
+}
+
+int DesktopModel::getWindowText(Hwnd window, char *buffer, int size) const
+{
+    const Window *w = find(window);
+    return copyToBuffer(w ? std::string_view(w->text) : std::string_view(), buffer, size);
+}
+
+Hwnd DesktopModel::parentOf(Hwnd window) const
+{
+    const Window *w = find(window);
+    return w ? w->parent : 0;
+}
+
+ProgramId DesktopModel::ownerOf(Hwnd window) const
+{
+    const Window *w = find(window);
+    return w ? w->owner : 0;
+}
+
+bool DesktopModel::isTopmost(Hwnd window) const
+{
+    const Window *w = find(window);
+    return w && w->topmost;
+}
+
+std::vector<Hwnd> DesktopModel::children(Hwnd window) const
+{
+    const Window *w = find(window);
+    return w ? w->children : std::vector<Hwnd>();
+}
+
+Status DesktopModel::activateWindowByTitle(std::string_view title)
+{
+    for (Hwnd h : m_topLevel) {
+        if (equalsIgnoringCase(m_windows[h]->text, title)) {
+            raise(h);
+            activate(h);
+            return Status::success();
+        }
+    }
+    return Status::failure("No window is titled \"" + std::string(title) + "\"");
+}
+
+// ---- owner ----
+
+bool DesktopModel::isValidClassName(std::string_view className)
+{
+    return !className.empty() && className.size() <= MaxClassNameBytes && !hasNul(className);
+}
+
+bool DesktopModel::isValidText(std::string_view text)
+{
+    return text.size() <= MaxTextBytes && !hasNul(text);
+}
+
+Hwnd DesktopModel::allocateHandle()
+{
+    if (m_nextFresh < HandleCount)
+        return static_cast<Hwnd>(m_nextFresh++);
+    if (m_freeHandles.empty())
+        return 0;
+    Hwnd h = m_freeHandles.front();
+    m_freeHandles.pop_front();
+    return h;
+}
+
+std::size_t DesktopModel::firstNonTopmostIndex() const
+{
+    std::size_t i = 0;
+    while (i < m_topLevel.size() && m_windows[m_topLevel[i]]->topmost)
+        ++i;
+    return i;
+}
+
+Hwnd DesktopModel::createWindow(ProgramId program, Hwnd parent, std::string_view className,
+                                std::string_view text, std::int32_t style)
+{
+    if (!hasProgram(program) || !isValidClassName(className) || !isValidText(text))
+        return 0;
+    if (parent != 0 && !ownedBy(program, parent))
+        return 0;
+    Hwnd h = allocateHandle();
+    if (h == 0)
+        return 0;
+    auto w = std::make_unique<Window>();
+    w->owner = program;
+    w->parent = parent;
+    w->className = std::string(className);
+    w->text = std::string(text);
+    w->style = style;
+    m_windows[h] = std::move(w);
+    ++m_liveCount;
+    if (parent == 0) {
+        m_topLevel.insert(m_topLevel.begin() + static_cast<std::ptrdiff_t>(firstNonTopmostIndex()), h);
+        if (style & WS_VISIBLE)
+            activate(h);
+    } else {
+        auto &siblings = m_windows[parent]->children;
+        siblings.insert(siblings.begin(), h);
+    }
+    return h;
+}
+
+void DesktopModel::removeFromLevel(Hwnd window)
+{
+    std::vector<Hwnd> &level = levelOf(*m_windows[window]);
+    level.erase(std::find(level.begin(), level.end(), window));
+}
+
+void DesktopModel::destroyTree(Hwnd window)
+{
+    // Without recursion: a program may nest windows tens of thousands deep.
+    std::vector<Hwnd> pending{window};
+    while (!pending.empty()) {
+        Hwnd h = pending.back();
+        pending.pop_back();
+        std::unique_ptr<Window> w = std::move(m_windows[h]);
+        pending.insert(pending.end(), w->children.begin(), w->children.end());
+        m_freeHandles.push_back(h);
+        --m_liveCount;
+    }
+}
+
+bool DesktopModel::destroyWindow(ProgramId program, Hwnd window)
+{
+    Window *w = ownedBy(program, window);
+    if (!w)
+        return false;
+    bool wasActive = m_active == window;
+    removeFromLevel(window);
+    destroyTree(window);
+    if (wasActive) {
+        m_active = 0;
+        activateNext();
+    }
+    return true;
+}
+
+bool DesktopModel::setWindowText(ProgramId program, Hwnd window, std::string_view text)
+{
+    Window *w = ownedBy(program, window);
+    if (!w || !isValidText(text))
+        return false;
+    w->text = std::string(text);
+    return true;
+}
+
+std::int32_t DesktopModel::setWindowLong(ProgramId program, Hwnd window, int index, std::int32_t value)
+{
+    Window *w = ownedBy(program, window);
+    if (!w || index != GWL_STYLE)
+        return 0;
+    std::int32_t previous = w->style;
+    w->style = value;
+    if (!(value & WS_VISIBLE) && m_active == window)
+        activateNext();
+    return previous;
+}
+
+bool DesktopModel::showWindow(ProgramId program, Hwnd window, bool visible)
+{
+    Window *w = ownedBy(program, window);
+    if (!w)
+        return false;
+    if (visible) {
+        w->style |= WS_VISIBLE;
+        if (w->parent == 0) {
+            raise(window);
+            activate(window);
+        }
+    } else {
+        w->style &= ~WS_VISIBLE;
+        if (m_active == window)
+            activateNext();
+    }
+    return true;
+}
+
+bool DesktopModel::setWindowPos(ProgramId program, Hwnd window, int insertAfter, unsigned flags)
+{
+    Window *w = ownedBy(program, window);
+    if (!w)
+        return false;
+    bool special = insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM || insertAfter == HWND_TOPMOST ||
+                   insertAfter == HWND_NOTOPMOST;
+    if (!(flags & SWP_NOZORDER)) {
+        const Window *sibling = nullptr;
+        if (!special) {
+            if (insertAfter < 0 || insertAfter >= static_cast<int>(HandleCount))
+                return false;
+            Hwnd s = static_cast<Hwnd>(insertAfter);
+            sibling = find(s);
+            if (!sibling || sibling->parent != w->parent || s == window)
+                return false;
+        }
+        if (w->parent != 0) {
+            std::vector<Hwnd> &level = levelOf(*w);
+            if (insertAfter != HWND_NOTOPMOST) {
+                level.erase(std::find(level.begin(), level.end(), window));
+                if (insertAfter == HWND_BOTTOM)
+                    level.push_back(window);
+                else if (sibling)
+                    level.insert(std::find(level.begin(), level.end(), static_cast<Hwnd>(insertAfter)) + 1, window);
+                else
+                    level.insert(level.begin(), window);
+            }
+        } else {
+            // Work out the band and the place within it.
+            auto pos = std::find(m_topLevel.begin(), m_topLevel.end(), window);
+            std::size_t oldIndex = static_cast<std::size_t>(pos - m_topLevel.begin());
+            bool move = true;
+            if (insertAfter == HWND_TOPMOST)
+                w->topmost = true;
+            else if (insertAfter == HWND_BOTTOM)
+                w->topmost = false;
+            else if (insertAfter == HWND_NOTOPMOST) {
+                move = w->topmost; // a window outside the band stays where it is
+                w->topmost = false;
+            }
+            if (move) {
+                m_topLevel.erase(m_topLevel.begin() + static_cast<std::ptrdiff_t>(oldIndex));
+                std::size_t band = firstNonTopmostIndex();
+                std::size_t index = 0;
+                if (insertAfter == HWND_BOTTOM)
+                    index = m_topLevel.size();
+                else if (sibling) {
+                    auto at = std::find(m_topLevel.begin(), m_topLevel.end(), static_cast<Hwnd>(insertAfter));
+                    index = static_cast<std::size_t>(at - m_topLevel.begin()) + 1;
+                    // Stay within the window's own band.
+                    index = w->topmost ? std::min(index, band) : std::max(index, band);
+                } else
+                    index = w->topmost ? 0 : band;
+                m_topLevel.insert(m_topLevel.begin() + static_cast<std::ptrdiff_t>(index), window);
+            }
+        }
+    }
+    if (flags & SWP_HIDEWINDOW) {
+        w->style &= ~WS_VISIBLE;
+        if (m_active == window)
+            activateNext();
+    } else if (flags & SWP_SHOWWINDOW) {
+        w->style |= WS_VISIBLE;
+    }
+    if (!(flags & SWP_NOACTIVATE) && !(flags & SWP_HIDEWINDOW) && w->parent == 0 && (w->style & WS_VISIBLE))
+        activate(window);
+    return true;
+}
+
+void DesktopModel::raise(Hwnd window)
+{
+    Window *w = find(window);
+    std::vector<Hwnd> &level = levelOf(*w);
+    level.erase(std::find(level.begin(), level.end(), window));
+    std::size_t index = w->parent == 0 && !w->topmost ? firstNonTopmostIndex() : 0;
+    level.insert(level.begin() + static_cast<std::ptrdiff_t>(index), window);
+}
+
+void DesktopModel::activate(Hwnd window)
+{
+    m_active = window;
+}
+
+void DesktopModel::activateNext()
+{
+    m_active = 0;
+    for (Hwnd h : m_topLevel)
+        if (m_windows[h]->style & WS_VISIBLE) {
+            m_active = h;
+            return;
+        }
+}
+
+} // namespace tollmark

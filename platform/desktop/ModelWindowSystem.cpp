@@ -1,0 +1,117 @@
+// ModelWindowSystem: one program's window functions over an in-process DesktopModel.
+#include "platform/desktop/ModelWindowSystem.h"
+
+namespace tollmark {
+
+ModelWindowSystem::ModelWindowSystem(DesktopModel &model, std::string_view name)
+    : m_model(model), m_program(model.addProgram(name)), m_ownsProgram(true)
+{
+}
+
+ModelWindowSystem::ModelWindowSystem(DesktopModel &model, ProgramId program)
+    : m_model(model), m_program(program), m_ownsProgram(false)
+{
+}
+
+ModelWindowSystem::~ModelWindowSystem()
+{
+    if (m_ownsProgram)
+        m_model.removeProgram(m_program);
+    else if (m_setHandler)
+        m_model.setKeyHandler(m_program, {});
+}
+
+Hwnd ModelWindowSystem::FindWindow(std::string_view className, std::optional<std::string_view> title)
+{
+    return m_model.findWindow(className, title);
+}
+
+Hwnd ModelWindowSystem::GetWindow(Hwnd window, int relation)
+{
+    return m_model.getWindow(window, relation);
+}
+
+int ModelWindowSystem::GetClassName(Hwnd window, char *buffer, int size)
+{
+    return m_model.getClassName(window, buffer, size);
+}
+
+int ModelWindowSystem::GetWindowText(Hwnd window, char *buffer, int size)
+{
+    return m_model.getWindowText(window, buffer, size);
+}
+
+Hwnd ModelWindowSystem::GetTopWindow(Hwnd window)
+{
+    return m_model.getTopWindow(window);
+}
+
+bool ModelWindowSystem::IsWindowVisible(Hwnd window)
+{
+    return m_model.isWindowVisible(window);
+}
+
+std::int32_t ModelWindowSystem::GetWindowLong(Hwnd window, int index)
+{
+    return m_model.getWindowLong(window, index);
+}
+
+Status ModelWindowSystem::ActivateWindowByTitle(std::string_view title)
+{
+    return m_model.activateWindowByTitle(title);
+}
+
+Status ModelWindowSystem::SendKeys(std::string_view keys)
+{
+    KeyNotation::Result parsed = KeyNotation::parse(keys);
+    if (!parsed.status.ok())
+        return parsed.status;
+    if (parsed.events.empty())
+        return Status::success();
+    Hwnd target = m_model.activeWindow();
+    if (target == 0)
+        return Status::failure("There is no active window to receive the keystrokes");
+    KeyHandler handler = m_model.keyHandler(m_model.ownerOf(target));
+    if (!handler)
+        return Status::failure("The program of the active window does not accept keystrokes");
+    handler(target, parsed.events);
+    return Status::success();
+}
+
+Hwnd ModelWindowSystem::CreateWindow(Hwnd parent, std::string_view className, std::string_view text, std::int32_t style)
+{
+    return m_model.createWindow(m_program, parent, className, text, style);
+}
+
+bool ModelWindowSystem::DestroyWindow(Hwnd window)
+{
+    return m_model.destroyWindow(m_program, window);
+}
+
+bool ModelWindowSystem::SetWindowText(Hwnd window, std::string_view text)
+{
+    return m_model.setWindowText(m_program, window, text);
+}
+
+std::int32_t ModelWindowSystem::SetWindowLong(Hwnd window, int index, std::int32_t value)
+{
+    return m_model.setWindowLong(m_program, window, index, value);
+}
+
+bool ModelWindowSystem::ShowWindow(Hwnd window, bool visible)
+{
+    return m_model.showWindow(m_program, window, visible);
+}
+
+bool ModelWindowSystem::SetWindowPos(Hwnd window, int insertAfter, unsigned flags)
+{
+    return m_model.setWindowPos(m_program, window, insertAfter, flags);
+}
+
+void ModelWindowSystem::SetKeyHandler(KeyHandler handler)
+{
+    m_setHandler = true;
+    m_model.setKeyHandler(m_program, std::move(handler));
+}
+
+} // namespace tollmark

@@ -1,0 +1,709 @@
+// Tests of tollmark-desktop and the client library, against real server processes on temp sockets.
+#include "platform/desktop/DesktopClient.h"
+#include "platform/desktop/FrameCodec.h"
+#include "platform/testing/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <future>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace tollmark;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char *const ServerBinary = TOLLMARK_DESKTOP_BINARY;
+
+int rawConnect(const std::string &path)
+{
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A server process on a socket of its own, its standard error kept in a file.
+class ServerProcess
+{
+public:
+    ServerProcess(std::string socket, std::string logFile, std::vector<std::string> extra = {})
+        : m_socket(std::move(socket)), m_log(std::move(logFile))
+    {
+        std::vector<std::string> args{ServerBinary, "--socket", m_socket, "--key-timeout", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_EQ(::posix_spawn(&m_pid, ServerBinary, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+            int fd = rawConnect(m_socket);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        ADD_FAILURE() << "the server did not come up";
+    }
+    ~ServerProcess() { kill(SIGTERM); }
+
+    void kill(int signal)
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, signal);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = 0;
+        }
+    }
+    // The exit status once it ends by itself within `limit`, else -1.
+    int waitForExit(std::chrono::milliseconds limit)
+    {
+        for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    std::vector<std::string> logLines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(m_log);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::string m_socket;
+    std::string m_log;
+    pid_t m_pid = 0;
+};
+
+// A program on its own thread with its own connection, serving keystrokes from its event loop.
+class OwnerThread
+{
+public:
+    using Setup = std::function<void(DesktopClient &)>;
+    OwnerThread(const std::string &socket, Setup setup, WindowSystem::KeyHandler handler)
+    {
+        std::promise<void> ready;
+        auto started = ready.get_future();
+        m_thread = std::thread([this, socket, setup, handler, &ready] {
+            DesktopClient::Options o;
+            o.socketPath = socket;
+            o.programName = "owner";
+            o.startServer = false;
+            EXPECT_TRUE(client.open(o).ok());
+            client.SetKeyHandler(handler);
+            setup(client);
+            ready.set_value();
+            while (!m_stop) {
+                pollfd p{client.descriptor(), POLLIN, 0};
+                if (::poll(&p, 1, 20) > 0)
+                    client.processIncoming();
+            }
+            client.close();
+        });
+        started.wait();
+    }
+    ~OwnerThread()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    DesktopClient client; // used by the thread only, until it has ended
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct DesktopServerTest : ::testing::Test
+{
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    std::string log = folder.str() + "/server.log";
+    std::unique_ptr<ServerProcess> server = std::make_unique<ServerProcess>(socket, log);
+
+    void open(DesktopClient &client, const char *name)
+    {
+        DesktopClient::Options o;
+        o.socketPath = socket;
+        o.programName = name;
+        o.startServer = false;
+        ASSERT_TRUE(client.open(o).ok()) << name;
+    }
+    // Another connection may still be going away; give the server a moment to see it.
+    template <class Condition>
+    bool eventually(Condition condition)
+    {
+        for (auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until;) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return condition();
+    }
+};
+
+std::string textOf(WindowSystem &ws, Hwnd w)
+{
+    char buffer[256];
+    int n = ws.GetWindowText(w, buffer, sizeof buffer);
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// Raw frames, for programs that misbehave on purpose.
+void sendRaw(int fd, const std::string &bytes)
+{
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+}
+
+DesktopMessage rawCall(int fd, DesktopMessage m)
+{
+    sendRaw(fd, FrameCodec::encode(m));
+    std::string in;
+    char chunk[4096];
+    for (;;) {
+        FrameCodec::Decoded d = FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(in.data()), in.size());
+        if (d.state == FrameCodec::Decoded::State::Complete)
+            return d.message;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 3000) <= 0)
+            return {};
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return {};
+        in.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+int rawProgram(const std::string &socket, Hwnd *window)
+{
+    int fd = rawConnect(socket);
+    DesktopMessage hello;
+    hello.type = MessageType::Hello;
+    hello.version = FrameCodec::Version;
+    hello.name = "raw";
+    EXPECT_EQ(rawCall(fd, hello).type, MessageType::Welcome);
+    DesktopMessage create;
+    create.type = MessageType::CreateWindow;
+    create.serial = 2;
+    create.name = "Raw";
+    create.text = "raw window";
+    create.number = WS_VISIBLE;
+    *window = rawCall(fd, create).window;
+    EXPECT_NE(*window, 0);
+    return fd;
+}
+
+bool closedByPeer(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 3000) <= 0)
+        return false;
+    char c;
+    return ::recv(fd, &c, 1, 0) == 0;
+}
+
+} // namespace
+
+TEST_F(DesktopServerTest, QueriesAndOwnerCallsRoundTripThroughTheServer)
+{
+    DesktopClient observer, owner;
+    open(observer, "observer");
+    open(owner, "wincim.exe");
+    EXPECT_NE(observer.programId(), owner.programId());
+
+    Hwnd main = owner.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", 0x16CF0000);
+    Hwnd ribbon = owner.CreateWindow(main, "RibbonClass", "", WS_CHILD | WS_VISIBLE);
+    Hwnd mdi = owner.CreateWindow(main, "MDIClient", "", WS_CHILD | WS_VISIBLE);
+    Hwnd button = owner.CreateWindow(ribbon, "Button", "Connect", WS_CHILD | WS_VISIBLE);
+    Hwnd status = owner.CreateWindow(ribbon, "Static", "Basic Services", WS_CHILD);
+    ASSERT_NE(status, 0);
+    EXPECT_EQ(owner.CreateWindow(main, std::string(256, 'c'), "", 0), 0);
+    EXPECT_EQ(observer.CreateWindow(main, "Intruder", "", 0), 0);
+
+    EXPECT_EQ(observer.FindWindow("CIM:MAIN", std::nullopt), main);
+    EXPECT_EQ(observer.FindWindow("Cim:Main", "compuserve information manager"), main);
+    EXPECT_EQ(observer.FindWindow("Cim:Main", "Compuserve"), 0);
+    EXPECT_EQ(observer.FindWindow(std::string(300, 'c'), std::nullopt), 0);
+    EXPECT_EQ(observer.GetWindow(main, GW_CHILD), mdi);
+    EXPECT_EQ(observer.GetWindow(mdi, GW_HWNDNEXT), ribbon);
+    EXPECT_EQ(observer.GetWindow(ribbon, GW_HWNDNEXT), 0);
+    EXPECT_EQ(observer.GetWindow(ribbon, GW_HWNDPREV), mdi);
+    EXPECT_EQ(observer.GetTopWindow(ribbon), status);
+    EXPECT_EQ(observer.GetWindow(main, GW_OWNER), 0);
+
+    char buffer[8] = "keep";
+    EXPECT_EQ(observer.GetClassName(ribbon, buffer, 7), 6);
+    EXPECT_STREQ(buffer, "Ribbon");
+    EXPECT_EQ(observer.GetWindowText(button, buffer, 8), 7);
+    EXPECT_STREQ(buffer, "Connect");
+    EXPECT_EQ(observer.GetWindowText(button, buffer, 5), 4);
+    EXPECT_STREQ(buffer, "Conn");
+    std::strcpy(buffer, "keep");
+    EXPECT_EQ(observer.GetClassName(40000, buffer, 8), 0);
+    EXPECT_STREQ(buffer, "keep");
+    EXPECT_EQ(observer.GetWindowText(40000, buffer, 8), 0);
+    EXPECT_STREQ(buffer, "");
+
+    EXPECT_TRUE(observer.IsWindowVisible(button));
+    EXPECT_FALSE(observer.IsWindowVisible(status));
+    EXPECT_EQ(observer.GetWindowLong(main, GWL_STYLE), 0x16CF0000);
+    ASSERT_TRUE(owner.SetWindowText(button, "Disconnect"));
+    EXPECT_EQ(textOf(observer, button), "Disconnect");
+    EXPECT_EQ(owner.SetWindowLong(main, GWL_STYLE, 0x16CF0000 | WS_MINIMIZE), 0x16CF0000);
+    EXPECT_EQ(observer.GetWindowLong(main, GWL_STYLE), 0x36CF0000);
+    EXPECT_FALSE(observer.SetWindowText(button, "Hijacked"));
+    ASSERT_TRUE(owner.ShowWindow(ribbon, false));
+    EXPECT_FALSE(observer.IsWindowVisible(button));
+    ASSERT_TRUE(owner.ShowWindow(ribbon, true));
+
+    // Order, the topmost band and activation across programs.
+    Hwnd meter = observer.CreateWindow(0, "ThunderForm", "Off-Line", WS_VISIBLE);
+    ASSERT_TRUE(observer.SetWindowPos(meter, HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE));
+    Hwnd active = 0;
+    std::vector<WindowListEntry> list = observer.listWindows(&active);
+    EXPECT_EQ(active, meter); // it was active already, created visible
+    ASSERT_TRUE(observer.ActivateWindowByTitle("COMPUSERVE INFORMATION MANAGER").ok());
+    list = observer.listWindows(&active);
+    EXPECT_EQ(active, main);
+    std::vector<WindowListEntry> expected{{meter, 0, observer.programId()}, {main, 0, owner.programId()},
+                                          {mdi, main, owner.programId()}, {ribbon, main, owner.programId()},
+                                          {status, ribbon, owner.programId()}, {button, ribbon, owner.programId()}};
+    EXPECT_EQ(list, expected); // the meter stays above in its band
+    Status missing = observer.ActivateWindowByTitle("Nobody");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.message(), "No window is titled \"Nobody\"");
+
+    ASSERT_TRUE(owner.DestroyWindow(ribbon));
+    EXPECT_EQ(observer.GetWindowText(button, buffer, 8), 0);
+    owner.close(); // the program leaves: its windows go
+    EXPECT_EQ(observer.FindWindow("Cim:Main", std::nullopt), 0);
+    EXPECT_TRUE(server->logLines().empty());
+}
+
+TEST_F(DesktopServerTest, KeystrokesReachTheOwnerOfTheActiveWindowAndAreWaitedFor)
+{
+    // A small client: Ctrl+G opens "Go", typed characters fill its field, Enter confirms.
+    Hwnd main = 0, button = 0;
+    Hwnd dialog = 0, field = 0;
+    std::vector<std::string> seen;
+    DesktopClient *self = nullptr;
+    auto handler = [&](Hwnd target, const std::vector<KeyEvent> &keys) {
+        for (const KeyEvent &k : keys) {
+            seen.push_back((k.ctrl ? "^" : "") + (k.kind == KeyEvent::Kind::Named ? "{" + k.name + "}" : std::string(1, k.character)));
+            if (k.ctrl && k.character == 'G') {
+                dialog = self->CreateWindow(0, "#32770", "Go", WS_VISIBLE);
+                field = self->CreateWindow(dialog, "Edit", "", WS_VISIBLE | WS_CHILD);
+            } else if (k.kind == KeyEvent::Kind::Character && target == dialog) {
+                char text[64];
+                int n = self->GetWindowText(field, text, sizeof text);
+                self->SetWindowText(field, std::string(text, static_cast<std::size_t>(n)) + k.character);
+            } else if (k.kind == KeyEvent::Kind::Named && k.name == "ENTER" && target == dialog) {
+                char text[64];
+                self->GetWindowText(field, text, sizeof text);
+                self->DestroyWindow(dialog);
+                if (std::string(text) == "BASIC")
+                    self->SetWindowText(button, "Disconnect");
+            }
+        }
+    };
+    std::optional<OwnerThread> wincim;
+    wincim.emplace(
+        socket,
+        [&](DesktopClient &c) {
+            self = &c;
+            main = c.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", 0x16CF0000);
+            Hwnd ribbon = c.CreateWindow(main, "RibbonClass", "", WS_VISIBLE | WS_CHILD);
+            button = c.CreateWindow(ribbon, "Button", "Connect", WS_VISIBLE | WS_CHILD);
+        },
+        handler);
+
+    DesktopClient meter;
+    open(meter, "tollmark");
+    Hwnd own = meter.CreateWindow(0, "ThunderForm", "Off-Line", WS_VISIBLE);
+    EXPECT_FALSE(meter.SendKeys("^G").ok()); // its own window is active and it takes no keys
+    ASSERT_TRUE(meter.ActivateWindowByTitle("compuserve information manager").ok());
+    ASSERT_TRUE(meter.SendKeys("^G").ok());
+    // Processed when SendKeys returns: the dialog is there and active.
+    Hwnd go = meter.FindWindow("#32770", "Go");
+    ASSERT_NE(go, 0);
+    ASSERT_TRUE(meter.SendKeys("BASIC").ok());
+    ASSERT_TRUE(meter.SendKeys("{ENTER}").ok());
+    EXPECT_EQ(meter.FindWindow("#32770", std::nullopt), 0);
+    EXPECT_EQ(textOf(meter, button), "Disconnect");
+    EXPECT_FALSE(meter.SendKeys("{BOGUS}").ok());
+    ASSERT_TRUE(meter.DestroyWindow(own));
+    // With the dialog gone the main window is active again: "+" and "~" keep their meanings.
+    ASSERT_TRUE(meter.SendKeys("+a~").ok());
+    meter.close();
+    wincim.reset(); // its thread has ended: `seen` is ours to read
+    EXPECT_EQ(seen, (std::vector<std::string>{"^G", "B", "A", "S", "I", "C", "{ENTER}", "a", "{ENTER}"}));
+}
+
+TEST_F(DesktopServerTest, SendKeysFailsInsteadOfHangingAndAProgramMayTypeIntoItself)
+{
+    DesktopClient sleeper, sender;
+    open(sleeper, "sleeper");
+    open(sender, "sender");
+    // Accepts keystrokes but never gets round to them (no event loop here).
+    sleeper.SetKeyHandler([](Hwnd, const std::vector<KeyEvent> &) {});
+    ASSERT_NE(sleeper.CreateWindow(0, "Frame", "Sleeper", WS_VISIBLE), 0);
+    auto start = std::chrono::steady_clock::now();
+    Status s = sender.SendKeys("x");
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("did not process the keystrokes"), std::string::npos) << s.message();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s); // the server's limit here is 1 s
+    EXPECT_TRUE(sender.isConnected());
+
+    // The late acknowledgement is ignored and both programs go on.
+    sleeper.processIncoming();
+    std::vector<KeyEvent> received;
+    sender.SetKeyHandler([&](Hwnd, const std::vector<KeyEvent> &k) { received = k; });
+    Hwnd mine = sender.CreateWindow(0, "Frame", "Mine", WS_VISIBLE);
+    ASSERT_TRUE(sender.SendKeys("ok").ok());
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].character, 'k');
+    EXPECT_EQ(textOf(sleeper, mine), "Mine");
+}
+
+TEST_F(DesktopServerTest, AMalformedFrameDropsOnlyThatProgram)
+{
+    DesktopClient observer, owner;
+    open(observer, "observer");
+    open(owner, "owner");
+    Hwnd kept = owner.CreateWindow(0, "Frame", "kept", WS_VISIBLE);
+
+    DesktopMessage welcome;
+    welcome.type = MessageType::Welcome;
+    welcome.version = 1;
+    std::string bad[] = {
+        std::string("\x06\x00\x00\x00\x77\x00\x01\x00\x00\x00", 10), // unknown type
+        std::string("\xFF\xFF\xFF\x7F", 4),                           // length far over the limit
+        FrameCodec::encode(welcome),                                  // a message only the server sends
+    };
+    std::size_t drops = 0;
+    for (const std::string &frame : bad) {
+        Hwnd window = 0;
+        int fd = rawProgram(socket, &window);
+        ASSERT_TRUE(eventually([&] { return observer.FindWindow("Raw", std::nullopt) == window; }));
+        sendRaw(fd, frame);
+        EXPECT_TRUE(closedByPeer(fd));
+        ::close(fd);
+        ++drops;
+        EXPECT_TRUE(eventually([&] { return observer.FindWindow("Raw", std::nullopt) == 0; }));
+        EXPECT_TRUE(eventually([&] { return server->logLines().size() == drops; }));
+    }
+    // A first message that is not Hello is refused as well.
+    int fd = rawConnect(socket);
+    DesktopMessage early;
+    early.type = MessageType::ListWindows;
+    sendRaw(fd, FrameCodec::encode(early));
+    EXPECT_TRUE(closedByPeer(fd));
+    ::close(fd);
+    EXPECT_TRUE(eventually([&] { return server->logLines().size() == drops + 1; }));
+
+    std::vector<std::string> lines = server->logLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("dropped program"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("(raw)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("malformed frame: unknown message type 119"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[2].find("only the server sends"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("not Hello"), std::string::npos) << lines[3];
+    // Nobody else noticed.
+    EXPECT_EQ(observer.FindWindow("Frame", "kept"), kept);
+    EXPECT_TRUE(owner.SetWindowText(kept, "still here"));
+    EXPECT_EQ(textOf(observer, kept), "still here");
+}
+
+TEST_F(DesktopServerTest, AProgramKilledInTheMiddleOfARequestTakesOnlyItsOwnWindows)
+{
+    DesktopClient observer;
+    open(observer, "observer");
+
+    // One program dies with half a request sent...
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Hwnd w = 0;
+        int fd = rawProgram(socket, &w);
+        DesktopMessage m;
+        m.type = MessageType::SetWindowText;
+        m.window = w;
+        m.text = std::string(1000, 'x');
+        std::string frame = FrameCodec::encode(m);
+        ::send(fd, frame.data(), frame.size() / 2, MSG_NOSIGNAL);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(eventually([&] { return observer.listWindows().empty(); }));
+
+    // ...another while a sender waits for it to process keystrokes: the sender hears at once.
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Hwnd w = 0;
+        int fd = rawProgram(socket, &w);
+        DesktopMessage accept;
+        accept.type = MessageType::AcceptKeys;
+        accept.serial = 3;
+        accept.flag = true;
+        rawCall(fd, accept);
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, 5000); // the keystrokes arrive...
+        ::raise(SIGKILL); // ...and it dies before answering them
+    }
+    ASSERT_TRUE(eventually([&] { return observer.FindWindow("Raw", std::nullopt) != 0; }));
+    auto start = std::chrono::steady_clock::now();
+    Status s = observer.SendKeys("^G");
+    EXPECT_FALSE(s.ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms) << s.message(); // before the 1 s limit
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(observer.FindWindow("Raw", std::nullopt), 0);
+    EXPECT_TRUE(observer.isConnected());
+    Hwnd mine = observer.CreateWindow(0, "Frame", "alive", 0);
+    EXPECT_EQ(textOf(observer, mine), "alive");
+}
+
+TEST_F(DesktopServerTest, FiftyProgramsWithTwoHundredWindowsEach)
+{
+    std::vector<std::unique_ptr<DesktopClient>> programs;
+    std::vector<Hwnd> mains;
+    for (int p = 0; p < 50; ++p) {
+        programs.push_back(std::make_unique<DesktopClient>());
+        open(*programs.back(), "program");
+        DesktopClient &c = *programs.back();
+        Hwnd main = c.CreateWindow(0, "Main", "Program " + std::to_string(p), WS_VISIBLE);
+        ASSERT_NE(main, 0);
+        mains.push_back(main);
+        Hwnd parent = main;
+        for (int w = 1; w < 200; ++w) {
+            Hwnd h = c.CreateWindow(w % 20 == 0 ? main : parent, "Child", std::to_string(p) + "/" + std::to_string(w),
+                                    WS_VISIBLE | WS_CHILD);
+            ASSERT_NE(h, 0);
+            if (w % 20 == 0)
+                parent = h;
+        }
+    }
+    DesktopClient observer;
+    open(observer, "observer");
+    Hwnd active = 0;
+    std::vector<WindowListEntry> all = observer.listWindows(&active);
+    ASSERT_EQ(all.size(), 10000u);
+    EXPECT_EQ(active, mains.back());
+    std::set<Hwnd> distinct;
+    for (const WindowListEntry &e : all)
+        distinct.insert(e.window);
+    EXPECT_EQ(distinct.size(), 10000u);
+    EXPECT_EQ(observer.FindWindow("main", "program 17"), mains[17]);
+    EXPECT_EQ(textOf(observer, observer.GetWindow(mains[17], GW_CHILD)), "17/180");
+
+    // Half of them leave; the others keep every window.
+    for (int p = 0; p < 50; p += 2)
+        programs[p]->close();
+    EXPECT_TRUE(eventually([&] { return observer.listWindows().size() == 5000u; }));
+    EXPECT_EQ(observer.FindWindow("Main", "Program 17"), mains[17]);
+    EXPECT_EQ(observer.FindWindow("Main", "Program 16"), 0);
+    EXPECT_TRUE(server->logLines().empty());
+}
+
+TEST_F(DesktopServerTest, LosingTheServerAnswersAsForVanishedWindowsAndTellsTheOwner)
+{
+    DesktopClient owner;
+    open(owner, "owner");
+    Hwnd w = owner.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", WS_VISIBLE);
+    owner.SetKeyHandler([](Hwnd, const std::vector<KeyEvent> &) {});
+    std::vector<std::string> told;
+    owner.setServerLostHandler([&](const std::string &m) { told.push_back(m); });
+
+    server->kill(SIGKILL);
+    // The owner's event loop sees the descriptor become readable and hears of it once.
+    pollfd p{owner.descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    owner.processIncoming();
+    owner.processIncoming();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].find('\n'), std::string::npos);
+    EXPECT_NE(told[0].find("Lost the desktop server"), std::string::npos) << told[0];
+    EXPECT_FALSE(owner.isConnected());
+
+    char buffer[16] = "keep";
+    EXPECT_EQ(owner.FindWindow("Cim:Main", std::nullopt), 0);
+    EXPECT_EQ(owner.GetClassName(w, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "keep");
+    EXPECT_EQ(owner.GetWindowText(w, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_FALSE(owner.IsWindowVisible(w));
+    EXPECT_EQ(owner.GetWindowLong(w, GWL_STYLE), 0);
+    EXPECT_EQ(owner.CreateWindow(0, "X", "", 0), 0);
+    EXPECT_FALSE(owner.SendKeys("a").ok());
+    EXPECT_FALSE(owner.ActivateWindowByTitle("Compuserve Information Manager").ok());
+}
+
+TEST_F(DesktopServerTest, AnObserverNoticesTheLossInsideAQuery)
+{
+    DesktopClient observer;
+    open(observer, "observer");
+    std::vector<std::string> told;
+    observer.setServerLostHandler([&](const std::string &m) { told.push_back(m); });
+    server->kill(SIGKILL);
+    EXPECT_EQ(observer.FindWindow("Anything", std::nullopt), 0);
+    EXPECT_TRUE(told.empty()); // not from inside the query...
+    pollfd p{observer.descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    observer.processIncoming(); // ...but from the event loop
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST(DesktopServerStart, ClientsStartOneServerBetweenThemAndItLeavesWhenIdle)
+{
+    TestFolder folder;
+    std::string socket = folder.str() + "/run/desktop";
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.serverProgram = ServerBinary;
+    // Several starters at once: the lock lets one start the server, the others use it.
+    std::vector<std::unique_ptr<DesktopClient>> clients(4);
+    std::vector<std::thread> starters;
+    std::vector<Status> results(clients.size(), Status::success());
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        clients[i] = std::make_unique<DesktopClient>();
+        starters.emplace_back([&, i] { results[i] = clients[i]->open(o); });
+    }
+    for (auto &t : starters)
+        t.join();
+    for (const Status &s : results)
+        ASSERT_TRUE(s.ok()) << s.message();
+    Hwnd w = clients[0]->CreateWindow(0, "Shared", "one desktop", 0);
+    for (auto &c : clients)
+        EXPECT_EQ(c->FindWindow("Shared", std::nullopt), w);
+
+    struct stat st{};
+    ASSERT_EQ(::stat(socket.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((folder.str() + "/run").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // The detached server: end it through its pid, and see it take its socket away.
+    int fd = rawConnect(socket);
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len), 0);
+    ::close(fd);
+    clients.clear();
+    ::kill(peer.pid, SIGTERM);
+    for (int i = 0; i < 300 && std::filesystem::exists(socket); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(std::filesystem::exists(socket));
+
+    // A foreground server leaves by itself once its last program has gone.
+    ServerProcess idle(socket, folder.str() + "/idle.log", {"--idle-exit", "0.2"});
+    {
+        DesktopClient c;
+        o.startServer = false;
+        ASSERT_TRUE(c.open(o).ok());
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(idle.waitForExit(0ms), -1); // not while a program is connected
+    }
+    EXPECT_EQ(idle.waitForExit(3s), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket));
+
+    // Without a server and not allowed to start one: a clear failure.
+    DesktopClient c;
+    Status s = c.open(o);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find(socket), std::string::npos) << s.message();
+}
+
+namespace {
+
+// Runs tollmark-spy with `args`; its standard output, and the exit status in `status`.
+std::string runSpy(const std::string &args, int *status)
+{
+    std::string command = std::string(TOLLMARK_SPY_BINARY) + " " + args + " 2>&1";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        out.append(chunk, n);
+    int rc = ::pclose(pipe);
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+} // namespace
+
+TEST_F(DesktopServerTest, SpyPrintsTheTreeAndTypesKeys)
+{
+    DesktopClient owner;
+    open(owner, "wincim.exe");
+    Hwnd main = owner.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", 0x16CF0000);
+    Hwnd ribbon = owner.CreateWindow(main, "RibbonClass", "", WS_CHILD | WS_VISIBLE);
+    Hwnd leave = owner.CreateWindow(ribbon, "Button", "Leave", WS_CHILD);
+    Hwnd quoted = owner.CreateWindow(ribbon, "Static", "say \"hi\"\\\tnow\x01", WS_CHILD | WS_VISIBLE);
+    owner.ShowWindow(owner.CreateWindow(0, "#32770", "Go", 0), true);
+    Hwnd dialog = owner.FindWindow("#32770", "Go");
+    Hwnd hidden = owner.CreateWindow(0, "Hidden", "", std::int32_t(0x80000000u));
+    char expected[1024];
+    std::snprintf(expected, sizeof expected,
+                  "%04X Hidden \"\" 80000000 hidden\n"
+                  "%04X #32770 \"Go\" 10000000 visible active\n"
+                  "%04X Cim:Main \"Compuserve Information Manager\" 16CF0000 visible\n"
+                  "  %04X RibbonClass \"\" 50000000 visible\n"
+                  "    %04X Static \"say \\\"hi\\\"\\\\\\tnow\\x01\" 50000000 visible\n"
+                  "    %04X Button \"Leave\" 40000000 hidden\n",
+                  hidden, dialog, main, ribbon, quoted, leave);
+    int status = -1;
+    EXPECT_EQ(runSpy("--socket " + socket, &status), expected);
+    EXPECT_EQ(status, 0);
+
+    // --keys: the owner here takes no keystrokes, so the spy reports why and fails.
+    std::string out = runSpy("--socket " + socket + " --keys '^G'", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("does not accept keystrokes"), std::string::npos) << out;
+    out = runSpy("--socket " + socket + " --keys '{NOPE}'", &status);
+    EXPECT_EQ(status, 1);
+    out = runSpy("--socket " + folder.str() + "/none", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("cannot reach the desktop server"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(folder.str() + "/none")); // it started none
+    runSpy("--bogus", &status);
+    EXPECT_EQ(status, 2);
+}

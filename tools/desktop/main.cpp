@@ -1,0 +1,111 @@
+// tollmark-desktop: the desktop window server that Tollmark, the client and the spy share.
+#include "DesktopServer.h"
+
+#include "platform/desktop/DesktopPaths.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+using namespace tollmark;
+
+namespace {
+
+const char Usage[] =
+    "usage: tollmark-desktop [--socket PATH] [--background] [--idle-exit SECONDS] [--key-timeout SECONDS]\n"
+    "  Without --socket it listens on the default path and runs in the background;\n"
+    "  with --socket it runs in the foreground unless --background is given.\n";
+
+bool parseSeconds(const char *text, std::chrono::milliseconds &out)
+{
+    char *end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(v >= 0) || v > 86400)
+        return false;
+    out = std::chrono::milliseconds(static_cast<long long>(v * 1000));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    DesktopServer::Options options;
+    bool background = true;
+    bool explicitBackground = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (a == "--socket" && hasValue) {
+            options.socketPath = argv[++i];
+        } else if (a == "--background") {
+            explicitBackground = true;
+        } else if (a == "--idle-exit" && hasValue) {
+            if (!parseSeconds(argv[++i], options.idleExit)) {
+                std::fprintf(stderr, "tollmark-desktop: --idle-exit needs a number of seconds\n");
+                return 2;
+            }
+        } else if (a == "--key-timeout" && hasValue) {
+            if (!parseSeconds(argv[++i], options.keyTimeout)) {
+                std::fprintf(stderr, "tollmark-desktop: --key-timeout needs a number of seconds\n");
+                return 2;
+            }
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "tollmark-desktop: unknown or incomplete argument \"%s\"\n%s", a.c_str(), Usage);
+            return 2;
+        }
+    }
+    if (!options.socketPath.empty())
+        background = explicitBackground;
+    else
+        options.socketPath = DesktopPaths::defaultSocketPath();
+
+    // In the background the server lives in a detached child; the starter waits until that child
+    // listens (or failed to), and its pid is the one peers see.
+    int ready[2] = {-1, -1};
+    if (background) {
+        if (::pipe(ready) != 0) {
+            std::perror("tollmark-desktop: pipe");
+            return 1;
+        }
+        pid_t pid = ::fork();
+        if (pid < 0) {
+            std::perror("tollmark-desktop: fork");
+            return 1;
+        }
+        if (pid > 0) {
+            ::close(ready[1]);
+            char result = 1;
+            ssize_t n = ::read(ready[0], &result, 1);
+            ::_exit(n == 1 ? result : 1);
+        }
+        ::close(ready[0]);
+        ::setsid();
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            if (null > 2)
+                ::close(null);
+        }
+    }
+
+    DesktopServer server(options);
+    Status listening = server.listen();
+    if (!listening)
+        std::fprintf(stderr, "tollmark-desktop: %s\n", listening.message().c_str());
+    if (background) {
+        char result = listening ? 0 : 1;
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &result, 1);
+        ::close(ready[1]);
+    }
+    if (!listening)
+        return 1;
+    return server.run();
+}

@@ -1,0 +1,31 @@
+// CimCommandLine: the options of wincim.exe and where its script comes from.
+#pragma once
+
+#include "common/Status.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tollmark {
+
+// wincim.exe [--script FILE] [--connect-delay SECONDS] [--startup-dialog] [--socket PATH] [--help]
+// Started without arguments (as Tollmark starts it) the script is the file named by
+// $WINCIM_SCRIPT, when that is set and not empty.
+struct CimCommandLine
+{
+    Status status = Status::success(); // a bad option: the message says which and why
+    bool help = false;
+    std::optional<std::string> scriptPath;
+    std::int64_t connectDelayMilliseconds = 1000;
+    bool startupDialog = false;
+    std::optional<std::string> socketPath;
+
+    // `arguments` without the program name; `scriptVariable` is the value of $WINCIM_SCRIPT.
+    static CimCommandLine parse(const std::vector<std::string> &arguments,
+                                const std::optional<std::string> &scriptVariable);
+    static const char *usage();
+};
+
+} // namespace tollmark

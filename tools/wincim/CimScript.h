@@ -1,0 +1,69 @@
+// CimScript: the timed script the simulated client plays, and its parser.
+#pragma once
+
+#include "common/Status.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tollmark {
+
+// One line of a script: at `milliseconds` after the client started, do `action`.
+struct CimScriptAction
+{
+    enum class Kind {
+        Connect,
+        Disconnect,
+        Go,          // argument: the GO word
+        Leave,
+        Open,        // argument: document title
+        Close,       // argument: document title
+        Activate,    // argument: document title
+        Dialog,      // argument: dialog title
+        CloseDialog, // argument: dialog title
+        Minimize,
+        Restore,
+        Exit,
+    };
+    std::int64_t milliseconds = 0;
+    Kind kind = Kind::Connect;
+    std::string argument;
+    int line = 0; // 1-based line of the script, for messages
+
+    friend bool operator==(const CimScriptAction &, const CimScriptAction &) = default;
+};
+
+// The script format, one action a line:
+//   SECONDS ACTION [ARGUMENT]
+// SECONDS counts from the client's start, a decimal number ("12", "0.5", "1.25"; at most three
+// decimals are kept) that never decreases from one line to the next. ACTION is one of the names
+// below (letter case ignored); the argument is the rest of the line without surrounding blanks and
+// tabs. "#" starts a comment that runs to the end of the line; blank lines are allowed; lines may
+// end in LF or CRLF.
+class CimScript
+{
+public:
+    struct Result
+    {
+        Status status = Status::success(); // on failure: "line N: what is wrong"
+        std::vector<CimScriptAction> actions;
+    };
+    // Never throws and never crashes, whatever the bytes.
+    static Result parse(std::string_view text);
+
+    // Longest argument accepted: a window title.
+    static constexpr std::size_t MaxArgument = 255;
+    // Latest time accepted, in seconds (about 31 years).
+    static constexpr std::int64_t MaxSeconds = 999999999;
+
+    // SECONDS as the script writes it: digits, optionally a point and more digits ("5", "2.5",
+    // ".5"); no sign, no exponent. False for anything else or more than MaxSeconds.
+    static bool parseSeconds(std::string_view text, std::int64_t &milliseconds);
+
+    static std::string_view nameOf(CimScriptAction::Kind kind);
+    static bool takesArgument(CimScriptAction::Kind kind);
+};
+
+} // namespace tollmark

@@ -1,0 +1,123 @@
+// wincim.exe: the simulated WinCIM client, published on the Tollmark desktop.
+#include "platform/AtomicFile.h"
+#include "platform/desktop/DesktopClient.h"
+#include "platform/linux/SystemClock.h"
+#include "tools/wincim/CimCommandLine.h"
+#include "tools/wincim/CimMainWindow.h"
+#include "tools/wincim/CimScript.h"
+#include "tools/wincim/CimSimulator.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace tollmark;
+
+namespace {
+
+constexpr int BadStart = 2;
+constexpr int DesktopLost = 1;
+
+// Qt's offscreen platform, on which tests run the client, warns about every raise and size hint
+// it cannot honour; those lines say nothing about the client and would bury its own messages.
+void filterQtMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
+void say(const std::string &line)
+{
+    std::fprintf(stderr, "wincim.exe: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const char *variable = std::getenv("WINCIM_SCRIPT");
+    const CimCommandLine commandLine =
+        CimCommandLine::parse(arguments, variable ? std::optional<std::string>(variable) : std::nullopt);
+    if (!commandLine.status.ok()) {
+        say(commandLine.status.message());
+        std::fputs(CimCommandLine::usage(), stderr);
+        return BadStart;
+    }
+    if (commandLine.help) {
+        std::fputs(CimCommandLine::usage(), stdout);
+        return 0;
+    }
+
+    // The script is checked before anything appears on the desktop: a bad one starts nothing.
+    CimOptions options;
+    options.connectDelayMilliseconds = commandLine.connectDelayMilliseconds;
+    options.startupDialog = commandLine.startupDialog;
+    options.installKeyHandler = false; // keys arrive as Qt key events, below
+    std::string scriptName;
+    if (commandLine.scriptPath) {
+        scriptName = *commandLine.scriptPath;
+        std::string error;
+        const std::optional<std::string> text = readWholeFile(scriptName, &error);
+        if (!text) {
+            say(scriptName + ": " + (error.empty() ? "no such file" : error));
+            return BadStart;
+        }
+        CimScript::Result script = CimScript::parse(*text);
+        if (!script.status.ok()) {
+            say(scriptName + ": " + script.status.message());
+            return BadStart;
+        }
+        options.script = std::move(script.actions);
+    }
+
+    qInstallMessageHandler(filterQtMessages);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("wincim.exe"));
+    QApplication::setQuitOnLastWindowClosed(false); // the client ends when the state machine says so
+
+    DesktopClient desktop;
+    DesktopClient::Options desktopOptions;
+    desktopOptions.socketPath = commandLine.socketPath.value_or(std::string());
+    desktopOptions.programName = "wincim.exe";
+    if (const Status opened = desktop.open(desktopOptions); !opened.ok()) {
+        say("cannot reach the desktop: " + opened.message());
+        return DesktopLost;
+    }
+
+    SystemClock clock;
+    CimSimulator cim(desktop, clock, options);
+    cim.setNoticeHandler([&](const std::string &note) { say(scriptName + ": " + note); });
+    CimMainWindow window(cim);
+
+    int exitCode = 0;
+    desktop.setServerLostHandler([&](const std::string &message) {
+        say(message);
+        exitCode = DesktopLost;
+        app.exit(DesktopLost);
+    });
+    desktop.SetKeyHandler([&](Hwnd, const std::vector<KeyEvent> &keys) { window.deliverKeys(keys); });
+    QSocketNotifier incoming(desktop.descriptor(), QSocketNotifier::Read);
+    QObject::connect(&incoming, &QSocketNotifier::activated, [&] { desktop.processIncoming(); });
+    QObject::connect(&window, &CimMainWindow::finished, &app, [&] { app.exit(exitCode); });
+
+    if (const Status started = cim.start(); !started.ok()) {
+        say(started.message());
+        return DesktopLost;
+    }
+    if (cim.hasExited()) // the script's exit at second 0
+        return 0;
+    window.show();
+    window.refresh();
+    window.startTicking(100);
+    const int code = app.exec();
+    incoming.setEnabled(false);
+    return code;
+}
