@@ -1,4 +1,4 @@
-// libFuzzer target: the simulated client's script parser on arbitrary bytes.
+// Fuzz target: the simulated client's script parser on arbitrary bytes.
 #include "tools/wincim/CimScript.h"
 
 #include <cstddef>
