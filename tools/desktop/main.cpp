@@ -51,8 +51,9 @@ int main(int argc, char **argv)
                 return 2;
             }
         } else if (a == "--key-timeout" && hasValue) {
-            if (!parseSeconds(argv[++i], options.keyTimeout)) {
-                std::fprintf(stderr, "tollmark-desktop: --key-timeout needs a number of seconds\n");
+            // Programs wait 7 s for the answer to their keystrokes; the server must answer first.
+            if (!parseSeconds(argv[++i], options.keyTimeout) || options.keyTimeout > std::chrono::seconds(5)) {
+                std::fprintf(stderr, "tollmark-desktop: --key-timeout needs a number of seconds up to 5\n");
                 return 2;
             }
         } else if (a == "--help" || a == "-h") {
