@@ -34,6 +34,11 @@ namespace tollmark {
 // Losing the server: the ServerLostHandler is called once, from processIncoming() (the
 // descriptor becomes readable when the loss is noticed inside another call), with a one-line
 // message for standard error.
+//
+// Handlers may make calls on the client (create windows, set texts, even send keys) but must not
+// destroy it. On a machine with several processors a call looks for its reply for up to 0.2 ms
+// before it sleeps, and the server does the same for the next request: a round trip then takes
+// microseconds instead of the cost of waking two processes.
 class DesktopClient : public WindowSystem
 {
 public:

@@ -326,7 +326,7 @@ bool DesktopModel::destroyWindow(ProgramId program, Hwnd window)
     destroyTree(window);
     if (wasActive) {
         m_active = 0;
-        activateNext();
+        activateNext(program);
     }
     return true;
 }
@@ -348,7 +348,7 @@ std::int32_t DesktopModel::setWindowLong(ProgramId program, Hwnd window, int ind
     std::int32_t previous = w->style;
     w->style = value;
     if (!(value & WS_VISIBLE) && m_active == window)
-        activateNext();
+        activateNext(program);
     return previous;
 }
 
@@ -366,7 +366,7 @@ bool DesktopModel::showWindow(ProgramId program, Hwnd window, bool visible)
     } else {
         w->style &= ~WS_VISIBLE;
         if (m_active == window)
-            activateNext();
+            activateNext(program);
     }
     return true;
 }
@@ -432,7 +432,7 @@ bool DesktopModel::setWindowPos(ProgramId program, Hwnd window, int insertAfter,
     if (flags & SWP_HIDEWINDOW) {
         w->style &= ~WS_VISIBLE;
         if (m_active == window)
-            activateNext();
+            activateNext(program);
     } else if (flags & SWP_SHOWWINDOW) {
         w->style |= WS_VISIBLE;
     }
@@ -455,9 +455,18 @@ void DesktopModel::activate(Hwnd window)
     m_active = window;
 }
 
-void DesktopModel::activateNext()
+void DesktopModel::activateNext(ProgramId program)
 {
+    // A program's dialog hands the activation back to the program's other windows (on Windows
+    // it goes to the dialog's owner), so an always-on-top window of another program does not
+    // take the keystrokes meant for the program. Only when the program has no visible
+    // top-level window left does the next one in z-order become active.
     m_active = 0;
+    for (Hwnd h : m_topLevel)
+        if ((m_windows[h]->style & WS_VISIBLE) && m_windows[h]->owner == program) {
+            m_active = h;
+            return;
+        }
     for (Hwnd h : m_topLevel)
         if (m_windows[h]->style & WS_VISIBLE) {
             m_active = h;

@@ -35,7 +35,8 @@ using ProgramId = std::uint32_t;
 //
 // The active window is a top-level window (or 0). Showing a top-level window activates it and
 // brings it to the top of its band; when the active window goes or is hidden, the next visible
-// top-level window in z-order becomes active.
+// top-level window in z-order of the same program becomes active, or when that program has none
+// left, the next visible top-level window of any program.
 class DesktopModel
 {
 public:
@@ -141,8 +142,9 @@ private:
     // Moves a top-level window to the top of its band or a child to the top of its siblings.
     void raise(Hwnd window);
     void activate(Hwnd window);
-    // After the active window went or was hidden: the next visible top-level window.
-    void activateNext();
+    // After the active window of `program` went or was hidden: its next visible top-level
+    // window, else the next visible top-level window of any program.
+    void activateNext(ProgramId program);
     std::size_t firstNonTopmostIndex() const;
 
     std::vector<std::unique_ptr<Window>> m_windows; // indexed by handle

@@ -261,6 +261,26 @@ TEST_F(ModelFixture, ActivationFollowsShowingHidingAndDestroying)
     EXPECT_EQ(model.activeWindow(), a);
 }
 
+TEST_F(ModelFixture, AClosingDialogHandsActivationBackToItsOwnProgram)
+{
+    // The meter is always on top; the client's GO dialog closes: the client's main window, not
+    // the meter, must take the next keystrokes.
+    Hwnd main = top("Compuserve Information Manager");
+    Hwnd meter = top("Off-Line", WS_VISIBLE, other);
+    ASSERT_TRUE(model.setWindowPos(other, meter, HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE));
+    ASSERT_TRUE(model.activateWindowByTitle("Compuserve Information Manager").ok());
+    Hwnd go = top("Go");
+    EXPECT_EQ(model.activeWindow(), go);
+    ASSERT_TRUE(model.destroyWindow(app, go));
+    EXPECT_EQ(model.activeWindow(), main);
+    Hwnd welcome = top("Welcome");
+    ASSERT_TRUE(model.showWindow(app, welcome, false));
+    EXPECT_EQ(model.activeWindow(), main);
+    // With none of its windows visible, the next visible one in z-order takes over.
+    ASSERT_TRUE(model.showWindow(app, main, false));
+    EXPECT_EQ(model.activeWindow(), meter);
+}
+
 TEST_F(ModelFixture, FindWindowMatchesClassAndTitleWithoutCase)
 {
     Hwnd dlg = model.createWindow(other, 0, "#32770", "Welcome", 0);

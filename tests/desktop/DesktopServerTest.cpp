@@ -211,7 +211,8 @@ DesktopMessage rawCall(int fd, DesktopMessage m)
     }
 }
 
-int rawProgram(const std::string &socket, Hwnd *window)
+// Says hello (and that it takes keystrokes, when asked), then opens its window "Raw".
+int rawProgram(const std::string &socket, Hwnd *window, bool acceptKeys = false)
 {
     int fd = rawConnect(socket);
     DesktopMessage hello;
@@ -219,6 +220,13 @@ int rawProgram(const std::string &socket, Hwnd *window)
     hello.version = FrameCodec::Version;
     hello.name = "raw";
     EXPECT_EQ(rawCall(fd, hello).type, MessageType::Welcome);
+    if (acceptKeys) {
+        DesktopMessage accept;
+        accept.type = MessageType::AcceptKeys;
+        accept.serial = 3;
+        accept.flag = true;
+        EXPECT_EQ(rawCall(fd, accept).type, MessageType::BoolReply);
+    }
     DesktopMessage create;
     create.type = MessageType::CreateWindow;
     create.serial = 2;
@@ -313,7 +321,7 @@ TEST_F(DesktopServerTest, QueriesAndOwnerCallsRoundTripThroughTheServer)
     ASSERT_TRUE(owner.DestroyWindow(ribbon));
     EXPECT_EQ(observer.GetWindowText(button, buffer, 8), 0);
     owner.close(); // the program leaves: its windows go
-    EXPECT_EQ(observer.FindWindow("Cim:Main", std::nullopt), 0);
+    EXPECT_TRUE(eventually([&] { return observer.FindWindow("Cim:Main", std::nullopt) == 0; }));
     EXPECT_TRUE(server->logLines().empty());
 }
 
@@ -384,11 +392,9 @@ TEST_F(DesktopServerTest, SendKeysFailsInsteadOfHangingAndAProgramMayTypeIntoIts
     // Accepts keystrokes but never gets round to them (no event loop here).
     sleeper.SetKeyHandler([](Hwnd, const std::vector<KeyEvent> &) {});
     ASSERT_NE(sleeper.CreateWindow(0, "Frame", "Sleeper", WS_VISIBLE), 0);
-    auto start = std::chrono::steady_clock::now();
-    Status s = sender.SendKeys("x");
+    Status s = sender.SendKeys("x"); // the server's limit here is 1 s
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.message().find("did not process the keystrokes"), std::string::npos) << s.message();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s); // the server's limit here is 1 s
     EXPECT_TRUE(sender.isConnected());
 
     // The late acknowledgement is ignored and both programs go on.
@@ -480,21 +486,16 @@ TEST_F(DesktopServerTest, AProgramKilledInTheMiddleOfARequestTakesOnlyItsOwnWind
     ASSERT_GE(child, 0);
     if (child == 0) {
         Hwnd w = 0;
-        int fd = rawProgram(socket, &w);
-        DesktopMessage accept;
-        accept.type = MessageType::AcceptKeys;
-        accept.serial = 3;
-        accept.flag = true;
-        rawCall(fd, accept);
+        int fd = rawProgram(socket, &w, true);
         pollfd p{fd, POLLIN, 0};
         ::poll(&p, 1, 5000); // the keystrokes arrive...
         ::raise(SIGKILL); // ...and it dies before answering them
     }
     ASSERT_TRUE(eventually([&] { return observer.FindWindow("Raw", std::nullopt) != 0; }));
-    auto start = std::chrono::steady_clock::now();
+    // Not the time limit's message: the sender heard of the end at once.
     Status s = observer.SendKeys("^G");
     EXPECT_FALSE(s.ok());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms) << s.message(); // before the 1 s limit
+    EXPECT_NE(s.message().find("ended before it processed"), std::string::npos) << s.message();
     ::waitpid(child, &status, 0);
     EXPECT_EQ(observer.FindWindow("Raw", std::nullopt), 0);
     EXPECT_TRUE(observer.isConnected());

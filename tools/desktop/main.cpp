@@ -33,6 +33,8 @@ bool parseSeconds(const char *text, std::chrono::milliseconds &out)
 
 int main(int argc, char **argv)
 {
+    // Whatever the starter left open (a GUI program has many descriptors) is not ours.
+    ::close_range(3, ~0U, 0);
     DesktopServer::Options options;
     bool background = true;
     bool explicitBackground = false;
@@ -49,8 +51,9 @@ int main(int argc, char **argv)
                 return 2;
             }
         } else if (a == "--key-timeout" && hasValue) {
-            if (!parseSeconds(argv[++i], options.keyTimeout)) {
-                std::fprintf(stderr, "tollmark-desktop: --key-timeout needs a number of seconds\n");
+            // Programs wait 7 s for the answer to their keystrokes; the server must answer first.
+            if (!parseSeconds(argv[++i], options.keyTimeout) || options.keyTimeout > std::chrono::seconds(5)) {
+                std::fprintf(stderr, "tollmark-desktop: --key-timeout needs a number of seconds up to 5\n");
                 return 2;
             }
         } else if (a == "--help" || a == "-h") {
@@ -87,12 +90,13 @@ int main(int argc, char **argv)
         }
         ::close(ready[0]);
         ::setsid();
-        int null = ::open("/dev/null", O_RDWR);
+        // Detached, it must not hold on to its starter's terminal or pipes (a test runner waits
+        // for those to close); its log lines go to a file beside the socket.
+        int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         if (null >= 0) {
             ::dup2(null, 0);
             ::dup2(null, 1);
-            if (null > 2)
-                ::close(null);
+            ::close(null);
         }
     }
 
@@ -101,6 +105,13 @@ int main(int argc, char **argv)
     if (!listening)
         std::fprintf(stderr, "tollmark-desktop: %s\n", listening.message().c_str());
     if (background) {
+        if (listening) {
+            std::string logPath = options.socketPath + ".log";
+            int logFile = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+            ::dup2(logFile >= 0 ? logFile : 1, 2);
+            if (logFile >= 0)
+                ::close(logFile);
+        }
         char result = listening ? 0 : 1;
         [[maybe_unused]] ssize_t n = ::write(ready[1], &result, 1);
         ::close(ready[1]);
