@@ -340,34 +340,34 @@ void CimMainWindow::syncDialogs()
 
 QDialog *CimMainWindow::makeDialog(int id)
 {
-    const CimSimulator::Dialog *spec = nullptr;
+    const CimSimulator::Dialog *shown = nullptr;
     for (const CimSimulator::Dialog &d : m_cim.dialogs())
         if (d.id == id)
-            spec = &d;
-    if (!spec)
+            shown = &d;
+    if (!shown)
         return nullptr;
 
     auto *dialog = new QDialog(this);
-    dialog->setWindowTitle(q(spec->title));
+    dialog->setWindowTitle(q(shown->title));
     dialog->setObjectName(QStringLiteral("Dialog%1").arg(id));
     dialog->setModal(true);
     auto *layout = new QVBoxLayout(dialog);
-    const bool isGo = spec->kind == CimSimulator::Dialog::Kind::Go;
+    const bool isGo = shown->kind == CimSimulator::Dialog::Kind::Go;
     auto *buttons = new QDialogButtonBox(isGo ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok,
                                          dialog);
     QWidget *focus = buttons->button(QDialogButtonBox::Ok);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     if (isGo) {
         layout->addWidget(new QLabel(QStringLiteral("Service:"), dialog));
-        auto *field = new QLineEdit(q(spec->text), dialog);
+        auto *field = new QLineEdit(q(shown->text), dialog);
         field->setObjectName(QStringLiteral("GoField"));
         field->setMaxLength(static_cast<int>(CimScript::MaxArgument));
         layout->addWidget(field);
         connect(field, &QLineEdit::textEdited, this,
                 [this, id](const QString &text) { m_cim.setDialogText(id, text.toStdString()); });
         focus = field;
-    } else if (!spec->text.empty()) {
-        layout->addWidget(new QLabel(q(spec->text), dialog));
+    } else if (!shown->text.empty()) {
+        layout->addWidget(new QLabel(q(shown->text), dialog));
     }
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
