@@ -1,7 +1,8 @@
 # Shared by ./run and ./test: install missing Debian packages, configure and build into build/.
 # Sourced, not run; expects TOLLMARK_ROOT to be the repository's top folder.
 
-TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# qt6-qpa-plugins brings the X11 and Wayland platforms, for windows on a real display.
+TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev)
 
 tollmark_missing_packages() {
   local missing=() p
