@@ -14,16 +14,47 @@
 #include "ui/Timer.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryFile>
+#include <array>
 #include <gtest/gtest.h>
 #include <vector>
 
 using namespace tollmark;
 
+// The same tests run on the usual screen of 96 dots per inch, where a pixel is 15 twips, and on a
+// screen of 1440 dots per inch, where a pixel is a twip, so that every place and size is checked to
+// the twip.
+#ifdef TOLLMARK_TWIPS_SCREEN
+#define WINDOWS Windows1440Dpi
+#else
+#define WINDOWS Windows
+#endif
+
 namespace {
+
+QApplication &windowsApp()
+{
+#ifdef TOLLMARK_TWIPS_SCREEN
+    static const bool configured = [] {
+        static QTemporaryFile config(QDir::tempPath() + QStringLiteral("/tollmark-screen-XXXXXX.json"));
+        if (config.open()) {
+            config.write(R"({"screens": [{"name": "twips", "x": 0, "y": 0, "width": 20000, "height": 15000,)"
+                         R"( "logicalDpi": 1440, "logicalBaseDpi": 1440, "dpr": 1}]})");
+            config.flush();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+        }
+        return true;
+    }();
+    (void)configured;
+#endif
+    return qtTestApp();
+}
 
 struct Expected
 {
@@ -60,7 +91,10 @@ void expectControls(const Form &form, const std::vector<Expected> &table)
         const QWidget *container = e.container ? form.control(QString::fromUtf8(e.container)) : &form;
         ASSERT_NE(container, nullptr);
         EXPECT_EQ(w->parentWidget(), container);
-        EXPECT_EQ(w->geometry(), QRect(t.toPixels(e.left), t.toPixels(e.top), t.toPixels(e.width), t.toPixels(e.height)));
+        const QRect g = w->geometry();
+        EXPECT_EQ((std::array<int, 4>{g.x(), g.y(), g.width(), g.height()}),
+                  (std::array<int, 4>{t.toPixels(e.left), t.toPixels(e.top), t.toPixels(e.width), t.toPixels(e.height)}))
+            << "left, top, width, height in pixels of " << t.perPixel() << " twips";
         EXPECT_EQ(captionOf(w).toStdString(), e.caption);
         EXPECT_EQ(!w->isHidden(), e.visible);
     }
@@ -102,16 +136,28 @@ const QColor grey(192, 192, 192);
 
 } // namespace
 
-TEST(Windows, StartupForm)
+TEST(WINDOWS, ScreenScale)
 {
-    qtTestApp();
+    windowsApp();
+#ifdef TOLLMARK_TWIPS_SCREEN
+    EXPECT_DOUBLE_EQ(screenTwips().perPixel(), 1.0);
+#else
+    EXPECT_DOUBLE_EQ(screenTwips().perPixel(), 15.0);
+#endif
+}
+
+TEST(WINDOWS, StartupForm)
+{
+    windowsApp();
     startupform form;
+    const Twips t = screenTwips();
     EXPECT_EQ(form.objectName(), "startupform");
     EXPECT_EQ(form.caption(), "");
     EXPECT_EQ(form.border(), Form::Border::FixedDouble);
     EXPECT_EQ(form.widthTwips(), 4665);
     EXPECT_EQ(form.heightTwips(), 3795);
-    expectFixedFrame(form, 4665 - 120, 3795 - 120);
+    // The classic double frame: 4 pixels on every side and, with the empty caption, no title bar.
+    expectFixedFrame(form, 4665 - t.fromPixels(8), 3795 - t.fromPixels(8));
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowTitleHint));
     EXPECT_EQ(backColour(&form), QColor(255, 255, 255));
     EXPECT_EQ(textColour(&form), QColor(0, 0, 0));
@@ -124,9 +170,9 @@ TEST(Windows, StartupForm)
     EXPECT_LE(form.Command1->geometry().bottom(), form.height());
 }
 
-TEST(Windows, Form2)
+TEST(WINDOWS, Form2)
 {
-    qtTestApp();
+    windowsApp();
     Form2 form;
     EXPECT_EQ(form.caption(), "Tollmark");
     EXPECT_EQ(form.border(), Form::Border::FixedDouble);
@@ -159,9 +205,9 @@ TEST(Windows, Form2)
               (std::vector<std::string>{"Command3D1", "Command3D2(0)", "Command3D2(1)", "Command3D2(2)"}));
 }
 
-TEST(Windows, Form3)
+TEST(WINDOWS, Form3)
 {
-    qtTestApp();
+    windowsApp();
     Form3 form;
     EXPECT_EQ(form.caption(), "Log Form");
     EXPECT_EQ(form.border(), Form::Border::FixedDouble);
@@ -189,6 +235,8 @@ TEST(Windows, Form3)
     EXPECT_EQ(backColour(form.Shape1), QColor(128, 128, 128));
     // The button column lies over the dark strip.
     EXPECT_LT(form.children().indexOf(form.Shape1), form.children().indexOf(form.Command8));
+    // The "Add to Log" panel lies over the grid.
+    EXPECT_LT(form.children().indexOf(form.Grid1), form.children().indexOf(form.Frame3D1));
     EXPECT_EQ(form.cancelButton(), form.Command9[1]);
     EXPECT_EQ(form.Grid1->cols(), 6);
     EXPECT_EQ(form.Grid1->fixedRows(), 1);
@@ -205,9 +253,9 @@ TEST(Windows, Form3)
                          {"mnu_Add", "Add"}, {"mnu_delrow", "Delete"}, {"mnu_cop", "Copy"}}));
 }
 
-TEST(Windows, Setupform)
+TEST(WINDOWS, Setupform)
 {
-    qtTestApp();
+    windowsApp();
     setupform form;
     EXPECT_EQ(form.caption(), "Setupform");
     EXPECT_EQ(form.border(), Form::Border::FixedSingle);
@@ -303,7 +351,17 @@ TEST(Windows, Setupform)
         EXPECT_EQ(label->alignment().testFlag(Qt::AlignHCenter), d.centred);
     }
     EXPECT_EQ(form.displays().size(), 11u);
-    EXPECT_FALSE(form.Label2->autoFillBackground()); // transparent
+    for (QLabel *label : {form.Label2, form.Label8, form.Label11, form.Label13, form.Label14, form.Label21, form.Label5})
+        EXPECT_FALSE(label->autoFillBackground()) << label->objectName().toStdString(); // transparent
+    EXPECT_EQ(backColour(form.Panel3D1), grey);
+    EXPECT_TRUE(form.Label24->alignment().testFlag(Qt::AlignHCenter));
+    EXPECT_EQ(form.Label24->lineWidth(), 1);
+    EXPECT_EQ(form.Label23->lineWidth(), 1);
+    // The entry panel, when shown, covers the three rate frames.
+    const QObjectList rateArea = form.Frame3D1->children();
+    for (QWidget *frame : {static_cast<QWidget *>(form.Frame3D4), static_cast<QWidget *>(form.Frame3D5),
+                           static_cast<QWidget *>(form.Frame3D3)})
+        EXPECT_LT(rateArea.indexOf(frame), rateArea.indexOf(form.Insert)) << frame->objectName().toStdString();
     EXPECT_EQ(backColour(form.Label24), QColor(255, 255, 255));
     EXPECT_EQ(form.Label24->frameShape(), QFrame::Box);
     EXPECT_EQ(form.Label23->frameShape(), QFrame::Box);
@@ -315,14 +373,22 @@ TEST(Windows, Setupform)
         EXPECT_NE(form.control(h.control), nullptr) << h.control;
 }
 
-TEST(Windows, FontsAreMsSansSerifOrTheSystemSans)
+TEST(WINDOWS, FontsAreMsSansSerifOrTheSystemSans)
 {
-    qtTestApp();
-    setupform form;
-    const QFont f = form.Command1->font();
-    const QStringList families = f.families().isEmpty() ? QStringList{f.family()} : f.families();
-    const bool classic = families.first() == "MS Sans Serif";
-    const bool fallback = f.styleHint() == QFont::SansSerif;
-    EXPECT_TRUE(classic || fallback) << families.join(",").toStdString();
-    EXPECT_EQ(f.styleHint(), QFont::SansSerif);
+    windowsApp();
+    startupform startup;
+    Form2 meter;
+    Form3 log;
+    setupform setup;
+    const QString systemSans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QWidget *widgets[] = {&startup, startup.Command1, &meter, meter.Command3D1, &log, log.Command1,
+                                log.Label1, &setup, setup.Command1, setup.Label1, setup.Insert};
+    for (const QWidget *w : widgets) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QFont f = w->font();
+        const QStringList families = f.families().isEmpty() ? QStringList{f.family()} : f.families();
+        EXPECT_TRUE(families.first() == "MS Sans Serif" || families.first() == systemSans)
+            << families.join(",").toStdString();
+        EXPECT_EQ(f.styleHint(), QFont::SansSerif);
+    }
 }
