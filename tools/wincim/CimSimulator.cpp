@@ -43,6 +43,8 @@ CimSimulator::~CimSimulator()
 
 std::int64_t CimSimulator::elapsedMilliseconds() const
 {
+    if (m_options.steadyMilliseconds)
+        return m_options.steadyMilliseconds() - m_steadyStart;
     return m_start.secondsTo(m_clock.Now()) * 1000;
 }
 
@@ -57,6 +59,8 @@ Status CimSimulator::start()
         return Status::failure("the client has started already");
     m_started = true;
     m_start = m_clock.Now();
+    if (m_options.steadyMilliseconds)
+        m_steadyStart = m_options.steadyMilliseconds();
 
     // The start-up of an observer confirms a dialog it finds right after the main window
     // appears; over a socket it may look before this program has made its next window, so the
