@@ -246,6 +246,10 @@ TEST_F(CimMeterReadsTest, EachCatalogueWordReadsAsTheMeterExpects)
         const MeterView v = scan(h);
         EXPECT_TRUE(v.connected);
         EXPECT_EQ(v.leaveChild != 0, c.leave);
+        if (c.leave) {
+            // The surcharge count keeps polling that child and accepts only this spelling.
+            EXPECT_TRUE(startsWith(read(v.leaveChild, 50), "Leave"));
+        }
         EXPECT_EQ(v.status, c.status);
         EXPECT_EQ(v.area, c.area);
         EXPECT_EQ(v.areaRate, c.rate);
