@@ -48,8 +48,9 @@ struct CimOptions
 //   "Terminal" and the status field "Static" ("Basic Services" / "Extended Services");
 //   dialogs are top-level "#32770" windows, the latest on top of the others and modal: keys go to
 //   the latest dialog while one is open.
-// Time comes from the Clock: tick() carries out everything that has fallen due since the last
-// call, in the order of the times it fell due.
+// Time comes from the Clock, or from CimOptions::steadyMilliseconds when that is set: tick()
+// carries out everything that has fallen due since the last call, in the order of the times it
+// fell due.
 class CimSimulator
 {
 public:
