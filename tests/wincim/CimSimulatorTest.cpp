@@ -202,6 +202,34 @@ TEST_F(CimSimulatorTest, ConnectDelayIsScriptable)
     EXPECT_EQ(title(), "Service: CB Simulator");
 }
 
+TEST_F(CimSimulatorTest, ARunningClientKeepsFractionsOfASecond)
+{
+    // The program's steady clock, started at an odd moment: fractions of the script and the
+    // delay hold, and the wall clock being set back changes nothing.
+    std::int64_t steady = 123456789;
+    CimOptions options;
+    options.connectDelayMilliseconds = 250;
+    options.steadyMilliseconds = [&] { return steady; };
+    startWith("0.5 connect\n1.2 go CB\n", options);
+    clock.advance(-3600);
+    auto at = [&](std::int64_t ms) {
+        steady = 123456789 + ms;
+        cim->tick();
+    };
+    at(499);
+    EXPECT_EQ(cim->connection(), CimSimulator::Connection::Offline);
+    at(500);
+    EXPECT_EQ(cim->connection(), CimSimulator::Connection::Connecting);
+    at(749);
+    EXPECT_EQ(connectionButton(), "Connect");
+    at(750);
+    EXPECT_EQ(connectionButton(), "Disconnect");
+    at(1199);
+    EXPECT_EQ(title(), "Compuserve Information Manager");
+    at(1200);
+    EXPECT_EQ(title(), "Service: CB Simulator");
+}
+
 TEST_F(CimSimulatorTest, ConnectingCanBeCancelledAndTheLatestWordWins)
 {
     CimOptions options;

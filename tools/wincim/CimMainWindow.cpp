@@ -57,7 +57,7 @@ QString documentText(const CimSimulator::Document &document)
                               "Use the meter's Start and Stop buttons to meter this session.\n");
     if (document.className == "Cim:Forum")
         return QStringLiteral("Welcome to %1\n\nMessages, Libraries, Conferences.\n"
-                              "Extended pricing is in effect while this forum is the active window.\n")
+                              "Extended pricing is in effect while this forum is open.\n")
             .arg(q(document.title));
     return {};
 }

@@ -43,6 +43,8 @@ CimSimulator::~CimSimulator()
 
 std::int64_t CimSimulator::elapsedMilliseconds() const
 {
+    if (m_options.steadyMilliseconds)
+        return m_options.steadyMilliseconds() - m_steadyStart;
     return m_start.secondsTo(m_clock.Now()) * 1000;
 }
 
@@ -57,12 +59,21 @@ Status CimSimulator::start()
         return Status::failure("the client has started already");
     m_started = true;
     m_start = m_clock.Now();
+    if (m_options.steadyMilliseconds)
+        m_steadyStart = m_options.steadyMilliseconds();
 
+    // The start-up of an observer confirms a dialog it finds right after the main window
+    // appears; over a socket it may look before this program has made its next window, so the
+    // dialog is made first and raised above the main window once that exists.
+    if (m_options.startupDialog)
+        openDialogWindow(Dialog::Kind::Message, "Welcome", "Welcome to the CompuServe Information Manager");
     m_main = m_windows.CreateWindow(0, "Cim:Main", CimMainTitle, MainStyle);
     if (!m_main) {
-        m_exited = true;
+        exit();
         return Status::failure("the desktop refused the main window");
     }
+    if (!m_dialogs.empty())
+        m_windows.SetWindowPos(m_dialogs.back().window, HWND_TOP, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     // A new child goes on top of its siblings, so the children are made bottom first.
     m_ribbon = createChild(m_main, "RibbonClass", "");
     m_mdiClient = createChild(m_main, "MDIClient", "");
@@ -80,8 +91,6 @@ Status CimSimulator::start()
 
     if (m_options.installKeyHandler)
         m_windows.SetKeyHandler([this](Hwnd, const std::vector<KeyEvent> &keys) { handleKeys(keys); });
-    if (m_options.startupDialog)
-        openDialogWindow(Dialog::Kind::Message, "Welcome", "Welcome to the CompuServe Information Manager");
     changed();
     tick(); // actions at second 0
     return Status::success();

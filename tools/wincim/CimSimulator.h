@@ -29,6 +29,11 @@ struct CimOptions
     bool startupDialog = false;
     // Played against the time since start().
     std::vector<CimScriptAction> script;
+    // The running program's time: milliseconds of a steady clock. The Clock counts whole seconds
+    // of the wall clock, which would move every action to the next second boundary (a 1 s delay
+    // could pass in an instant) and stall or rush the script when the wall clock is set; tests
+    // leave this empty and move a manual Clock instead.
+    std::function<std::int64_t()> steadyMilliseconds;
     // Install a key handler on the window system that feeds handleKeys(). The Qt program turns
     // keystrokes into Qt key events instead and leaves this off.
     bool installKeyHandler = true;
@@ -43,8 +48,9 @@ struct CimOptions
 //   "Terminal" and the status field "Static" ("Basic Services" / "Extended Services");
 //   dialogs are top-level "#32770" windows, the latest on top of the others and modal: keys go to
 //   the latest dialog while one is open.
-// Time comes from the Clock: tick() carries out everything that has fallen due since the last
-// call, in the order of the times it fell due.
+// Time comes from the Clock, or from CimOptions::steadyMilliseconds when that is set: tick()
+// carries out everything that has fallen due since the last call, in the order of the times it
+// fell due.
 class CimSimulator
 {
 public:
@@ -169,6 +175,7 @@ private:
     bool m_started = false;
     bool m_exited = false;
     DateTime m_start; // the clock at start()
+    std::int64_t m_steadyStart = 0; // steadyMilliseconds() at start()
     std::optional<std::int64_t> m_eventTime; // while tick() carries out an event: its due time
     std::size_t m_nextAction = 0;
 

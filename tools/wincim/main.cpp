@@ -11,6 +11,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -61,6 +63,10 @@ int main(int argc, char **argv)
     options.connectDelayMilliseconds = commandLine.connectDelayMilliseconds;
     options.startupDialog = commandLine.startupDialog;
     options.installKeyHandler = false; // keys arrive as Qt key events, below
+    options.steadyMilliseconds = [] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    };
     std::string scriptName;
     if (commandLine.scriptPath) {
         scriptName = *commandLine.scriptPath;

@@ -1,0 +1,354 @@
+// Tests that play Tollmark's start-up discovery and meter reads against the simulated client.
+#include "tools/wincim/CimSimulator.h"
+
+#include "common/Text.h"
+#include "platform/desktop/DesktopModel.h"
+#include "platform/desktop/ModelWindowSystem.h"
+#include "platform/testing/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+using namespace tollmark;
+
+namespace {
+
+// The client's windows as the start-up finds them.
+struct CimHandles
+{
+    Hwnd main = 0;
+    Hwnd mdiClient = 0;
+    Hwnd ribbon = 0;
+    Hwnd statik = 0;
+};
+
+// What one scan of the meter makes of the client: the same windows, buffer sizes, prefixes and
+// markers as the meter uses.
+struct MeterView
+{
+    bool connected = false;       // a ribbon child among the first 18 reads "Disconnect..."
+    Hwnd connectionChild = 0;     // that child
+    Hwnd leaveChild = 0;          // a ribbon child among the first 18 reading "Leave..."
+    std::string status;           // the status field, read through a buffer of 50
+    std::string area;             // description of a surcharged area ("" when none)
+    std::string areaRate;         // and its rate
+    std::string plusWindow;       // description of an active document marked "+"
+    Hwnd topDocument = 0;
+    bool terminal = false;        // a dialog or the active document titled "Ter..."
+    bool minimized = false;       // the style quotient test
+};
+
+// The client's window functions, noting what another program could see the moment the main
+// window appears: over a socket the start-up may look right then.
+class WatchedWindows : public ModelWindowSystem
+{
+public:
+    using ModelWindowSystem::ModelWindowSystem;
+    bool dialogBeforeMain = false;
+
+    Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text, std::int32_t style) override
+    {
+        const Hwnd made = ModelWindowSystem::CreateWindow(parent, className, text, style);
+        if (parent == 0 && className == "Cim:Main")
+            dialogBeforeMain = FindWindow("#32770", std::nullopt) != 0;
+        return made;
+    }
+};
+
+class CimMeterReadsTest : public ::testing::Test
+{
+protected:
+    DesktopModel model;
+    WatchedWindows cimWindows{model, "wincim.exe"};
+    ModelWindowSystem tollmark{model, "tollmark"};
+    ManualClock clock;
+    std::unique_ptr<CimSimulator> cim;
+
+    void startClient(CimOptions options = {})
+    {
+        cim = std::make_unique<CimSimulator>(cimWindows, clock, std::move(options));
+        ASSERT_TRUE(cim->start().ok());
+    }
+    void seconds(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(1);
+            cim->tick();
+        }
+    }
+
+    std::string read(Hwnd window, int size)
+    {
+        std::string buffer(static_cast<std::size_t>(size), 'x');
+        tollmark.GetWindowText(window, buffer.data(), size);
+        return textBeforeNul(buffer);
+    }
+
+    // The two walks of the start-up: the class-name buffer of 25, filled with NULs before each
+    // read of the first walk and not refilled in the second, compared on 9, 11 and 6 characters.
+    // The walks are bounded here (the start-up's are not), so a client that lacks a window fails
+    // the test instead of hanging it.
+    CimHandles findCimWindows()
+    {
+        CimHandles h;
+        h.main = tollmark.FindWindow("Cim:Main", std::nullopt);
+        char buffer[25];
+        Hwnd cur = 0;
+        Hwnd w = tollmark.GetWindow(h.main, GW_CHILD);
+        for (int pass = 0; pass < 100; ++pass) {
+            cur = w;
+            std::fill(std::begin(buffer), std::end(buffer), '\0');
+            tollmark.GetClassName(cur, buffer, 25);
+            if (std::string_view(buffer, 9) == "MDIClient")
+                h.mdiClient = cur;
+            w = tollmark.GetWindow(cur, GW_HWNDNEXT);
+            if (std::string_view(buffer, 11) == "RibbonClass") {
+                h.ribbon = cur;
+                break;
+            }
+        }
+        w = tollmark.GetWindow(h.ribbon, GW_CHILD);
+        for (int pass = 0; pass < 100; ++pass) {
+            cur = w;
+            tollmark.GetClassName(cur, buffer, 25);
+            w = tollmark.GetWindow(cur, GW_HWNDNEXT);
+            if (std::string_view(buffer, 6) == "Static") {
+                h.statik = cur;
+                break;
+            }
+        }
+        return h;
+    }
+
+    // The keystrokes of the start option "B" or "D": activation by title, case ignored, then
+    // Ctrl+G, the GO text and Enter, each batch processed before the next.
+    void runStartOption(std::string_view goText)
+    {
+        ASSERT_TRUE(tollmark.ActivateWindowByTitle("compuserve information manager").ok());
+        ASSERT_TRUE(tollmark.SendKeys("^G").ok());
+        ASSERT_TRUE(tollmark.SendKeys(goText).ok());
+        ASSERT_TRUE(tollmark.SendKeys("{ENTER}").ok());
+    }
+
+    MeterView scan(const CimHandles &h)
+    {
+        MeterView v;
+        Hwnd child = tollmark.GetWindow(h.ribbon, GW_CHILD);
+        for (int button = 1; button <= 18; ++button) {
+            const std::string text = read(child, 50);
+            if (!v.connected && (startsWith(text, "Disconnect") || startsWith(text, "DISCONNECT"))) {
+                v.connected = true;
+                v.connectionChild = child;
+            }
+            if (!v.leaveChild && (startsWith(text, "Leave") || startsWith(text, "LEAVE")))
+                v.leaveChild = child;
+            child = tollmark.GetWindow(child, GW_HWNDNEXT);
+        }
+        v.status = read(h.statik, 50);
+        if (v.leaveChild && startsWith(v.status, "E")) {
+            const std::string title = read(h.main, 40);
+            const std::size_t plus = positionOf(title, "+");
+            const std::size_t dollar = positionOf(title, "$");
+            if (plus > 0) {
+                v.area = middle(title, 10, plus);
+                v.areaRate = "ExtendedRate";
+            } else if (dollar > 0) {
+                v.area = middle(title, 10, dollar);
+                v.areaRate = "PremiumRate";
+            } else if (positionOf(title, "CB Simulator") > 0) {
+                v.area = middle(title, 10, 25);
+                v.areaRate = "CBRate";
+            } else if (positionOf(title, "Executive News") > 0) {
+                v.area = "Executive News Service";
+                v.areaRate = "NewsRate";
+            }
+        }
+        if (v.leaveChild && startsWith(read(tollmark.FindWindow("#32770", std::nullopt), 50), "Ter"))
+            v.terminal = true;
+        v.topDocument = tollmark.GetTopWindow(h.mdiClient);
+        const std::string top = read(v.topDocument, 50);
+        if (startsWith(top, "Ter"))
+            v.terminal = true;
+        if (const std::size_t plus = positionOf(top, "+"); plus > 0 && positionOf(read(v.topDocument, 55), "+") > 0)
+            v.plusWindow = trimmed(top.substr(0, plus));
+        v.minimized = std::nearbyint(tollmark.GetWindowLong(h.main, GWL_STYLE) / 200000000.0) == 5;
+        return v;
+    }
+};
+
+} // namespace
+
+TEST_F(CimMeterReadsTest, StartUpFindsTheWindowsTheClientPublishes)
+{
+    CimOptions options;
+    options.startupDialog = true;
+    startClient(options);
+
+    // The client's dialog is there as soon as its main window is: the start-up confirms it with
+    // one Enter to the main window, and the Enter reaches the dialog.
+    EXPECT_TRUE(cimWindows.dialogBeforeMain);
+    ASSERT_NE(tollmark.FindWindow("Cim:Main", std::nullopt), 0);
+    const Hwnd dialog = tollmark.FindWindow("#32770", std::nullopt);
+    ASSERT_NE(dialog, 0);
+    EXPECT_EQ(read(dialog, 50), "Welcome");
+    EXPECT_EQ(model.activeWindow(), dialog);
+    ASSERT_TRUE(tollmark.ActivateWindowByTitle("Compuserve Information Manager").ok());
+    ASSERT_TRUE(tollmark.SendKeys("{ENTER}").ok());
+    EXPECT_EQ(tollmark.FindWindow("#32770", std::nullopt), 0);
+
+    const CimHandles h = findCimWindows();
+    EXPECT_EQ(h.main, cim->mainWindow());
+    EXPECT_EQ(h.mdiClient, cim->mdiClient());
+    EXPECT_EQ(h.ribbon, cim->ribbon());
+    EXPECT_EQ(h.statik, cim->statusField());
+    EXPECT_LE(model.children(h.ribbon).size(), 12u);
+
+    // Off line, restored: nothing for the meter.
+    const MeterView v = scan(h);
+    EXPECT_FALSE(v.connected);
+    EXPECT_EQ(v.leaveChild, 0);
+    EXPECT_EQ(v.status, "Basic Services");
+    EXPECT_EQ(v.topDocument, 0);
+    EXPECT_FALSE(v.terminal);
+    EXPECT_FALSE(v.minimized);
+}
+
+TEST_F(CimMeterReadsTest, EachCatalogueWordReadsAsTheMeterExpects)
+{
+    struct Case
+    {
+        const char *go;       // as the start option types it
+        bool leave;
+        const char *status;
+        const char *area;     // surcharged area description
+        const char *rate;
+        const char *plus;     // forum window description
+        bool terminal;
+    };
+    for (const Case &c : {Case{"BASIC", false, "Basic Services", "", "", "", false},
+                          Case{"mail", true, "Basic Services", "", "", "", false},
+                          Case{"QUOTES", true, "Extended Services", "Stock Quotes +", "ExtendedRate", "", false},
+                          Case{"IQuest", true, "Extended Services", "Research Library $", "PremiumRate", "", false},
+                          Case{"CB", true, "Extended Services", "CB Simulator", "CBRate", "", false},
+                          Case{"ENS", true, "Extended Services", "Executive News Service", "NewsRate", "", false},
+                          Case{"PCFORUM", false, "Basic Services", "", "", "PC Forum +", false},
+                          Case{"TERMINAL", false, "Basic Services", "", "", "", true}}) {
+        SCOPED_TRACE(c.go);
+        cim.reset();
+        startClient();
+        const CimHandles h = findCimWindows();
+        runStartOption(c.go);
+        EXPECT_FALSE(scan(h).connected); // connecting takes a second
+        seconds(1);
+        const MeterView v = scan(h);
+        EXPECT_TRUE(v.connected);
+        EXPECT_EQ(v.leaveChild != 0, c.leave);
+        if (c.leave) {
+            // The surcharge count keeps polling that child and accepts only this spelling.
+            EXPECT_TRUE(startsWith(read(v.leaveChild, 50), "Leave"));
+        }
+        EXPECT_EQ(v.status, c.status);
+        EXPECT_EQ(v.area, c.area);
+        EXPECT_EQ(v.areaRate, c.rate);
+        EXPECT_EQ(v.plusWindow, c.plus);
+        EXPECT_EQ(v.terminal, c.terminal);
+        if (c.terminal) {
+            EXPECT_TRUE(tollmark.IsWindowVisible(v.topDocument));
+        }
+
+        // Minimised and restored, the style tells them apart; a terminal stays visible.
+        cim->minimize();
+        EXPECT_TRUE(scan(h).minimized);
+        if (c.terminal) {
+            EXPECT_TRUE(tollmark.IsWindowVisible(v.topDocument));
+        }
+        cim->restore();
+        EXPECT_FALSE(scan(h).minimized);
+
+        // Disconnecting: the same child the meter holds turns back to "Connect", the area ends
+        // with its Leave button and every marker of the main title at once, and the forum or
+        // the terminal window goes.
+        cim->disconnect();
+        EXPECT_EQ(read(v.connectionChild, 50), "Connect");
+        EXPECT_EQ(read(v.leaveChild, 50), "");
+        const std::string title = read(h.main, 40);
+        for (const char *marker : {"+", "$", "CB Simulator", "Executive News"})
+            EXPECT_EQ(positionOf(title, marker), 0u) << marker;
+        EXPECT_FALSE(tollmark.IsWindowVisible(v.topDocument));
+        const MeterView after = scan(h);
+        EXPECT_FALSE(after.connected);
+        EXPECT_EQ(after.status, "Basic Services");
+        EXPECT_EQ(after.plusWindow, "");
+        EXPECT_FALSE(after.terminal);
+    }
+}
+
+TEST_F(CimMeterReadsTest, AreasEndAsTheMeterWaitsForThem)
+{
+    startClient();
+    const CimHandles h = findCimWindows();
+    runStartOption("QUOTES");
+    seconds(1);
+    const MeterView quotes = scan(h);
+    ASSERT_EQ(quotes.area, "Stock Quotes +");
+
+    // Leave: the Leave child the meter polls goes, and the title loses its marker with it.
+    ASSERT_TRUE(tollmark.SendKeys("^GCB{ENTER}").ok());
+    EXPECT_EQ(read(quotes.leaveChild, 50), "");
+    EXPECT_EQ(positionOf(read(h.main, 40), "+"), 0u);
+    EXPECT_EQ(scan(h).area, "");
+    seconds(1);
+    const MeterView cb = scan(h);
+    EXPECT_EQ(cb.area, "CB Simulator");
+    EXPECT_NE(cb.leaveChild, 0);
+    EXPECT_TRUE(cb.connected);
+
+    cim->leave();
+    EXPECT_EQ(read(cb.leaveChild, 50), "");
+    EXPECT_EQ(positionOf(read(h.main, 40), "CB Simulator"), 0u);
+    EXPECT_EQ(read(h.main, 50), "Compuserve Information Manager");
+    EXPECT_EQ(scan(h).status, "Basic Services");
+
+    // A terminal dialog is seen by the Leave scan, inside an area.
+    runStartOption("MAIL");
+    seconds(1);
+    cim->openDialog("Terminal Settings");
+    MeterView mail = scan(h);
+    EXPECT_EQ(mail.area, "");
+    EXPECT_TRUE(mail.terminal);
+
+    // An unknown word shows a "Go" box, which is no terminal, and the client stays where it was.
+    // Inside an area the main title is no longer "Compuserve Information Manager", so activation
+    // by that title fails; the main window is active still and takes the keys.
+    ASSERT_TRUE(tollmark.SendKeys("{ENTER}").ok());
+    EXPECT_FALSE(tollmark.ActivateWindowByTitle("Compuserve Information Manager").ok());
+    ASSERT_TRUE(tollmark.SendKeys("^GNOSUCH{ENTER}").ok());
+    const Hwnd box = tollmark.FindWindow("#32770", std::nullopt);
+    EXPECT_EQ(read(box, 50), "Go");
+    mail = scan(h);
+    EXPECT_FALSE(mail.terminal);
+    EXPECT_NE(mail.leaveChild, 0);
+    ASSERT_TRUE(tollmark.SendKeys("{ENTER}").ok());
+    EXPECT_EQ(tollmark.FindWindow("#32770", std::nullopt), 0);
+}
+
+TEST_F(CimMeterReadsTest, TheClientEndingLeavesNothingToRead)
+{
+    startClient();
+    const CimHandles h = findCimWindows();
+    runStartOption("PCFORUM");
+    seconds(1);
+    const MeterView v = scan(h);
+    ASSERT_EQ(v.plusWindow, "PC Forum +");
+    cim->exit();
+    const MeterView gone = scan(h);
+    EXPECT_FALSE(gone.connected);
+    EXPECT_EQ(gone.status, "");
+    EXPECT_EQ(gone.plusWindow, "");
+    EXPECT_EQ(read(v.topDocument, 55), "");
+    EXPECT_FALSE(tollmark.IsWindowVisible(v.topDocument));
+    EXPECT_EQ(tollmark.GetWindowLong(h.main, GWL_STYLE), 0);
+}
