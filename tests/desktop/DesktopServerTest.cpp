@@ -459,6 +459,10 @@ TEST_F(DesktopServerTest, AMalformedFrameDropsOnlyThatProgram)
 
 TEST_F(DesktopServerTest, AProgramKilledInTheMiddleOfARequestTakesOnlyItsOwnWindows)
 {
+    // The full time limit for keystrokes, so that a slow machine cannot make the time limit answer
+    // before the server has seen the owner die.
+    server.reset();
+    server = std::make_unique<ServerProcess>(socket, log, std::vector<std::string>{"--key-timeout", "5"});
     DesktopClient observer;
     open(observer, "observer");
 
