@@ -144,7 +144,9 @@ TEST_F(WincimProcessTest, KeystrokesThroughTheDesktopConnectTheClient)
 {
     startServer();
     Process wincim({WINCIM_EXE, "--socket", socket, "--startup-dialog"}, folder.str() + "/wincim.log");
-    ASSERT_TRUE(eventually([&] { return observer.FindWindow("#32770", "Welcome") != 0; })) << log("wincim.log");
+    // The dialog comes first, so it is there once the main window is; wait for the main window.
+    ASSERT_TRUE(eventually([&] { return observer.FindWindow("Cim:Main", std::nullopt) != 0; })) << log("wincim.log");
+    EXPECT_NE(observer.FindWindow("#32770", "Welcome"), 0);
     const Hwnd main = observer.FindWindow("Cim:Main", std::nullopt);
     EXPECT_EQ(text(observer, main), "Compuserve Information Manager");
     EXPECT_EQ(observer.GetWindowLong(main, GWL_STYLE), 0x16CF0000);
