@@ -1,6 +1,8 @@
 // Tests of tollmark-desktop and the client library, against real server processes on temp sockets.
 #include "platform/desktop/DesktopClient.h"
 #include "platform/desktop/FrameCodec.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/Eventually.h"
 #include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +18,12 @@
 #include <set>
 #include <future>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char **environ;
 
 using namespace tollmark;
 using namespace std::chrono_literals;
@@ -50,53 +49,26 @@ int rawConnect(const std::string &path)
 class ServerProcess
 {
 public:
-    ServerProcess(std::string socket, std::string logFile, std::vector<std::string> extra = {})
-        : m_socket(std::move(socket)), m_log(std::move(logFile))
+    ServerProcess(const std::string &socket, std::string logFile, std::vector<std::string> extra = {})
+        : m_log(std::move(logFile)), m_process(command(socket, extra), m_log)
     {
-        std::vector<std::string> args{ServerBinary, "--socket", m_socket, "--key-timeout", "1"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        EXPECT_EQ(::posix_spawn(&m_pid, ServerBinary, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
-            int fd = rawConnect(m_socket);
-            if (fd >= 0) {
-                ::close(fd);
-                return;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        ADD_FAILURE() << "the server did not come up";
+        EXPECT_TRUE(m_process.started());
+        bool up = eventually(
+            [&] {
+                int fd = rawConnect(socket);
+                if (fd >= 0)
+                    ::close(fd);
+                return fd >= 0;
+            },
+            5s);
+        if (!up)
+            ADD_FAILURE() << "the server did not come up";
     }
-    ~ServerProcess() { kill(SIGTERM); }
 
-    void kill(int signal)
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, signal);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
-        }
-    }
+    // Sends the signal and waits until the server has ended.
+    void kill(int signal) { m_process.stop(signal); }
     // The exit status once it ends by itself within `limit`, else -1.
-    int waitForExit(std::chrono::milliseconds limit)
-    {
-        for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
+    int waitForExit(std::chrono::milliseconds limit) { return m_process.exitCode(limit).value_or(-1); }
     std::vector<std::string> logLines() const
     {
         std::vector<std::string> lines;
@@ -107,9 +79,15 @@ public:
     }
 
 private:
-    std::string m_socket;
+    static std::vector<std::string> command(const std::string &socket, const std::vector<std::string> &extra)
+    {
+        std::vector<std::string> args{ServerBinary, "--socket", socket, "--key-timeout", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
     std::string m_log;
-    pid_t m_pid = 0;
+    ChildProcess m_process;
 };
 
 // A program on its own thread with its own connection, serving keystrokes from its event loop.
@@ -170,12 +148,7 @@ struct DesktopServerTest : ::testing::Test
     template <class Condition>
     bool eventually(Condition condition)
     {
-        for (auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until;) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(5ms);
-        }
-        return condition();
+        return tollmark::eventually(condition, 3s);
     }
 };
 

@@ -1,97 +1,38 @@
 // End-to-end tests of wincim.exe as a process: a real desktop server, a real socket, real keys.
 #include "platform/desktop/DesktopClient.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/Eventually.h"
 #include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 using namespace tollmark;
 
 namespace {
 
-// A program this test started; killed and reaped when it goes out of scope.
-class Process
+// The programs of these tests draw offscreen, whatever display the test runner has.
+class Process : public ChildProcess
 {
 public:
     Process(const std::vector<std::string> &command, const std::string &stderrFile,
-            const std::vector<std::string> &extraEnvironment = {})
+            std::vector<std::string> extraEnvironment = {})
+        : ChildProcess(command, stderrFile, withOffscreen(std::move(extraEnvironment)))
     {
-        std::vector<char *> argv;
-        for (const std::string &a : command)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        // The first of two settings of a variable counts, so these override the test's own.
-        std::vector<std::string> env(extraEnvironment);
-        env.emplace_back("QT_QPA_PLATFORM=offscreen");
-        for (char **e = environ; *e; ++e)
-            env.emplace_back(*e);
-        std::vector<char *> envp;
-        for (std::string &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process()
-    {
-        if (m_pid > 0 && !m_status) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool started() const { return m_pid > 0; }
-    void kill(int signal) { ::kill(m_pid, signal); }
-    // The exit code once the process has ended within `limit`; nothing while it still runs.
-    std::optional<int> exitCode(std::chrono::milliseconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!m_status) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            else if (std::chrono::steady_clock::now() > deadline)
-                break;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return m_status;
     }
 
 private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
-};
-
-// Polls `condition` every 10 ms for at most `limit`; these waits bound a test that would
-// otherwise hang, they do not measure anything.
-template <typename F> bool eventually(F condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    static std::vector<std::string> withOffscreen(std::vector<std::string> env)
+    {
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        return env;
     }
-    return true;
-}
+};
 
 std::string text(DesktopClient &desktop, Hwnd w)
 {
@@ -167,7 +108,7 @@ TEST_F(WincimProcessTest, KeystrokesThroughTheDesktopConnectTheClient)
     })) << log("wincim.log");
 
     // The desktop goes away: the client ends with one line on standard error.
-    server->kill(SIGTERM);
+    server->signal(SIGTERM);
     const std::optional<int> code = wincim.exitCode(std::chrono::seconds(20));
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 1);

@@ -1,0 +1,83 @@
+// ChildProcess: spawning, signalling and reaping the programs tests start.
+#include "platform/testing/ChildProcess.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+
+namespace tollmark {
+
+ChildProcess::ChildProcess(const std::vector<std::string> &command, const std::string &stderrFile,
+                           const std::vector<std::string> &extraEnvironment)
+{
+    if (command.empty())
+        return;
+    std::vector<std::string> args(command);
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The first of two settings of a variable counts, so the extra ones override the test's.
+    std::vector<std::string> env(extraEnvironment);
+    for (char **e = environ; *e; ++e)
+        env.emplace_back(*e);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (m_pid <= 0 || m_status)
+        return;
+    ::kill(m_pid, SIGTERM);
+    if (!exitCode(std::chrono::seconds(2))) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+void ChildProcess::signal(int signal)
+{
+    if (m_pid > 0 && !m_status)
+        ::kill(m_pid, signal);
+}
+
+void ChildProcess::stop(int signal)
+{
+    if (m_pid <= 0 || m_status)
+        return;
+    ::kill(m_pid, signal);
+    int status = 0;
+    if (::waitpid(m_pid, &status, 0) == m_pid)
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::optional<int> ChildProcess::exitCode(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!m_status && m_pid > 0) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        else if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return m_status;
+}
+
+} // namespace tollmark

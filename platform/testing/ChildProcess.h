@@ -1,0 +1,38 @@
+// ChildProcess: a program a test starts, with its standard error in a file; ended when it goes.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tollmark {
+
+// Started with posix_spawn, no shell; standard input is /dev/null and standard error goes to
+// `stderrFile`. `extraEnvironment` entries ("NAME=value") override the test's own environment.
+// Going out of scope ends the program (SIGTERM, then SIGKILL after two seconds) and reaps it.
+class ChildProcess
+{
+public:
+    ChildProcess(const std::vector<std::string> &command, const std::string &stderrFile,
+                 const std::vector<std::string> &extraEnvironment = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    bool started() const { return m_pid > 0; }
+    // Sends a signal and returns at once.
+    void signal(int signal);
+    // Sends a signal and waits until the program has ended.
+    void stop(int signal);
+    // The exit code (128 + the signal for a killed program) once it has ended within `limit`;
+    // nothing while it still runs.
+    std::optional<int> exitCode(std::chrono::milliseconds limit);
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+} // namespace tollmark
