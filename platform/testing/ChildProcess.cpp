@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -78,6 +79,26 @@ std::optional<int> ChildProcess::exitCode(std::chrono::milliseconds limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return m_status;
+}
+
+int exitCodeOfChild(const std::function<int()> &body)
+{
+    pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool becomeOrdinaryUser()
+{
+    if (::geteuid() != 0)
+        return true;
+    return ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
 } // namespace tollmark

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -34,5 +35,14 @@ private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
 };
+
+// Runs `body` in a forked copy of the test and answers the value it returned, as the child's exit
+// code; -1 when the child did not end normally. For checks that need a changed process: fewer
+// rights (becomeOrdinaryUser), a file-size limit.
+int exitCodeOfChild(const std::function<int()> &body);
+
+// In a child made by exitCodeOfChild: gives up root for the ordinary user "nobody" (uid and gid
+// 65534), so that permissions apply as they do to users; true when the process is not root now.
+bool becomeOrdinaryUser();
 
 } // namespace tollmark

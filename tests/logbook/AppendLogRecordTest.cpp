@@ -1,12 +1,10 @@
 // Tests of AppendLogRecord: stamps, the 0.01 threshold, the resets, the limit check, failures.
 #include "logbook/AppendLogRecord.h"
 
+#include "platform/testing/ChildProcess.h"
 #include "tests/logbook/BookingFixture.h"
 
 #include <filesystem>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tollmark;
 
@@ -150,11 +148,9 @@ TEST_F(AppendLogRecordTest, ReadOnlyLogKeepsItsRecordsAndSaysWhy)
     std::filesystem::permissions(readOnlyFolder, std::filesystem::perms(0555));
     std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(10);
+    int code = exitCodeOfChild([&] {
+        if (!becomeOrdinaryUser())
+            return 10;
         book("Prime-Time Basic Charges", 25000);
         bool fileRefused = dialogs.shown.size() == 1 &&
                            dialogs.shown[0].text.find("Tally.lg4: Permission denied") != std::string::npos;
@@ -162,12 +158,9 @@ TEST_F(AppendLogRecordTest, ReadOnlyLogKeepsItsRecordsAndSaysWhy)
         book("Non-Prime Basic Charges", 25000);
         bool folderRefused = dialogs.shown.size() == 2 &&
                              dialogs.shown[1].text.find("ro/Tally.lg4: Permission denied") != std::string::npos;
-        _exit(fileRefused ? (folderRefused ? 0 : 12) : 11);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return fileRefused ? (folderRefused ? 0 : 12) : 11;
+    });
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(logBytes(), before);
     EXPECT_FALSE(std::filesystem::exists(readOnlyFolder / "Tally.lg4"));
 }

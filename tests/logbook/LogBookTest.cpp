@@ -2,6 +2,7 @@
 #include "logbook/LogBook.h"
 
 #include "logbook/LogRecordCodec.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tollmark;
 
@@ -257,19 +256,14 @@ TEST(LogBook, WriteCutShortLeavesNoFragment)
     TestFolder folder;
     const std::string first = bytesOf(entry("first", 10000));
     folder.write("Tally.lg4", first);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    int code = exitCodeOfChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{120, 120};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(10);
+            return 10;
         Status s = LogBook(folder.path(), "Tally.lg4").append(entry("second", 20000));
-        _exit(!s.ok() && s.message().find("File too large") != std::string::npos ? 0 : 11);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return !s.ok() && s.message().find("File too large") != std::string::npos ? 0 : 11;
+    });
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(folder.read("Tally.lg4"), first);
 }

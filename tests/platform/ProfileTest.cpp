@@ -1,12 +1,12 @@
 // Tests of the private-profile functions against small fixture files.
 #include "platform/linux/LinuxProfile.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tollmark;
@@ -141,23 +141,15 @@ TEST_F(ProfileTest, UnwritableFolderFailsAndKeepsTheOldFile)
     folder.write("Tollmark.Ini", "[Startup]\r\nA=1\r\n");
     ::chmod(folder.path().c_str(), 0555);
     ::chmod((folder.path() / "Tollmark.Ini").c_str(), 0444);
-    bool written = true;
-    if (::geteuid() == 0) {
-        // Root writes anywhere: try as an ordinary user in a child process.
-        pid_t child = ::fork();
-        if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
-            ::_exit(profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini") ? 1 : 0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 3) << "could not become an ordinary user";
-        written = WEXITSTATUS(status) == 1;
-    } else {
-        written = profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini");
-    }
+    // Root writes anywhere, so the write is tried as an ordinary user in a child process.
+    int code = exitCodeOfChild([&] {
+        if (!becomeOrdinaryUser())
+            return 3;
+        return profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini") ? 1 : 0;
+    });
+    ASSERT_NE(code, 3) << "could not become an ordinary user";
+    ASSERT_NE(code, -1);
+    bool written = code == 1;
     ::chmod(folder.path().c_str(), 0700);
     EXPECT_FALSE(written);
     EXPECT_EQ(folder.read("Tollmark.Ini"), "[Startup]\r\nA=1\r\n");
