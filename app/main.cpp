@@ -23,8 +23,8 @@ int main(int argc, char **argv)
     std::printf("rate section:  [%s]\n", shared.RateSection.c_str());
     for (const SettingDefinition &d : settingsTable()) {
         char buffer[55] = {};
-        profile.GetPrivateProfileString(d.sectionName(shared), d.key, d.defaultValue, buffer, sizeof buffer,
-                                        SettingsFileName);
+        profile.GetPrivateProfileString(d.sectionName(shared), d.key, d.defaultValue, buffer,
+                                        sizeof buffer, SettingsFileName);
         std::string value = textBeforeNul(std::string_view(buffer, sizeof buffer));
         std::printf("  %-20s %s\n", d.key, value.empty() ? "(empty)" : value.c_str());
     }

@@ -9,7 +9,10 @@ namespace tollmark {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Magnitude as text with exactly `decimals` decimals, rounded half away from zero from the
 // ten-thousandths; returns the digits and whether anything but zeros remained.
@@ -36,7 +39,10 @@ std::string fixedDecimals(std::uint64_t magnitude, int decimals, bool &nonZero)
 
 } // namespace
 
-std::optional<Currency> Currency::units(std::int64_t whole) { return Currency(Scale).times(whole); }
+std::optional<Currency> Currency::units(std::int64_t whole)
+{
+    return Currency(Scale).times(whole);
+}
 
 std::optional<Currency> Currency::fromReal(double value)
 {
@@ -80,7 +86,8 @@ std::optional<Currency> Currency::parse(std::string_view text)
     bool seenPoint = false, anyDigit = false;
     int guard = -1;
     bool sticky = false;
-    constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+    constexpr std::uint64_t limit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
     for (; i < n; ++i) {
         char c = text[i];
         if (c == '.') {
@@ -149,7 +156,8 @@ std::optional<Currency> Currency::times(std::int64_t factor) const
 
 std::string Currency::toPlainText() const
 {
-    std::uint64_t magnitude = m_raw < 0 ? 0 - static_cast<std::uint64_t>(m_raw) : static_cast<std::uint64_t>(m_raw);
+    std::uint64_t magnitude =
+        m_raw < 0 ? 0 - static_cast<std::uint64_t>(m_raw) : static_cast<std::uint64_t>(m_raw);
     std::string text = std::to_string(magnitude / Scale);
     std::uint64_t frac = magnitude % Scale;
     if (frac != 0) {
@@ -164,7 +172,8 @@ std::string Currency::toPlainText() const
 
 std::string Currency::toPattern00() const
 {
-    std::uint64_t magnitude = m_raw < 0 ? 0 - static_cast<std::uint64_t>(m_raw) : static_cast<std::uint64_t>(m_raw);
+    std::uint64_t magnitude =
+        m_raw < 0 ? 0 - static_cast<std::uint64_t>(m_raw) : static_cast<std::uint64_t>(m_raw);
     bool nonZero = false;
     std::string text = fixedDecimals(magnitude, 2, nonZero);
     if (text.size() < 5) // "d.dd" needs a second integer digit

@@ -37,7 +37,10 @@ bool consumeSuffix(std::string &s, std::string_view p)
 
 } // namespace
 
-CurrencyFormat CurrencyFormat::us() { return CurrencyFormat{}; }
+CurrencyFormat CurrencyFormat::us()
+{
+    return CurrencyFormat{};
+}
 
 CurrencyFormat CurrencyFormat::fromLocale()
 {
@@ -48,7 +51,8 @@ CurrencyFormat CurrencyFormat::fromLocale()
     f.symbol = lc->currency_symbol;
     f.symbolFirst = lc->p_cs_precedes == 1;
     f.spaceBetween = lc->p_sep_by_space == 1;
-    f.decimalPoint = (lc->mon_decimal_point && *lc->mon_decimal_point) ? lc->mon_decimal_point : ".";
+    f.decimalPoint =
+        (lc->mon_decimal_point && *lc->mon_decimal_point) ? lc->mon_decimal_point : ".";
     f.thousandsSep = lc->mon_thousands_sep ? lc->mon_thousands_sep : "";
     f.groupSize = (lc->mon_grouping && *lc->mon_grouping > 0 && *lc->mon_grouping != CHAR_MAX)
                       ? *lc->mon_grouping
@@ -57,10 +61,18 @@ CurrencyFormat CurrencyFormat::fromLocale()
         f.groupSize = 0;
     f.fracDigits = (lc->frac_digits >= 0 && lc->frac_digits <= 4) ? lc->frac_digits : 2;
     switch (lc->n_sign_posn) {
-    case 0: f.negative = Negative::Parentheses; break;
-    case 2: f.negative = Negative::TrailingSign; break;
-    case 4: f.negative = Negative::SignAfterSymbol; break;
-    default: f.negative = Negative::LeadingSign; break;
+    case 0:
+        f.negative = Negative::Parentheses;
+        break;
+    case 2:
+        f.negative = Negative::TrailingSign;
+        break;
+    case 4:
+        f.negative = Negative::SignAfterSymbol;
+        break;
+    default:
+        f.negative = Negative::LeadingSign;
+        break;
     }
     // A decimal point equal to the grouping separator could not be read back.
     if (f.decimalPoint == f.thousandsSep)
@@ -77,7 +89,8 @@ const CurrencyFormat &CurrencyFormat::system()
 std::string CurrencyFormat::format(Currency amount) const
 {
     std::int64_t raw = amount.raw();
-    std::uint64_t magnitude = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
     std::uint64_t divisor = 1;
     for (int i = fracDigits; i < 4; ++i)
         divisor *= 10;
@@ -116,10 +129,14 @@ std::string CurrencyFormat::format(Currency amount) const
     if (!negativeShown)
         return text;
     switch (negative) {
-    case Negative::Parentheses: return "(" + text + ")";
-    case Negative::LeadingSign: return "-" + text;
-    case Negative::TrailingSign: return text + "-";
-    case Negative::SignAfterSymbol: return text;
+    case Negative::Parentheses:
+        return "(" + text + ")";
+    case Negative::LeadingSign:
+        return "-" + text;
+    case Negative::TrailingSign:
+        return text + "-";
+    case Negative::SignAfterSymbol:
+        return text;
     }
     return text;
 }
@@ -156,7 +173,8 @@ std::optional<Currency> CurrencyFormat::parse(std::string_view input) const
     std::size_t point = decimalPoint.empty() ? std::string::npos : s.find(decimalPoint);
     std::string wholePart = s.substr(0, point);
     std::string fracPart = point == std::string::npos ? "" : s.substr(point + decimalPoint.size());
-    if (groupSize > 0 && !thousandsSep.empty() && wholePart.find(thousandsSep) != std::string::npos) {
+    if (groupSize > 0 && !thousandsSep.empty() &&
+        wholePart.find(thousandsSep) != std::string::npos) {
         // Every group after the first must have exactly groupSize digits.
         std::size_t pos = 0, first = wholePart.find(thousandsSep);
         if (first == 0 || first > static_cast<std::size_t>(groupSize))
@@ -165,9 +183,9 @@ std::optional<Currency> CurrencyFormat::parse(std::string_view input) const
         pos = first;
         while (pos != std::string::npos) {
             std::size_t next = wholePart.find(thousandsSep, pos + thousandsSep.size());
-            std::string group = wholePart.substr(pos + thousandsSep.size(),
-                                                 next == std::string::npos ? std::string::npos
-                                                                           : next - pos - thousandsSep.size());
+            std::string group = wholePart.substr(
+                pos + thousandsSep.size(),
+                next == std::string::npos ? std::string::npos : next - pos - thousandsSep.size());
             if (group.size() != static_cast<std::size_t>(groupSize))
                 return std::nullopt;
             digits += group;

@@ -15,14 +15,20 @@ namespace tollmark {
 // decimals fit `fracDigits`; the log window's balance column depends on that.
 struct CurrencyFormat
 {
-    enum class Negative { Parentheses, LeadingSign, SignAfterSymbol, TrailingSign };
+    enum class Negative
+    {
+        Parentheses,
+        LeadingSign,
+        SignAfterSymbol,
+        TrailingSign
+    };
 
     std::string symbol = "$";
-    bool symbolFirst = true;      // "$1.00" rather than "1.00 $"
-    bool spaceBetween = false;    // a blank between symbol and number
+    bool symbolFirst = true;   // "$1.00" rather than "1.00 $"
+    bool spaceBetween = false; // a blank between symbol and number
     std::string decimalPoint = ".";
     std::string thousandsSep = ",";
-    int groupSize = 3;            // digits per group; 0 means no grouping
+    int groupSize = 3; // digits per group; 0 means no grouping
     int fracDigits = 2;
     Negative negative = Negative::Parentheses;
 

@@ -41,7 +41,10 @@ Civil civilFromDays(std::int64_t z)
 
 const std::int64_t kEpochOffset = daysFromCivil(1899, 12, 30); // our day 0 in Unix days
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 std::string twoDigits(int v)
 {
@@ -53,15 +56,18 @@ std::string twoDigits(int v)
 
 std::string_view monthAbbreviation(int month)
 {
-    static constexpr std::array<std::string_view, 12> names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return (month >= 1 && month <= 12) ? names[static_cast<std::size_t>(month - 1)] : std::string_view();
+    static constexpr std::array<std::string_view, 12> names = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return (month >= 1 && month <= 12) ? names[static_cast<std::size_t>(month - 1)]
+                                       : std::string_view();
 }
 
 std::string_view weekdayAbbreviation(int weekday)
 {
-    static constexpr std::array<std::string_view, 7> names = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    return (weekday >= 0 && weekday <= 6) ? names[static_cast<std::size_t>(weekday)] : std::string_view();
+    static constexpr std::array<std::string_view, 7> names = {"Sun", "Mon", "Tue", "Wed",
+                                                              "Thu", "Fri", "Sat"};
+    return (weekday >= 0 && weekday <= 6) ? names[static_cast<std::size_t>(weekday)]
+                                          : std::string_view();
 }
 
 DateTime DateTime::fromFields(int year, int month, int day, int hour, int minute, int second)
@@ -72,16 +78,35 @@ DateTime DateTime::fromFields(int year, int month, int day, int hour, int minute
     int m = static_cast<int>(m0 - floorDiv(m0, 12) * 12) + 1;
     DateTime t;
     t.m_days = daysFromCivil(y, m, 1) - kEpochOffset + (day - 1);
-    std::int64_t secs = static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 + second;
+    std::int64_t secs =
+        static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 + second;
     return t.addSeconds(secs);
 }
 
-int DateTime::year() const { return static_cast<int>(civilFromDays(m_days + kEpochOffset).y); }
-int DateTime::month() const { return civilFromDays(m_days + kEpochOffset).m; }
-int DateTime::day() const { return civilFromDays(m_days + kEpochOffset).d; }
-int DateTime::hour() const { return m_second / 3600; }
-int DateTime::minute() const { return m_second / 60 % 60; }
-int DateTime::second() const { return m_second % 60; }
+int DateTime::year() const
+{
+    return static_cast<int>(civilFromDays(m_days + kEpochOffset).y);
+}
+int DateTime::month() const
+{
+    return civilFromDays(m_days + kEpochOffset).m;
+}
+int DateTime::day() const
+{
+    return civilFromDays(m_days + kEpochOffset).d;
+}
+int DateTime::hour() const
+{
+    return m_second / 3600;
+}
+int DateTime::minute() const
+{
+    return m_second / 60 % 60;
+}
+int DateTime::second() const
+{
+    return m_second % 60;
+}
 
 DateTime::Weekday DateTime::weekday() const
 {
@@ -116,9 +141,11 @@ std::string DateTime::format(std::string_view pattern) const
     for (std::size_t i = 0; i < pattern.size();) {
         char c = pattern[i];
         char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower == 'd' || lower == 'm' || lower == 'y' || lower == 'h' || lower == 'n' || lower == 's') {
+        if (lower == 'd' || lower == 'm' || lower == 'y' || lower == 'h' || lower == 'n' ||
+            lower == 's') {
             std::size_t j = i;
-            while (j < pattern.size() && (pattern[j] == c || pattern[j] == lower || pattern[j] == lower - 'a' + 'A'))
+            while (j < pattern.size() &&
+                   (pattern[j] == c || pattern[j] == lower || pattern[j] == lower - 'a' + 'A'))
                 ++j;
             tokens.push_back({lower, j - i, {}});
             i = j;
@@ -152,24 +179,40 @@ std::string DateTime::format(std::string_view pattern) const
     std::string out;
     for (const Token &t : tokens) {
         switch (t.letter) {
-        case 0: out += t.literal; break;
+        case 0:
+            out += t.literal;
+            break;
         case 'd':
-            if (t.count == 1) out += std::to_string(c.d);
-            else if (t.count == 2) out += twoDigits(c.d);
-            else out += weekdayAbbreviation(weekday());
+            if (t.count == 1)
+                out += std::to_string(c.d);
+            else if (t.count == 2)
+                out += twoDigits(c.d);
+            else
+                out += weekdayAbbreviation(weekday());
             break;
         case 'm':
-            if (t.count == 1) out += std::to_string(c.m);
-            else if (t.count == 2) out += twoDigits(c.m);
-            else out += monthAbbreviation(c.m);
+            if (t.count == 1)
+                out += std::to_string(c.m);
+            else if (t.count == 2)
+                out += twoDigits(c.m);
+            else
+                out += monthAbbreviation(c.m);
             break;
         case 'y':
-            if (t.count <= 2) out += twoDigits(static_cast<int>(((c.y % 100) + 100) % 100));
-            else out += std::to_string(c.y);
+            if (t.count <= 2)
+                out += twoDigits(static_cast<int>(((c.y % 100) + 100) % 100));
+            else
+                out += std::to_string(c.y);
             break;
-        case 'h': out += t.count == 1 ? std::to_string(hour()) : twoDigits(hour()); break;
-        case 'n': out += t.count == 1 ? std::to_string(minute()) : twoDigits(minute()); break;
-        case 's': out += t.count == 1 ? std::to_string(second()) : twoDigits(second()); break;
+        case 'h':
+            out += t.count == 1 ? std::to_string(hour()) : twoDigits(hour());
+            break;
+        case 'n':
+            out += t.count == 1 ? std::to_string(minute()) : twoDigits(minute());
+            break;
+        case 's':
+            out += t.count == 1 ? std::to_string(second()) : twoDigits(second());
+            break;
         }
     }
     return out;

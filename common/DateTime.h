@@ -1,4 +1,5 @@
-// DateTime: a local calendar date and time of day to the second, with the patterns the system shows.
+// DateTime: a local calendar date and time of day to the second, with the patterns the system
+// shows.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +13,26 @@ namespace tollmark {
 class DateTime
 {
 public:
-    enum Weekday { Sunday = 0, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday };
+    enum Weekday
+    {
+        Sunday = 0,
+        Monday,
+        Tuesday,
+        Wednesday,
+        Thursday,
+        Friday,
+        Saturday
+    };
 
     DateTime() = default; // 30 Dec 1899 00:00:00, the classic zero date
     // Normalises out-of-range fields (second 75 carries into the next minute, and so on).
-    static DateTime fromFields(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+    static DateTime fromFields(int year, int month, int day, int hour = 0, int minute = 0,
+                               int second = 0);
 
     int year() const;
-    int month() const;   // 1..12
-    int day() const;     // 1..31
-    int hour() const;    // 0..23
+    int month() const; // 1..12
+    int day() const;   // 1..31
+    int hour() const;  // 0..23
     int minute() const;
     int second() const;
     Weekday weekday() const;
@@ -47,7 +58,7 @@ private:
 };
 
 // English three-letter names, as the stamps and the monthly marker use them.
-std::string_view monthAbbreviation(int month);   // 1..12
+std::string_view monthAbbreviation(int month);     // 1..12
 std::string_view weekdayAbbreviation(int weekday); // 0 = Sunday
 
 } // namespace tollmark

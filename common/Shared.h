@@ -34,8 +34,8 @@ struct Shared
     std::string PortID;
     std::string WindowsPath;
     std::string WinCimPath;
-    std::string TimerXY;       // meter window position "left|top" in twips
-    std::string RateSection;   // settings section holding the nine rates
+    std::string TimerXY;     // meter window position "left|top" in twips
+    std::string RateSection; // settings section holding the nine rates
 
     // The client's windows and instance, found once at start-up.
     HInstance CimInstance = 0;

@@ -4,10 +4,16 @@
 namespace tollmark {
 
 namespace {
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char asciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 } // namespace
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 std::size_t positionOf(std::string_view text, std::string_view needle)
 {
@@ -24,7 +30,10 @@ std::string middle(std::string_view text, std::size_t start, std::size_t length)
     return std::string(text.substr(start - 1, length));
 }
 
-std::string middle(std::string_view text, std::size_t start) { return middle(text, start, std::string_view::npos); }
+std::string middle(std::string_view text, std::size_t start)
+{
+    return middle(text, start, std::string_view::npos);
+}
 
 std::string trimmedLeft(std::string_view text)
 {
@@ -38,7 +47,10 @@ std::string trimmedRight(std::string_view text)
     return e == std::string_view::npos ? std::string() : std::string(text.substr(0, e + 1));
 }
 
-std::string trimmed(std::string_view text) { return trimmedLeft(trimmedRight(text)); }
+std::string trimmed(std::string_view text)
+{
+    return trimmedLeft(trimmedRight(text));
+}
 
 std::string upperCased(std::string_view text)
 {
@@ -60,7 +72,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string textBeforeNul(std::string_view buffer)

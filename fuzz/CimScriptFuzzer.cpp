@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const auto r = tollmark::CimScript::parse(std::string_view(reinterpret_cast<const char *>(data), size));
+    const auto r =
+        tollmark::CimScript::parse(std::string_view(reinterpret_cast<const char *>(data), size));
     std::int64_t last = 0;
     for (const auto &a : r.actions) {
         if (a.milliseconds < last || a.argument.size() > tollmark::CimScript::MaxArgument)

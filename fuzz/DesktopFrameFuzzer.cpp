@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (d.state != FrameCodec::Decoded::State::Complete)
             break;
         std::string again = FrameCodec::encode(d.message);
-        if (again.size() != d.frameBytes || again.compare(0, again.size(), reinterpret_cast<const char *>(data + pos), d.frameBytes) != 0)
+        if (again.size() != d.frameBytes ||
+            again.compare(0, again.size(), reinterpret_cast<const char *>(data + pos),
+                          d.frameBytes) != 0)
             std::abort();
         pos += d.frameBytes;
     }

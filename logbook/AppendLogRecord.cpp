@@ -32,10 +32,11 @@ void AppendLogRecord(const BookingContext &context)
         Status s = book.append(shared.LogRec);
         if (!s) {
             written = false;
-            context.dialogs.MsgBox("The log book could not be written.\n" + s.message() + "\nThe entry \"" +
-                                       trimmedRight(shared.LogRec.Description) + "\" of " +
-                                       CurrencyFormat::system().format(shared.LogRec.Amount) + " was not booked.",
-                                   MB_OK | MB_ICONSTOP, ApplicationTitle);
+            context.dialogs.MsgBox(
+                "The log book could not be written.\n" + s.message() + "\nThe entry \"" +
+                    trimmedRight(shared.LogRec.Description) + "\" of " +
+                    CurrencyFormat::system().format(shared.LogRec.Amount) + " was not booked.",
+                MB_OK | MB_ICONSTOP, ApplicationTitle);
         }
     }
 

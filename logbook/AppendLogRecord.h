@@ -1,4 +1,5 @@
-// AppendLogRecord: the one routine every charge is booked through, and the log window's manual entry.
+// AppendLogRecord: the one routine every charge is booked through, and the log window's manual
+// entry.
 #pragma once
 
 #include "common/Currency.h"

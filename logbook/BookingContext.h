@@ -1,4 +1,5 @@
-// BookingContext: what a booking reaches beyond the log book: shared state, clock, places, dialogs, gauge.
+// BookingContext: what a booking reaches beyond the log book: shared state, clock, places, dialogs,
+// gauge.
 #pragma once
 
 #include "common/Shared.h"
@@ -16,7 +17,7 @@ struct BookingContext
     Clock &clock;
     Programs &programs; // the program's own directory, home of "Tally.lg4"
     Dialogs &dialogs;
-    MeterGauge &gauge;  // the meter window's Panel3D1
+    MeterGauge &gauge; // the meter window's Panel3D1
 };
 
 } // namespace tollmark

@@ -51,7 +51,8 @@ Form3::Form3(QWidget *parent) : Form(QStringLiteral("Form3"), Border::FixedDoubl
     };
     QWidget *previous = Grid1;
     for (const ButtonPlace &b : buttons) {
-        auto *button = add(new QPushButton(QString::fromUtf8(b.caption), this), QString::fromUtf8(b.name));
+        auto *button =
+            add(new QPushButton(QString::fromUtf8(b.caption), this), QString::fromUtf8(b.name));
         button->setFont(classicFont());
         button->setAutoDefault(false);
         setTwipsGeometry(button, b.left, b.top, b.width, b.height);
@@ -80,7 +81,8 @@ Form3::Form3(QWidget *parent) : Form(QStringLiteral("Form3"), Border::FixedDoubl
     setTwipsGeometry(Text2, 3570, 525, 1170, 435);
     const char *panelCaptions[] = {"OK", "Cancel"};
     for (int i = 0; i < 2; ++i) {
-        auto *button = add(new QPushButton(QString::fromUtf8(panelCaptions[i]), Frame3D1), QStringLiteral("Command9"), i);
+        auto *button = add(new QPushButton(QString::fromUtf8(panelCaptions[i]), Frame3D1),
+                           QStringLiteral("Command9"), i);
         button->setFont(classicFont());
         button->setAutoDefault(false);
         setTwipsGeometry(button, i == 0 ? 945 : 2625, 1050, 1485, 330);

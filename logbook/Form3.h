@@ -1,4 +1,5 @@
-// Form3: the log window with the log book's grid, its buttons, the manual entry panel and the pop-up menu.
+// Form3: the log window with the log book's grid, its buttons, the manual entry panel and the
+// pop-up menu.
 #pragma once
 
 #include "ui/Form.h"

@@ -22,7 +22,10 @@ std::string lastReason()
     return err != 0 ? std::string(std::strerror(err)) : std::string("Input/output error");
 }
 
-Status failure(const std::filesystem::path &p, const std::string &reason) { return Status::failure(p.string() + ": " + reason); }
+Status failure(const std::filesystem::path &p, const std::string &reason)
+{
+    return Status::failure(p.string() + ": " + reason);
+}
 
 std::string_view recordAt(const std::string &content, std::int64_t index)
 {
@@ -32,7 +35,8 @@ std::string_view recordAt(const std::string &content, std::int64_t index)
     return std::string_view(content).substr(from, LogRecordSize);
 }
 
-// Writes `size` bytes and pushes them to the file; returns the reason of a failure, empty on success.
+// Writes `size` bytes and pushes them to the file; returns the reason of a failure, empty on
+// success.
 std::string writeThrough(std::ostream &out, const char *data, std::size_t size)
 {
     out.write(data, static_cast<std::streamsize>(size));
@@ -54,9 +58,15 @@ Status lengthOf(const std::filesystem::path &p, std::uintmax_t &length)
 
 } // namespace
 
-LogBook::LogBook(std::filesystem::path folder, std::string name) : m_folder(std::move(folder)), m_name(std::move(name)) {}
+LogBook::LogBook(std::filesystem::path folder, std::string name)
+    : m_folder(std::move(folder)), m_name(std::move(name))
+{
+}
 
-std::filesystem::path LogBook::path() const { return resolveFileName(m_folder, m_name); }
+std::filesystem::path LogBook::path() const
+{
+    return resolveFileName(m_folder, m_name);
+}
 
 Status LogBook::open(std::filesystem::path &resolved, std::uintmax_t &length) const
 {
@@ -73,7 +83,8 @@ Status LogBook::open(std::filesystem::path &resolved, std::uintmax_t &length) co
     return lengthOf(resolved, length);
 }
 
-Status LogBook::openReading(std::filesystem::path &resolved, std::uintmax_t &length, std::ifstream &file) const
+Status LogBook::openReading(std::filesystem::path &resolved, std::uintmax_t &length,
+                            std::ifstream &file) const
 {
     Status s = open(resolved, length);
     if (!s)
@@ -121,7 +132,8 @@ Status LogBook::read(std::int64_t k, DecodedLogRecord &record) const
         return s;
     std::int64_t n = recordCountFor(length);
     if (k < 1 || k > n)
-        return failure(p, "there is no record " + std::to_string(k) + " (the file holds " + std::to_string(n) + ")");
+        return failure(p, "there is no record " + std::to_string(k) + " (the file holds " +
+                              std::to_string(n) + ")");
     LogRecordBytes bytes{};
     file.seekg(static_cast<std::streamoff>(k - 1) * static_cast<std::streamoff>(LogRecordSize));
     file.read(bytes.data(), LogRecordSize);
@@ -156,7 +168,8 @@ Status LogBook::write(std::int64_t k, const LogRecord &record) const
         return s;
     std::int64_t n = recordCountFor(length);
     if (k < 1 || k > n + 1)
-        return failure(p, "record " + std::to_string(k) + " cannot be written (the file holds " + std::to_string(n) + ")");
+        return failure(p, "record " + std::to_string(k) + " cannot be written (the file holds " +
+                              std::to_string(n) + ")");
 
     LogRecordBytes bytes = encodeLogRecord(record);
     errno = 0;
@@ -203,7 +216,8 @@ Status LogBook::total(Currency &sum) const
 
     // Read in large blocks of whole records; a fragment at the end is padded with zeros. The sum
     // is kept in plain integers with an overflow test, the hot loop of every limit check.
-    constexpr std::size_t BlockRecords = 1024; // 70 KB: stays in the cache and off the page-fault path
+    constexpr std::size_t BlockRecords =
+        1024; // 70 KB: stays in the cache and off the page-fault path
     std::string block(BlockRecords * LogRecordSize, '\0');
     std::int64_t running = 0;
     for (;;) {

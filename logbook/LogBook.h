@@ -37,7 +37,10 @@ public:
     // Where the name leads now.
     std::filesystem::path path() const;
 
-    static std::int64_t recordCountFor(std::uintmax_t length) { return static_cast<std::int64_t>((length + LogRecordSize / 2) / LogRecordSize); }
+    static std::int64_t recordCountFor(std::uintmax_t length)
+    {
+        return static_cast<std::int64_t>((length + LogRecordSize / 2) / LogRecordSize);
+    }
 
     Status count(std::int64_t &records) const;
     // Record k, 1 <= k <= count.
@@ -63,7 +66,8 @@ public:
 private:
     // Resolves the name, creates the file empty when it is absent, and gives its length.
     Status open(std::filesystem::path &resolved, std::uintmax_t &length) const;
-    Status openReading(std::filesystem::path &resolved, std::uintmax_t &length, std::ifstream &file) const;
+    Status openReading(std::filesystem::path &resolved, std::uintmax_t &length,
+                       std::ifstream &file) const;
     Status load(std::filesystem::path &resolved, std::string &content) const;
 
     std::filesystem::path m_folder;

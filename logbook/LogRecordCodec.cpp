@@ -17,7 +17,9 @@ constexpr std::size_t FirstStampOffset = 38;
 
 unsigned char byteAt(std::string_view bytes, std::size_t offset)
 {
-    return offset < bytes.size() && offset < LogRecordSize ? static_cast<unsigned char>(bytes[offset]) : 0;
+    return offset < bytes.size() && offset < LogRecordSize
+               ? static_cast<unsigned char>(bytes[offset])
+               : 0;
 }
 
 std::uint16_t word(std::string_view bytes, std::size_t offset)
@@ -31,8 +33,10 @@ void putWord(LogRecordBytes &out, std::size_t offset, std::uint16_t value)
     out[offset + 1] = static_cast<char>(value >> 8);
 }
 
-// Writes one tagged text at `offset`, cut to at most `room` characters; returns the offset after it.
-std::size_t putStamp(LogRecordBytes &out, std::size_t offset, const std::string &text, std::size_t room)
+// Writes one tagged text at `offset`, cut to at most `room` characters; returns the offset after
+// it.
+std::size_t putStamp(LogRecordBytes &out, std::size_t offset, const std::string &text,
+                     std::size_t room)
 {
     std::string bytes = toWindows1252(text).substr(0, room);
     putWord(out, offset, TextTag);
@@ -159,7 +163,8 @@ std::string describeStampFault(const StampReading &reading)
     case StampFault::NoRoom:
         return "no room left for its tag and length";
     case StampFault::PastEnd:
-        return "length " + std::to_string(reading.length) + " runs past byte " + std::to_string(LogRecordSize - 1);
+        return "length " + std::to_string(reading.length) + " runs past byte " +
+               std::to_string(LogRecordSize - 1);
     case StampFault::Unreachable:
         return "not reachable behind the unreadable stamp before it";
     }

@@ -24,7 +24,8 @@ inline constexpr std::uint16_t TextTag = 8;
 using LogRecordBytes = std::array<char, LogRecordSize>;
 
 // Why a stamp could not be read.
-enum class StampFault {
+enum class StampFault
+{
     None,
     WrongTag,   // its tag is not 8
     NoRoom,     // the record ends before its tag and length
@@ -44,7 +45,10 @@ struct DecodedLogRecord
     LogRecord record; // an unreadable stamp is empty here
     StampReading day;
     StampReading time;
-    bool stampsReadable() const { return day.fault == StampFault::None && time.fault == StampFault::None; }
+    bool stampsReadable() const
+    {
+        return day.fault == StampFault::None && time.fault == StampFault::None;
+    }
 };
 
 // A description as the record holds it: converted to Windows-1252 ("?" for what it lacks), cut to

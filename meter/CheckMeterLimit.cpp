@@ -15,11 +15,13 @@ void CheckMeterLimit(Shared &shared, Programs &programs, Dialogs &dialogs, Meter
         return;
 
     // Start-up names the current log before anything checks; until then it is the one meant.
-    LogBook book(programs.ProgramDirectory(), shared.LogFile.empty() ? std::string(CurrentLogName) : shared.LogFile);
+    LogBook book(programs.ProgramDirectory(),
+                 shared.LogFile.empty() ? std::string(CurrentLogName) : shared.LogFile);
     Currency total;
     Status s = book.total(total);
     if (!s) {
-        dialogs.MsgBox("The log book could not be read.\n" + s.message(), MB_OK | MB_ICONSTOP, ApplicationTitle);
+        dialogs.MsgBox("The log book could not be read.\n" + s.message(), MB_OK | MB_ICONSTOP,
+                       ApplicationTitle);
         return;
     }
 

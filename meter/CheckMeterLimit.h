@@ -13,7 +13,8 @@ namespace tollmark {
 // refuses (above 100, or beyond a 16-bit integer) sets it to 100 and shows
 // "Meter Maximum has been reached"; metering and booking go on. A limit of zero checks nothing.
 // A total below zero has used none of the limit: the gauge shows 0 and no message appears.
-// A log book that cannot be read is reported with its name and the reason; the gauge keeps its fill.
+// A log book that cannot be read is reported with its name and the reason; the gauge keeps its
+// fill.
 void CheckMeterLimit(Shared &shared, Programs &programs, Dialogs &dialogs, MeterGauge &gauge);
 
 } // namespace tollmark

@@ -12,8 +12,9 @@ class SSPanel;
 class Timer;
 
 // The window as designed: the gauge Panel3D1 fills the 225-twip client area; below it, uncovered
-// only when the window is made taller (950 twips in terminal mode), the rate buttons Command3D2(0..2)
-// and the Start/Stop button Command3D1. Keys reach the window's hooks before the focused button's.
+// only when the window is made taller (950 twips in terminal mode), the rate buttons
+// Command3D2(0..2) and the Start/Stop button Command3D1. Keys reach the window's hooks before the
+// focused button's.
 class Form2 : public Form
 {
     Q_OBJECT

@@ -11,7 +11,8 @@ namespace tollmark {
 
 // The whole content of a file; nothing when it does not exist or cannot be read (`error` then
 // says why, and is empty for a missing file).
-std::optional<std::string> readWholeFile(const std::filesystem::path &path, std::string *error = nullptr);
+std::optional<std::string> readWholeFile(const std::filesystem::path &path,
+                                         std::string *error = nullptr);
 
 // Writes `bytes` to a new file beside `target`, flushes it to disk, renames it over `target` and
 // flushes the folder; creates missing folders first. On failure the old file is untouched and the

@@ -6,7 +6,8 @@
 namespace tollmark {
 
 // Message-box style codes: buttons plus icon (17 is OK and Cancel with the stop icon).
-enum : int {
+enum : int
+{
     MB_OK = 0,
     MB_OKCANCEL = 1,
     MB_ICONSTOP = 16,
@@ -15,7 +16,11 @@ enum : int {
     MB_ICONINFORMATION = 64,
 };
 // Message-box answers.
-enum : int { IDOK = 1, IDCANCEL = 2 };
+enum : int
+{
+    IDOK = 1,
+    IDCANCEL = 2
+};
 
 // The application title, the title of every message box that names no other.
 inline constexpr const char *ApplicationTitle = "Tollmark4";
@@ -41,7 +46,8 @@ public:
     // there is a Cancel button, else as OK).
     virtual int MsgBox(const std::string &text, int style, const std::string &title) = 0;
     // Returns the answer, or an empty text when cancelled.
-    virtual std::string InputBox(const std::string &prompt, const std::string &title, const std::string &defaultAnswer) = 0;
+    virtual std::string InputBox(const std::string &prompt, const std::string &title,
+                                 const std::string &defaultAnswer) = 0;
     virtual FileAnswer ShowOpen(const FileRequest &request) = 0;
     virtual FileAnswer ShowSave(const FileRequest &request) = 0;
 };

@@ -30,7 +30,8 @@ std::filesystem::path resolveFileName(const std::filesystem::path &base, std::st
     if (!current.empty())
         parts.push_back(current);
 
-    std::filesystem::path path = (!name.empty() && (name[0] == '\\' || name[0] == '/')) ? std::filesystem::path("/") : base;
+    std::filesystem::path path =
+        (!name.empty() && (name[0] == '\\' || name[0] == '/')) ? std::filesystem::path("/") : base;
     bool exists = true;
     for (const std::string &part : parts) {
         if (part == "." || part == "..") {

@@ -17,14 +17,36 @@ struct Alias
 };
 
 constexpr std::array<Alias, 30> kNames = {{
-    {"ENTER", "ENTER"},       {"TAB", "TAB"},           {"ESC", "ESC"},           {"ESCAPE", "ESC"},
-    {"BACKSPACE", "BACKSPACE"}, {"BS", "BACKSPACE"},    {"BKSP", "BACKSPACE"},    {"DEL", "DELETE"},
-    {"DELETE", "DELETE"},     {"INS", "INSERT"},        {"INSERT", "INSERT"},     {"HOME", "HOME"},
-    {"END", "END"},           {"LEFT", "LEFT"},         {"RIGHT", "RIGHT"},       {"UP", "UP"},
-    {"DOWN", "DOWN"},         {"PGUP", "PGUP"},         {"PGDN", "PGDN"},         {"BREAK", "BREAK"},
-    {"CAPSLOCK", "CAPSLOCK"}, {"CLEAR", "CLEAR"},       {"HELP", "HELP"},         {"NUMLOCK", "NUMLOCK"},
-    {"PRTSC", "PRTSC"},       {"SCROLLLOCK", "SCROLLLOCK"}, {"ADD", "ADD"},       {"SUBTRACT", "SUBTRACT"},
-    {"MULTIPLY", "MULTIPLY"}, {"DIVIDE", "DIVIDE"},
+    {"ENTER", "ENTER"},
+    {"TAB", "TAB"},
+    {"ESC", "ESC"},
+    {"ESCAPE", "ESC"},
+    {"BACKSPACE", "BACKSPACE"},
+    {"BS", "BACKSPACE"},
+    {"BKSP", "BACKSPACE"},
+    {"DEL", "DELETE"},
+    {"DELETE", "DELETE"},
+    {"INS", "INSERT"},
+    {"INSERT", "INSERT"},
+    {"HOME", "HOME"},
+    {"END", "END"},
+    {"LEFT", "LEFT"},
+    {"RIGHT", "RIGHT"},
+    {"UP", "UP"},
+    {"DOWN", "DOWN"},
+    {"PGUP", "PGUP"},
+    {"PGDN", "PGDN"},
+    {"BREAK", "BREAK"},
+    {"CAPSLOCK", "CAPSLOCK"},
+    {"CLEAR", "CLEAR"},
+    {"HELP", "HELP"},
+    {"NUMLOCK", "NUMLOCK"},
+    {"PRTSC", "PRTSC"},
+    {"SCROLLLOCK", "SCROLLLOCK"},
+    {"ADD", "ADD"},
+    {"SUBTRACT", "SUBTRACT"},
+    {"MULTIPLY", "MULTIPLY"},
+    {"DIVIDE", "DIVIDE"},
 }};
 
 constexpr int kMaxRepeat = 10000;
@@ -36,7 +58,8 @@ std::string canonicalName(std::string_view spelling)
     if (upper.size() >= 2 && upper[0] == 'F') {
         int n = 0;
         auto [p, ec] = std::from_chars(upper.data() + 1, upper.data() + upper.size(), n);
-        if (ec == std::errc() && p == upper.data() + upper.size() && n >= 1 && n <= 16 && upper[1] != '0')
+        if (ec == std::errc() && p == upper.data() + upper.size() && n >= 1 && n <= 16 &&
+            upper[1] != '0')
             return upper;
     }
     for (const Alias &a : kNames)
@@ -65,7 +88,8 @@ public:
             if (c == '+' || c == '^' || c == '%') {
                 bool &flag = c == '+' ? pending.shift : c == '^' ? pending.ctrl : pending.alt;
                 if (flag)
-                    return fail(std::string("the modifier \"") + c + "\" is given twice for one key");
+                    return fail(std::string("the modifier \"") + c +
+                                "\" is given twice for one key");
                 flag = true;
                 ++m_pos;
                 continue;
@@ -110,7 +134,8 @@ public:
             for (KeyEvent &e : keys) {
                 Modifiers m = pending;
                 if (m_inGroup) {
-                    if ((m.shift && m_group.shift) || (m.ctrl && m_group.ctrl) || (m.alt && m_group.alt))
+                    if ((m.shift && m_group.shift) || (m.ctrl && m_group.ctrl) ||
+                        (m.alt && m_group.alt))
                         return fail("a modifier is given twice for one key");
                     m.shift |= m_group.shift;
                     m.ctrl |= m_group.ctrl;
@@ -125,7 +150,8 @@ public:
             pending = {};
         }
         if (m_inGroup)
-            return fail("\"(\" at position " + std::to_string(m_groupStart + 1) + " is never closed");
+            return fail("\"(\" at position " + std::to_string(m_groupStart + 1) +
+                        " is never closed");
         if (pending.any())
             return fail("a modifier at the end has no key after it");
         return result;
@@ -157,7 +183,8 @@ private:
         else
             close = m_text.find('}', bodyStart);
         if (close == std::string_view::npos)
-            return fail("\"{\" at position " + std::to_string(open + 1) + " is never closed").status;
+            return fail("\"{\" at position " + std::to_string(open + 1) + " is never closed")
+                .status;
         std::string_view body = m_text.substr(bodyStart, close - bodyStart);
         std::string_view keyPart = body;
         int count = 1;
@@ -165,12 +192,16 @@ private:
         if (blank != std::string_view::npos && blank > 0) {
             keyPart = body.substr(0, blank);
             std::string_view countText = body.substr(blank + 1);
-            auto [p, ec] = std::from_chars(countText.data(), countText.data() + countText.size(), count);
-            if (countText.empty() || ec != std::errc() || p != countText.data() + countText.size() || count < 0)
-                return fail("the repeat count \"" + std::string(countText) + "\" is not a number").status;
+            auto [p, ec] =
+                std::from_chars(countText.data(), countText.data() + countText.size(), count);
+            if (countText.empty() || ec != std::errc() ||
+                p != countText.data() + countText.size() || count < 0)
+                return fail("the repeat count \"" + std::string(countText) + "\" is not a number")
+                    .status;
             if (count > kMaxRepeat)
                 return fail("the repeat count " + std::string(countText) + " is larger than " +
-                            std::to_string(kMaxRepeat)).status;
+                            std::to_string(kMaxRepeat))
+                    .status;
         }
         if (keyPart.empty())
             return fail("\"{}\" names no key").status;
@@ -198,6 +229,9 @@ private:
 
 } // namespace
 
-KeyNotation::Result KeyNotation::parse(std::string_view text) { return Parser(text).run(); }
+KeyNotation::Result KeyNotation::parse(std::string_view text)
+{
+    return Parser(text).run();
+}
 
 } // namespace tollmark

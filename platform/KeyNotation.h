@@ -14,10 +14,14 @@ namespace tollmark {
 // carries its name in the upper-case spelling of the list below.
 struct KeyEvent
 {
-    enum class Kind { Character, Named };
+    enum class Kind
+    {
+        Character,
+        Named
+    };
     Kind kind = Kind::Character;
-    char character = 0;   // Character: the byte typed
-    std::string name;     // Named: "ENTER", "TAB", "ESC", "BACKSPACE", "F1", ...
+    char character = 0; // Character: the byte typed
+    std::string name;   // Named: "ENTER", "TAB", "ESC", "BACKSPACE", "F1", ...
     bool shift = false;
     bool ctrl = false;
     bool alt = false;
@@ -33,7 +37,8 @@ struct KeyEvent
 //     BACKSPACE/BS/BKSP, DEL/DELETE, INS/INSERT, HOME, END, LEFT, RIGHT, UP, DOWN, PGUP, PGDN,
 //     BREAK, CAPSLOCK, CLEAR, HELP, NUMLOCK, PRTSC, SCROLLLOCK, ADD, SUBTRACT, MULTIPLY, DIVIDE,
 //     F1 to F16; aliases are reported under the first spelling;
-//   "{c}" and "{c n}" for any single character c, which is then typed as it is ("{+}", "{~}", "{{}",
+//   "{c}" and "{c n}" for any single character c, which is then typed as it is ("{+}", "{~}",
+//   "{{}",
 //     "{}}", "{(}", "{%}").
 // Errors (nothing is returned then): a stray "}" or ")", an unclosed "{" or "(", a repeat count
 // that is not a number or exceeds 10000, an unknown name, a modifier given twice for one key, and

@@ -14,13 +14,14 @@ public:
     // characters followed by a NUL, and returns the number of characters copied. A missing file,
     // section or key gives `defaultValue` (its trailing blanks removed). A bare file name lives in
     // the Windows directory. A size below 1 copies nothing and returns 0.
-    virtual int GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                        char *buffer, int size, std::string_view fileName) = 0;
+    virtual int GetPrivateProfileString(std::string_view section, std::string_view key,
+                                        std::string_view defaultValue, char *buffer, int size,
+                                        std::string_view fileName) = 0;
     // Creates or replaces `key` in `section`, creating the file and the section when needed; the
     // file is replaced atomically. Returns false when the file could not be written (the old file
     // is then intact).
-    virtual bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
-                                           std::string_view fileName) = 0;
+    virtual bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                                           std::string_view value, std::string_view fileName) = 0;
 };
 
 } // namespace tollmark

@@ -9,7 +9,10 @@ namespace tollmark {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimView(std::string_view s)
 {
@@ -78,7 +81,8 @@ std::size_t findSection(const std::vector<std::string_view> &lines, std::string_
 
 } // namespace
 
-std::optional<std::string> ProfileText::lookup(std::string_view text, std::string_view section, std::string_view key)
+std::optional<std::string> ProfileText::lookup(std::string_view text, std::string_view section,
+                                               std::string_view key)
 {
     std::vector<std::string_view> lines = splitLines(text);
     std::size_t header = findSection(lines, section);
@@ -99,8 +103,8 @@ std::optional<std::string> ProfileText::lookup(std::string_view text, std::strin
     return std::nullopt;
 }
 
-std::string ProfileText::withValue(std::string_view text, std::string_view section, std::string_view key,
-                                   std::string_view value)
+std::string ProfileText::withValue(std::string_view text, std::string_view section,
+                                   std::string_view key, std::string_view value)
 {
     std::vector<std::string_view> lines = splitLines(text);
     std::string newLine = std::string(key) + "=" + std::string(value);

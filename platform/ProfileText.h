@@ -19,12 +19,13 @@ class ProfileText
 {
 public:
     // The value of `key` in `section`, or nothing when the section or key is absent.
-    static std::optional<std::string> lookup(std::string_view text, std::string_view section, std::string_view key);
+    static std::optional<std::string> lookup(std::string_view text, std::string_view section,
+                                             std::string_view key);
     // The text with `key` of `section` set to `value`: an existing key's line is replaced in place
     // (keeping the key's spelling); a new key goes after the last non-blank line of its section; a
     // new section goes at the end. Every other line is kept as it was; line ends become CRLF.
-    static std::string withValue(std::string_view text, std::string_view section, std::string_view key,
-                                 std::string_view value);
+    static std::string withValue(std::string_view text, std::string_view section,
+                                 std::string_view key, std::string_view value);
 };
 
 } // namespace tollmark

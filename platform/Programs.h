@@ -11,7 +11,13 @@
 namespace tollmark {
 
 // Window-show styles of StartProgram.
-enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3 };
+enum : int
+{
+    SW_HIDE = 0,
+    SW_SHOWNORMAL = 1,
+    SW_SHOWMINIMIZED = 2,
+    SW_SHOWMAXIMIZED = 3
+};
 
 class Programs
 {
@@ -27,7 +33,8 @@ public:
     // Starts the program file `file` with `arguments`. A file name without a directory is looked
     // up in the current directory (letter case ignored); a path with "\" or "/" is taken as it is,
     // relative to the current directory. Nothing passes through a shell.
-    virtual StartResult StartProgram(std::string_view file, const std::vector<std::string> &arguments, int showStyle) = 0;
+    virtual StartResult StartProgram(std::string_view file,
+                                     const std::vector<std::string> &arguments, int showStyle) = 0;
     // 1 while the started program runs, 0 once it has ended or for an unknown instance.
     virtual int GetModuleUsage(HInstance instance) = 0;
 

@@ -6,7 +6,11 @@
 namespace tollmark {
 
 // Mouse pointers.
-enum : int { POINTER_DEFAULT = 0, POINTER_HOURGLASS = 11 };
+enum : int
+{
+    POINTER_DEFAULT = 0,
+    POINTER_HOURGLASS = 11
+};
 
 class Screen
 {

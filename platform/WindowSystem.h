@@ -14,11 +14,23 @@
 namespace tollmark {
 
 // Relations of GetWindow.
-enum : int { GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4, GW_CHILD = 5 };
+enum : int
+{
+    GW_HWNDFIRST = 0,
+    GW_HWNDLAST = 1,
+    GW_HWNDNEXT = 2,
+    GW_HWNDPREV = 3,
+    GW_OWNER = 4,
+    GW_CHILD = 5
+};
 // GetWindowLong index of the style bits.
-enum : int { GWL_STYLE = -16 };
+enum : int
+{
+    GWL_STYLE = -16
+};
 // Style bits.
-enum : std::int32_t {
+enum : std::int32_t
+{
     WS_OVERLAPPED = 0x00000000,
     WS_MAXIMIZEBOX = 0x00010000,
     WS_MINIMIZEBOX = 0x00020000,
@@ -34,9 +46,16 @@ enum : std::int32_t {
     WS_OVERLAPPEDWINDOW = 0x00CF0000,
 };
 // Insert-after values of SetWindowPos.
-enum : int { HWND_TOP = 0, HWND_BOTTOM = 1, HWND_TOPMOST = -1, HWND_NOTOPMOST = -2 };
+enum : int
+{
+    HWND_TOP = 0,
+    HWND_BOTTOM = 1,
+    HWND_TOPMOST = -1,
+    HWND_NOTOPMOST = -2
+};
 // SetWindowPos flags.
-enum : unsigned {
+enum : unsigned
+{
     SWP_NOSIZE = 0x0001,
     SWP_NOMOVE = 0x0002,
     SWP_NOZORDER = 0x0004,
@@ -88,7 +107,8 @@ public:
     // Creates a window of this program: top-level when parent is 0, else the parent's topmost
     // child. It is visible when `style` has WS_VISIBLE; a visible top-level window becomes active.
     // Returns 0 when the desktop refuses (bad parent, limits).
-    virtual Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text, std::int32_t style) = 0;
+    virtual Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
+                              std::int32_t style) = 0;
     // Destroys the window and its children. Only the owner may destroy its windows.
     virtual bool DestroyWindow(Hwnd window) = 0;
     virtual bool SetWindowText(Hwnd window, std::string_view text) = 0;

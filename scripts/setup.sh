@@ -2,7 +2,7 @@
 # Sourced, not run; expects TOLLMARK_ROOT to be the repository's top folder.
 
 # qt6-qpa-plugins brings the X11 and Wayland platforms, for windows on a real display.
-TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev)
+TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format)
 
 tollmark_missing_packages() {
   local missing=() p
@@ -69,4 +69,28 @@ tollmark_build_target() {
     echo "Building $target in $dir failed." >&2
     return 1
   }
+}
+
+# The C++ sources of the repository, one per line: what git tracks, or every file when the tree is
+# not a git checkout (an unpacked archive).
+tollmark_sources() {
+  if git -C "$TOLLMARK_ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$TOLLMARK_ROOT" ls-files --cached --others --exclude-standard '*.cpp' '*.h' |
+      while read -r f; do [ -f "$TOLLMARK_ROOT/$f" ] && echo "$TOLLMARK_ROOT/$f"; done
+  else
+    find "$TOLLMARK_ROOT" \( -path "$TOLLMARK_ROOT/build*" -prune \) -o \( -name '*.cpp' -o -name '*.h' \) -print
+  fi
+}
+
+# Fails, naming the files, when a source does not follow .clang-format (scripts/format mends them).
+tollmark_check_format() {
+  local bad
+  bad=$(tollmark_sources | while read -r f; do
+    clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || echo "${f#"$TOLLMARK_ROOT"/}"
+  done)
+  if [ -n "$bad" ]; then
+    echo "These files do not follow .clang-format (run scripts/format):" >&2
+    echo "$bad" | sed 's/^/  /' >&2
+    return 1
+  fi
 }

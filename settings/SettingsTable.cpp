@@ -31,7 +31,8 @@ const std::array<SettingDefinition, 17> &settingsTable()
         {"WindowsPath", "WindowsPath", S::Startup, T::Text, "", &Shared::WindowsPath},
         {"WinCimPath", "WinCimPath", S::Startup, T::Text, "", &Shared::WinCimPath},
         {"TimerXY", "TimerXY", S::Startup, T::Text, "", &Shared::TimerXY},
-        {"MonthlyBasicRate", "Monthly-Basic-Rate", S::Startup, T::Amount, "", &Shared::MonthlyBasicRate},
+        {"MonthlyBasicRate", "Monthly-Basic-Rate", S::Startup, T::Amount, "",
+         &Shared::MonthlyBasicRate},
     }};
     return table;
 }
@@ -44,11 +45,20 @@ const SettingDefinition *findSetting(std::string_view key)
     return nullptr;
 }
 
-std::string formatAmountSetting(Currency amount) { return amount.toPlainText(); }
+std::string formatAmountSetting(Currency amount)
+{
+    return amount.toPlainText();
+}
 
-std::optional<Currency> parseAmountSetting(std::string_view text) { return Currency::parse(text); }
+std::optional<Currency> parseAmountSetting(std::string_view text)
+{
+    return Currency::parse(text);
+}
 
-std::string formatTimerXY(long long left, long long top) { return std::to_string(left) + "|" + std::to_string(top); }
+std::string formatTimerXY(long long left, long long top)
+{
+    return std::to_string(left) + "|" + std::to_string(top);
+}
 
 std::optional<std::pair<int, int>> parseTimerXY(std::string_view text)
 {
@@ -86,6 +96,9 @@ std::optional<Currency> monthlyBasicRateAmount(std::string_view stored)
     return parseAmountSetting(stored.substr(0, slash));
 }
 
-bool monthlyFeeBooked(std::string_view stored, std::string_view month) { return positionOf(stored, month) > 0 && !month.empty(); }
+bool monthlyFeeBooked(std::string_view stored, std::string_view month)
+{
+    return positionOf(stored, month) > 0 && !month.empty();
+}
 
 } // namespace tollmark

@@ -20,11 +20,19 @@ inline constexpr const char *StartupSection = "Startup";
 // command line); everything else lives in "Startup".
 struct SettingDefinition
 {
-    enum class Section { Rates, Startup };
-    enum class Type { Amount, Text };
+    enum class Section
+    {
+        Rates,
+        Startup
+    };
+    enum class Type
+    {
+        Amount,
+        Text
+    };
 
-    const char *variable;     // the shared variable's name
-    const char *key;          // the key in the file
+    const char *variable; // the shared variable's name
+    const char *key;      // the key in the file
     Section section;
     Type type;
     const char *defaultValue; // the default passed to the read

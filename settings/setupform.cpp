@@ -34,7 +34,8 @@ SSCommand *startButton(QWidget *parent, const char *caption)
 }
 } // namespace
 
-setupform::setupform(QWidget *parent) : Form(QStringLiteral("setupform"), Border::FixedSingle, parent)
+setupform::setupform(QWidget *parent)
+    : Form(QStringLiteral("setupform"), Border::FixedSingle, parent)
 {
     setCaption(QStringLiteral("Setupform"));
     setClientSizeTwips(7245, 5895);
@@ -90,7 +91,8 @@ setupform::setupform(QWidget *parent) : Form(QStringLiteral("setupform"), Border
     };
     // clang-format on
     for (const LabelPlace &l : labels) {
-        QLabel *label = add(plainLabel(this->*l.container, l.caption, l.points), QString::fromUtf8(l.name));
+        QLabel *label =
+            add(plainLabel(this->*l.container, l.caption, l.points), QString::fromUtf8(l.name));
         setTwipsGeometry(label, l.left, l.top, l.width, l.height);
         this->*l.member = label;
     }

@@ -1,4 +1,5 @@
-// setupform: the settings window with its LED-like displays, entry panel, help panel and start options.
+// setupform: the settings window with its LED-like displays, entry panel, help panel and start
+// options.
 #pragma once
 
 #include "ui/Form.h"

@@ -7,7 +7,8 @@
 
 namespace tollmark {
 
-startupform::startupform(QWidget *parent) : Form(QStringLiteral("startupform"), Border::FixedDouble, parent)
+startupform::startupform(QWidget *parent)
+    : Form(QStringLiteral("startupform"), Border::FixedDouble, parent)
 {
     setCaption(QString());
     setClassicColours(this, VbWhite, VbBlack);

@@ -68,8 +68,14 @@ std::string CMDialog::qtDefaultSuffix(const std::string &defaultExt)
     return suffix;
 }
 
-Status CMDialog::showOpen() { return run(false); }
-Status CMDialog::showSave() { return run(true); }
+Status CMDialog::showOpen()
+{
+    return run(false);
+}
+Status CMDialog::showSave()
+{
+    return run(true);
+}
 
 Status CMDialog::run(bool save)
 {
@@ -95,7 +101,8 @@ Status CMDialog::run(bool save)
     QString dir = QString::fromStdString(initDir);
     if (dir.isEmpty()) {
         const QFileInfo info(initial);
-        dir = initial.isEmpty() || info.path() == QStringLiteral(".") ? QDir::currentPath() : info.path();
+        dir = initial.isEmpty() || info.path() == QStringLiteral(".") ? QDir::currentPath()
+                                                                      : info.path();
     }
     dialog.setDirectory(dir);
     if (!initial.isEmpty())

@@ -19,9 +19,10 @@ QFont classicFont(double points)
 {
     // The classic face first, then faces of about its width; where none is installed the system's
     // sans serif, narrowed where it has a condensed face, so captions fit the designed sizes.
-    static const QStringList narrowFaces = {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                                            QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                                            QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")};
+    static const QStringList narrowFaces = {
+        QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+        QStringLiteral("Arial"),         QStringLiteral("Liberation Sans"),
+        QStringLiteral("Nimbus Sans"),   QStringLiteral("Helvetica")};
     static const bool haveNarrow = [] {
         const QStringList installed = QFontDatabase::families();
         for (const QString &face : narrowFaces)

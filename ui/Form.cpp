@@ -36,7 +36,8 @@ QWidget *routedControl(const QObject *object)
 }
 } // namespace
 
-Form::Form(const QString &name, Border border, QWidget *parent) : QWidget(parent, Qt::Window), m_border(border)
+Form::Form(const QString &name, Border border, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_border(border)
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -137,7 +138,10 @@ void Form::setAlwaysOnTop(bool onTop)
     applyFlags();
 }
 
-bool Form::alwaysOnTop() const { return m_onTop; }
+bool Form::alwaysOnTop() const
+{
+    return m_onTop;
+}
 
 void Form::applyFlags()
 {
@@ -189,12 +193,30 @@ void Form::setClientSizeTwips(int width, int height)
     applyFixedSize(t.toPixels(width), t.toPixels(height));
 }
 
-int Form::clientWidthTwips() const { return screenTwips().fromPixels(width()); }
-int Form::clientHeightTwips() const { return screenTwips().fromPixels(height()); }
-int Form::leftTwips() const { return screenTwips().fromPixels(pos().x()); }
-int Form::topTwips() const { return screenTwips().fromPixels(pos().y()); }
-int Form::widthTwips() const { return clientWidthTwips() + frameWidthTwips(); }
-int Form::heightTwips() const { return clientHeightTwips() + frameHeightTwips(); }
+int Form::clientWidthTwips() const
+{
+    return screenTwips().fromPixels(width());
+}
+int Form::clientHeightTwips() const
+{
+    return screenTwips().fromPixels(height());
+}
+int Form::leftTwips() const
+{
+    return screenTwips().fromPixels(pos().x());
+}
+int Form::topTwips() const
+{
+    return screenTwips().fromPixels(pos().y());
+}
+int Form::widthTwips() const
+{
+    return clientWidthTwips() + frameWidthTwips();
+}
+int Form::heightTwips() const
+{
+    return clientHeightTwips() + frameHeightTwips();
+}
 
 void Form::moveTwips(int left, int top)
 {
@@ -285,9 +307,18 @@ QWidget *Form::control(const QString &name, int index) const
     return nullptr;
 }
 
-Timer *Form::timer(const QString &name) const { return findChild<Timer *>(name); }
-QMenu *Form::menu(const QString &name) const { return findChild<QMenu *>(name); }
-QAction *Form::menuItem(const QString &name) const { return findChild<QAction *>(name); }
+Timer *Form::timer(const QString &name) const
+{
+    return findChild<Timer *>(name);
+}
+QMenu *Form::menu(const QString &name) const
+{
+    return findChild<QMenu *>(name);
+}
+QAction *Form::menuItem(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
 
 void Form::popupMenu(QMenu *menu)
 {
@@ -301,7 +332,10 @@ Form::Control Form::controlOf(const QWidget *widget) const
     return Control{widget->objectName().toStdString(), i.isValid() ? i.toInt() : -1};
 }
 
-Form::Control Form::self() const { return Control{objectName().toStdString(), -1}; }
+Form::Control Form::self() const
+{
+    return Control{objectName().toStdString(), -1};
+}
 
 // ---- events ----
 
@@ -335,8 +369,8 @@ bool Form::handleKey(const Control &target, QKeyEvent *event, bool press)
         if (ascii == 0)
             return true;
     }
-    if (event->key() == Qt::Key_Escape && m_cancelButton && m_cancelButton->isVisible()
-        && m_cancelButton->isEnabled()) {
+    if (event->key() == Qt::Key_Escape && m_cancelButton && m_cancelButton->isVisible() &&
+        m_cancelButton->isEnabled()) {
         m_cancelButton->click();
         return true;
     }
@@ -347,9 +381,11 @@ bool Form::handleMouse(const Control &target, QWidget *widget, QMouseEvent *even
 {
     const Twips t = screenTwips();
     const QPoint p = widget->mapFromGlobal(event->globalPosition().toPoint());
-    const Mouse m{mouseButton(*event), shiftState(*event), t.fromPixels(p.x()), t.fromPixels(p.y())};
-    const bool passive = !qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget)
-                         && !qobject_cast<QAbstractScrollArea *>(widget) && widget != this;
+    const Mouse m{mouseButton(*event), shiftState(*event), t.fromPixels(p.x()),
+                  t.fromPixels(p.y())};
+    const bool passive = !qobject_cast<QAbstractButton *>(widget) &&
+                         !qobject_cast<QLineEdit *>(widget) &&
+                         !qobject_cast<QAbstractScrollArea *>(widget) && widget != this;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (event->button() == Qt::LeftButton)
@@ -360,7 +396,8 @@ bool Form::handleMouse(const Control &target, QWidget *widget, QMouseEvent *even
     case QEvent::MouseButtonRelease: {
         if (onMouseUp)
             onMouseUp(target, m);
-        const bool click = event->button() == Qt::LeftButton && m_pressed == widget && widget->rect().contains(p);
+        const bool click =
+            event->button() == Qt::LeftButton && m_pressed == widget && widget->rect().contains(p);
         if (event->button() == Qt::LeftButton)
             m_pressed = nullptr;
         // Buttons report their clicks themselves (mouse and keyboard alike).
@@ -376,7 +413,8 @@ bool Form::handleMouse(const Control &target, QWidget *widget, QMouseEvent *even
         if (onMouseMove)
             onMouseMove(target, m);
         break;
-    default: break;
+    default:
+        break;
     }
     return passive;
 }
@@ -400,9 +438,18 @@ void Form::keyReleaseEvent(QKeyEvent *event)
         QWidget::keyReleaseEvent(event);
 }
 
-void Form::mousePressEvent(QMouseEvent *event) { handleMouse(self(), this, event); }
-void Form::mouseReleaseEvent(QMouseEvent *event) { handleMouse(self(), this, event); }
-void Form::mouseDoubleClickEvent(QMouseEvent *event) { handleMouse(self(), this, event); }
+void Form::mousePressEvent(QMouseEvent *event)
+{
+    handleMouse(self(), this, event);
+}
+void Form::mouseReleaseEvent(QMouseEvent *event)
+{
+    handleMouse(self(), this, event);
+}
+void Form::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    handleMouse(self(), this, event);
+}
 
 void Form::mouseMoveEvent(QMouseEvent *event)
 {
@@ -424,7 +471,8 @@ bool Form::eventFilter(QObject *watched, QEvent *event)
         // Only the control that has the focus reports keys; frames see their children's keys too.
         if (watched != focusWidget())
             break;
-        return handleKey(controlOf(control), static_cast<QKeyEvent *>(event), event->type() == QEvent::KeyPress);
+        return handleKey(controlOf(control), static_cast<QKeyEvent *>(event),
+                         event->type() == QEvent::KeyPress);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -448,7 +496,8 @@ bool Form::eventFilter(QObject *watched, QEvent *event)
         if (onLostFocus)
             onLostFocus(controlOf(control));
         break;
-    default: break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

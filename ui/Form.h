@@ -26,7 +26,11 @@ class Form : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Border { FixedSingle = 1, FixedDouble = 3 };
+    enum class Border
+    {
+        FixedSingle = 1,
+        FixedDouble = 3
+    };
 
     // The control an event belongs to; the window's own events carry the window's name.
     struct Control

@@ -17,12 +17,14 @@ void CenterForm(Form &form, Screen &screen)
                                               form.widthTwips(), form.heightTwips());
     constexpr long long lo = std::numeric_limits<int>::min() / 2;
     constexpr long long hi = std::numeric_limits<int>::max() / 2;
-    form.moveTwips(static_cast<int>(std::clamp(p.left, lo, hi)), static_cast<int>(std::clamp(p.top, lo, hi)));
+    form.moveTwips(static_cast<int>(std::clamp(p.left, lo, hi)),
+                   static_cast<int>(std::clamp(p.top, lo, hi)));
 }
 
 void SelectAllText(QLineEdit &textBox)
 {
-    const TextSelection s = clampedSelection(static_cast<int>(textBox.text().size()), SelectAllStart, SelectAllLength);
+    const TextSelection s =
+        clampedSelection(static_cast<int>(textBox.text().size()), SelectAllStart, SelectAllLength);
     textBox.setSelection(s.start, s.length);
 }
 

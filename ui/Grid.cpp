@@ -42,14 +42,17 @@ Grid::Grid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
     m_fixedRowHeight = t.toPixels(255);
     m_fixedColWidth = t.toPixels(600);
     verticalHeader()->setDefaultSectionSize(t.toPixels(255));
-    m_rowHeights.assign(static_cast<std::size_t>(rows() - fixedRows()), verticalHeader()->defaultSectionSize());
+    m_rowHeights.assign(static_cast<std::size_t>(rows() - fixedRows()),
+                        verticalHeader()->defaultSectionSize());
     applyFixedSizes();
     // The corner holds the cell at row 0, column 0 (the title of the number column).
     if (auto *corner = findChild<QAbstractButton *>())
         corner->installEventFilter(this);
 
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { takeViewSelection(); });
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { takeViewSelection(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { takeViewSelection(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { takeViewSelection(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         // New rows take the default height; kept rows keep theirs.
         m_rowHeights.resize(static_cast<std::size_t>(std::max(rows() - fixedRows(), 0)),
@@ -67,10 +70,22 @@ Grid::Grid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
     });
 }
 
-int Grid::rows() const { return m_model->rows(); }
-int Grid::cols() const { return m_model->cols(); }
-int Grid::fixedRows() const { return m_model->fixedRows(); }
-int Grid::fixedCols() const { return m_model->fixedCols(); }
+int Grid::rows() const
+{
+    return m_model->rows();
+}
+int Grid::cols() const
+{
+    return m_model->cols();
+}
+int Grid::fixedRows() const
+{
+    return m_model->fixedRows();
+}
+int Grid::fixedCols() const
+{
+    return m_model->fixedCols();
+}
 
 bool Grid::setRows(int rows)
 {

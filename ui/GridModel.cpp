@@ -25,7 +25,8 @@ bool GridModel::resize(int rows, int cols)
     const int keepCols = std::min(cols, m_cols);
     for (int r = 0; r < keepRows; ++r)
         for (int c = 0; c < keepCols; ++c)
-            cells[static_cast<std::size_t>(r) * cols + c] = std::move(m_cells[static_cast<std::size_t>(r) * m_cols + c]);
+            cells[static_cast<std::size_t>(r) * cols + c] =
+                std::move(m_cells[static_cast<std::size_t>(r) * m_cols + c]);
     m_cells = std::move(cells);
     m_rows = rows;
     m_cols = cols;
@@ -114,7 +115,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole)
-        return QString::fromStdString(cell(index.row() + m_fixedRows, index.column() + m_fixedCols));
+        return QString::fromStdString(
+            cell(index.row() + m_fixedRows, index.column() + m_fixedCols));
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     return {};

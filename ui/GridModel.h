@@ -32,7 +32,10 @@ public:
     void setCell(int row, int col, const std::string &text);
     // Sets every cell of the rectangle (inclusive bounds, cut to the grid) to `text`.
     void fillRect(int row1, int col1, int row2, int col2, const std::string &text);
-    bool contains(int row, int col) const { return row >= 0 && row < m_rows && col >= 0 && col < m_cols; }
+    bool contains(int row, int col) const
+    {
+        return row >= 0 && row < m_rows && col >= 0 && col < m_cols;
+    }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

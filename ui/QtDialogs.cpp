@@ -26,11 +26,16 @@ QMessageBox::StandardButtons QtDialogs::buttonsFor(int style)
 QMessageBox::Icon QtDialogs::iconFor(int style)
 {
     switch (style & 0x70) {
-    case MB_ICONSTOP: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case MB_ICONSTOP:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
@@ -45,7 +50,8 @@ int QtDialogs::MsgBox(const std::string &text, int style, const std::string &tit
     const QMessageBox::StandardButtons buttons = buttonsFor(style);
     box.setStandardButtons(buttons);
     box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok);
+    box.setEscapeButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                              : QMessageBox::Ok);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     if (clicked && clicked == box.button(QMessageBox::Ok))
@@ -71,8 +77,14 @@ std::string QtDialogs::InputBox(const std::string &prompt, const std::string &ti
     return dialog.textValue().toStdString();
 }
 
-Dialogs::FileAnswer QtDialogs::ShowOpen(const FileRequest &request) { return runFile(request, false); }
-Dialogs::FileAnswer QtDialogs::ShowSave(const FileRequest &request) { return runFile(request, true); }
+Dialogs::FileAnswer QtDialogs::ShowOpen(const FileRequest &request)
+{
+    return runFile(request, false);
+}
+Dialogs::FileAnswer QtDialogs::ShowSave(const FileRequest &request)
+{
+    return runFile(request, true);
+}
 
 Dialogs::FileAnswer QtDialogs::runFile(const FileRequest &request, bool save)
 {

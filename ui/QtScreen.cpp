@@ -33,10 +33,18 @@ void QtScreen::SetMousePointer(int pointer)
     m_pointer = pointer;
     Qt::CursorShape shape;
     switch (pointer) {
-    case 1: shape = Qt::ArrowCursor; break;
-    case 2: shape = Qt::CrossCursor; break;
-    case 3: shape = Qt::IBeamCursor; break;
-    case POINTER_HOURGLASS: shape = Qt::WaitCursor; break;
+    case 1:
+        shape = Qt::ArrowCursor;
+        break;
+    case 2:
+        shape = Qt::CrossCursor;
+        break;
+    case 3:
+        shape = Qt::IBeamCursor;
+        break;
+    case POINTER_HOURGLASS:
+        shape = Qt::WaitCursor;
+        break;
     default:
         // 0 and unknown numbers: each window's own pointer.
         if (m_overriding)

@@ -28,7 +28,8 @@ void SSCommand::setBevelWidth(int width)
 
 QSize SSCommand::sizeHint() const
 {
-    return fontMetrics().size(Qt::TextShowMnemonic, text()) + QSize(12 + 2 * m_bevelWidth, 8 + 2 * m_bevelWidth);
+    return fontMetrics().size(Qt::TextShowMnemonic, text()) +
+           QSize(12 + 2 * m_bevelWidth, 8 + 2 * m_bevelWidth);
 }
 
 void SSCommand::paintEvent(QPaintEvent *)

@@ -47,7 +47,8 @@ void SSFrame::paintEvent(QPaintEvent *)
     const int textLeft = 8;
     const QRect textRect(textLeft, 0, fm.horizontalAdvance(m_caption) + 4, fm.height());
     painter.fillRect(textRect, palette().color(QPalette::Window));
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(textRect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
 }
 

@@ -11,7 +11,11 @@ class SSFrame : public QWidget
 {
     Q_OBJECT
 public:
-    enum ShadowStyle { Inset = 0, Raised = 1 };
+    enum ShadowStyle
+    {
+        Inset = 0,
+        Raised = 1
+    };
 
     explicit SSFrame(QWidget *parent = nullptr);
 

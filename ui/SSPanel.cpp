@@ -102,8 +102,8 @@ void SSPanel::paintEvent(QPaintEvent *)
         drawBevel(painter, r, m_bevelWidth, m_bevelInner == BevelRaised);
         r.adjust(m_bevelWidth, m_bevelWidth, -m_bevelWidth, -m_bevelWidth);
     }
-    const QColor text = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                        QPalette::WindowText);
+    const QColor text =
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     painter.setFont(font());
 
     if (m_floodType == FloodNone) {
@@ -118,16 +118,25 @@ void SSPanel::paintEvent(QPaintEvent *)
     const int w = r.width() * m_floodPercent / 100;
     const int h = r.height() * m_floodPercent / 100;
     switch (m_floodType) {
-    case FloodLeftToRight: fill.setWidth(w); break;
-    case FloodRightToLeft: fill.setLeft(r.right() + 1 - w); break;
-    case FloodTopToBottom: fill.setHeight(h); break;
-    case FloodBottomToTop: fill.setTop(r.bottom() + 1 - h); break;
-    default: break;
+    case FloodLeftToRight:
+        fill.setWidth(w);
+        break;
+    case FloodRightToLeft:
+        fill.setLeft(r.right() + 1 - w);
+        break;
+    case FloodTopToBottom:
+        fill.setHeight(h);
+        break;
+    case FloodBottomToTop:
+        fill.setTop(r.bottom() + 1 - h);
+        break;
+    default:
+        break;
     }
     if (m_floodPercent > 0)
         painter.fillRect(fill, m_floodColor);
-    const QString figure = m_floodShowPercent ? QString::number(m_floodPercent) + QLatin1Char('%')
-                                              : m_caption;
+    const QString figure =
+        m_floodShowPercent ? QString::number(m_floodPercent) + QLatin1Char('%') : m_caption;
     painter.save();
     painter.setClipRect(r);
     painter.setPen(text);

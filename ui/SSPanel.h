@@ -13,9 +13,20 @@ class SSPanel : public QWidget
 {
     Q_OBJECT
 public:
-    enum Bevel { BevelNone = 0, BevelInset = 1, BevelRaised = 2 };
-    enum FloodType { FloodNone = 0, FloodLeftToRight = 1, FloodRightToLeft = 2, FloodTopToBottom = 3,
-                     FloodBottomToTop = 4 };
+    enum Bevel
+    {
+        BevelNone = 0,
+        BevelInset = 1,
+        BevelRaised = 2
+    };
+    enum FloodType
+    {
+        FloodNone = 0,
+        FloodLeftToRight = 1,
+        FloodRightToLeft = 2,
+        FloodTopToBottom = 3,
+        FloodBottomToTop = 4
+    };
 
     explicit SSPanel(QWidget *parent = nullptr);
 

@@ -32,7 +32,8 @@ constexpr std::chrono::microseconds SpinWindow{200};
 
 int millisecondsUntil(Clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left + 1, 1 << 30));
 }
 
@@ -84,7 +85,8 @@ Status DesktopClient::open(const Options &options)
 {
     close();
     m_options = options;
-    m_socketPath = options.socketPath.empty() ? DesktopPaths::defaultSocketPath() : options.socketPath;
+    m_socketPath =
+        options.socketPath.empty() ? DesktopPaths::defaultSocketPath() : options.socketPath;
     if (Status s = DesktopPaths::checkSocketPath(m_socketPath); !s)
         return s;
     if (Status s = connectSocket(options.startServer); !s)
@@ -93,7 +95,8 @@ Status DesktopClient::open(const Options &options)
     m_poller = ::epoll_create1(EPOLL_CLOEXEC);
     m_wakeup = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_poller < 0 || m_wakeup < 0) {
-        Status s = Status::failure(std::string("Cannot watch the desktop connection: ") + std::strerror(errno));
+        Status s = Status::failure(std::string("Cannot watch the desktop connection: ") +
+                                   std::strerror(errno));
         close();
         return s;
     }
@@ -112,8 +115,9 @@ Status DesktopClient::open(const Options &options)
         hello.name.clear();
     std::optional<DesktopMessage> welcome = call(hello, MessageType::Welcome);
     if (!welcome || welcome->version != FrameCodec::Version || welcome->program == 0) {
-        Status s = Status::failure(m_socketPath + ": the desktop server did not accept this program" +
-                                   (m_lostMessage.empty() ? std::string() : " (" + m_lostMessage + ")"));
+        Status s =
+            Status::failure(m_socketPath + ": the desktop server did not accept this program" +
+                            (m_lostMessage.empty() ? std::string() : " (" + m_lostMessage + ")"));
         close();
         return s;
     }
@@ -154,7 +158,8 @@ Status DesktopClient::connectSocket(bool mayStart)
         ::close(lock);
     }
     if (fd < 0)
-        return Status::failure(m_socketPath + ": cannot reach the desktop server: " + std::strerror(errno));
+        return Status::failure(m_socketPath +
+                               ": cannot reach the desktop server: " + std::strerror(errno));
 
     // Only a server of this same user may see our windows and type into them.
     ucred peer{};
@@ -170,10 +175,12 @@ Status DesktopClient::connectSocket(bool mayStart)
 
 Status DesktopClient::startServer()
 {
-    std::string program = m_options.serverProgram.empty() ? DesktopPaths::serverProgram() : m_options.serverProgram;
+    std::string program =
+        m_options.serverProgram.empty() ? DesktopPaths::serverProgram() : m_options.serverProgram;
     if (program.empty())
-        return Status::failure("The desktop server tollmark-desktop was not found beside this program; "
-                               "set TOLLMARK_DESKTOP_SERVER to its path");
+        return Status::failure(
+            "The desktop server tollmark-desktop was not found beside this program; "
+            "set TOLLMARK_DESKTOP_SERVER to its path");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -309,11 +316,12 @@ bool DesktopClient::takeFrames()
     std::size_t pos = 0;
     bool keysArrived = false;
     while (pos < m_input.size()) {
-        FrameCodec::Decoded d =
-            FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(m_input.data()) + pos, m_input.size() - pos);
+        FrameCodec::Decoded d = FrameCodec::decode(
+            reinterpret_cast<const std::uint8_t *>(m_input.data()) + pos, m_input.size() - pos);
         if (d.state == FrameCodec::Decoded::State::NeedMore)
             break;
-        if (d.state == FrameCodec::Decoded::State::Malformed || FrameCodec::isRequest(d.message.type)) {
+        if (d.state == FrameCodec::Decoded::State::Malformed ||
+            FrameCodec::isRequest(d.message.type)) {
             lose("it sent a malformed frame" + (d.error.empty() ? std::string() : ": " + d.error));
             return false;
         }
@@ -454,7 +462,8 @@ int DesktopClient::GetWindowText(Hwnd window, char *buffer, int size)
     m.type = MessageType::GetWindowText;
     m.window = window;
     auto r = window ? call(std::move(m), MessageType::TextReply) : std::nullopt;
-    return DesktopModel::copyToBuffer(r ? std::string_view(r->text) : std::string_view(), buffer, size);
+    return DesktopModel::copyToBuffer(r ? std::string_view(r->text) : std::string_view(), buffer,
+                                      size);
 }
 
 Hwnd DesktopClient::GetTopWindow(Hwnd window)
@@ -500,7 +509,8 @@ Status DesktopClient::ActivateWindowByTitle(std::string_view title)
         return Status::failure("No window is titled \"" + m.text.substr(0, 40) + "...\"");
     auto r = call(std::move(m), MessageType::StatusReply);
     if (!r)
-        return Status::failure(m_lostMessage.empty() ? "Not connected to the desktop server" : m_lostMessage);
+        return Status::failure(m_lostMessage.empty() ? "Not connected to the desktop server"
+                                                     : m_lostMessage);
     return r->flag ? Status::success() : Status::failure(r->text);
 }
 
@@ -517,7 +527,8 @@ Status DesktopClient::sendKeyEvents(const std::vector<KeyEvent> &keys)
     if (keys.empty())
         return Status::success();
     if (m_socket < 0)
-        return Status::failure(m_lostMessage.empty() ? "Not connected to the desktop server" : m_lostMessage);
+        return Status::failure(m_lostMessage.empty() ? "Not connected to the desktop server"
+                                                     : m_lostMessage);
     DesktopMessage m;
     m.type = MessageType::SendKeys;
     m.keys = keys;
@@ -525,7 +536,8 @@ Status DesktopClient::sendKeyEvents(const std::vector<KeyEvent> &keys)
         return Status::failure("Too many keystrokes for one message to the desktop server");
     auto r = call(std::move(m), MessageType::StatusReply, KeysReplyTimeout);
     if (!r)
-        return Status::failure(m_lostMessage.empty() ? "Not connected to the desktop server" : m_lostMessage);
+        return Status::failure(m_lostMessage.empty() ? "Not connected to the desktop server"
+                                                     : m_lostMessage);
     return r->flag ? Status::success() : Status::failure(r->text);
 }
 
@@ -541,7 +553,8 @@ std::vector<WindowListEntry> DesktopClient::listWindows(Hwnd *activeWindow)
 
 // ---- owner ----
 
-Hwnd DesktopClient::CreateWindow(Hwnd parent, std::string_view className, std::string_view text, std::int32_t style)
+Hwnd DesktopClient::CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
+                                 std::int32_t style)
 {
     DesktopMessage m;
     m.type = MessageType::CreateWindow;

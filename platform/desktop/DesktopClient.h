@@ -44,10 +44,10 @@ class DesktopClient : public WindowSystem
 public:
     struct Options
     {
-        std::string socketPath;       // empty: the default path
-        std::string programName;      // shown in the server's log lines
-        bool startServer = true;      // start a server when none listens
-        std::string serverProgram;    // empty: DesktopPaths::serverProgram()
+        std::string socketPath;    // empty: the default path
+        std::string programName;   // shown in the server's log lines
+        bool startServer = true;   // start a server when none listens
+        std::string serverProgram; // empty: DesktopPaths::serverProgram()
     };
     using ServerLostHandler = std::function<void(const std::string &message)>;
     static constexpr std::chrono::milliseconds ReplyTimeout{5000};
@@ -86,7 +86,8 @@ public:
     Status ActivateWindowByTitle(std::string_view title) override;
     Status SendKeys(std::string_view keys) override;
 
-    Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text, std::int32_t style) override;
+    Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
+                      std::int32_t style) override;
     bool DestroyWindow(Hwnd window) override;
     bool SetWindowText(Hwnd window, std::string_view text) override;
     std::int32_t SetWindowLong(Hwnd window, int index, std::int32_t value) override;

@@ -12,7 +12,8 @@ namespace tollmark {
 
 // Message types on the wire. Requests go from a program to the server, replies and keystroke
 // deliveries from the server to a program.
-enum class MessageType : std::uint16_t {
+enum class MessageType : std::uint16_t
+{
     Hello = 1,
     FindWindow = 2,
     GetWindow = 3,
@@ -57,16 +58,16 @@ struct WindowListEntry
 struct DesktopMessage
 {
     MessageType type = MessageType::Hello;
-    std::uint32_t serial = 0;    // pairs a reply with its request, an acknowledgement with its keys
-    Hwnd window = 0;             // the window asked about; the parent for CreateWindow
-    std::int32_t number = 0;     // relation, index, style, insertAfter, int reply
-    std::int32_t value = 0;      // SetWindowLong's new value
-    std::uint32_t flags = 0;     // SetWindowPos flags
-    std::uint16_t version = 0;   // Hello, Welcome
-    std::uint32_t program = 0;   // Welcome: the program's id
-    bool flag = false;           // has-title, visible, on, found, ok, bool reply
-    std::string name;            // class name, program name
-    std::string text;            // title, window text, status message
+    std::uint32_t serial = 0;  // pairs a reply with its request, an acknowledgement with its keys
+    Hwnd window = 0;           // the window asked about; the parent for CreateWindow
+    std::int32_t number = 0;   // relation, index, style, insertAfter, int reply
+    std::int32_t value = 0;    // SetWindowLong's new value
+    std::uint32_t flags = 0;   // SetWindowPos flags
+    std::uint16_t version = 0; // Hello, Welcome
+    std::uint32_t program = 0; // Welcome: the program's id
+    bool flag = false;         // has-title, visible, on, found, ok, bool reply
+    std::string name;          // class name, program name
+    std::string text;          // title, window text, status message
     std::vector<KeyEvent> keys;
     std::vector<WindowListEntry> windows;
 

@@ -108,11 +108,13 @@ bool DesktopModel::isWindow(Hwnd window) const
     return find(window) != nullptr;
 }
 
-Hwnd DesktopModel::findWindow(std::string_view className, std::optional<std::string_view> title) const
+Hwnd DesktopModel::findWindow(std::string_view className,
+                              std::optional<std::string_view> title) const
 {
     for (Hwnd h : m_topLevel) {
         const Window &w = *m_windows[h];
-        if (equalsIgnoringCase(w.className, className) && (!title || equalsIgnoringCase(w.text, *title)))
+        if (equalsIgnoringCase(w.className, className) &&
+            (!title || equalsIgnoringCase(w.text, *title)))
             return h;
     }
     return 0;
@@ -286,7 +288,8 @@ Hwnd DesktopModel::createWindow(ProgramId program, Hwnd parent, std::string_view
     m_windows[h] = std::move(w);
     ++m_liveCount;
     if (parent == 0) {
-        m_topLevel.insert(m_topLevel.begin() + static_cast<std::ptrdiff_t>(firstNonTopmostIndex()), h);
+        m_topLevel.insert(m_topLevel.begin() + static_cast<std::ptrdiff_t>(firstNonTopmostIndex()),
+                          h);
         if (style & WS_VISIBLE)
             activate(h);
     } else {
@@ -340,7 +343,8 @@ bool DesktopModel::setWindowText(ProgramId program, Hwnd window, std::string_vie
     return true;
 }
 
-std::int32_t DesktopModel::setWindowLong(ProgramId program, Hwnd window, int index, std::int32_t value)
+std::int32_t DesktopModel::setWindowLong(ProgramId program, Hwnd window, int index,
+                                         std::int32_t value)
 {
     Window *w = ownedBy(program, window);
     if (!w || index != GWL_STYLE)
@@ -376,8 +380,8 @@ bool DesktopModel::setWindowPos(ProgramId program, Hwnd window, int insertAfter,
     Window *w = ownedBy(program, window);
     if (!w)
         return false;
-    bool special = insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM || insertAfter == HWND_TOPMOST ||
-                   insertAfter == HWND_NOTOPMOST;
+    bool special = insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM ||
+                   insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST;
     if (!(flags & SWP_NOZORDER)) {
         const Window *sibling = nullptr;
         if (!special) {
@@ -395,7 +399,9 @@ bool DesktopModel::setWindowPos(ProgramId program, Hwnd window, int insertAfter,
                 if (insertAfter == HWND_BOTTOM)
                     level.push_back(window);
                 else if (sibling)
-                    level.insert(std::find(level.begin(), level.end(), static_cast<Hwnd>(insertAfter)) + 1, window);
+                    level.insert(
+                        std::find(level.begin(), level.end(), static_cast<Hwnd>(insertAfter)) + 1,
+                        window);
                 else
                     level.insert(level.begin(), window);
             }
@@ -419,7 +425,8 @@ bool DesktopModel::setWindowPos(ProgramId program, Hwnd window, int insertAfter,
                 if (insertAfter == HWND_BOTTOM)
                     index = m_topLevel.size();
                 else if (sibling) {
-                    auto at = std::find(m_topLevel.begin(), m_topLevel.end(), static_cast<Hwnd>(insertAfter));
+                    auto at = std::find(m_topLevel.begin(), m_topLevel.end(),
+                                        static_cast<Hwnd>(insertAfter));
                     index = static_cast<std::size_t>(at - m_topLevel.begin()) + 1;
                     // Stay within the window's own band.
                     index = w->topmost ? std::min(index, band) : std::max(index, band);
@@ -436,7 +443,8 @@ bool DesktopModel::setWindowPos(ProgramId program, Hwnd window, int insertAfter,
     } else if (flags & SWP_SHOWWINDOW) {
         w->style |= WS_VISIBLE;
     }
-    if (!(flags & SWP_NOACTIVATE) && !(flags & SWP_HIDEWINDOW) && w->parent == 0 && (w->style & WS_VISIBLE))
+    if (!(flags & SWP_NOACTIVATE) && !(flags & SWP_HIDEWINDOW) && w->parent == 0 &&
+        (w->style & WS_VISIBLE))
         activate(window);
     return true;
 }

@@ -95,8 +95,8 @@ public:
     // ---- owner ----
     // Returns 0 when refused: unknown program, parent missing or of another program, class name
     // empty or longer than 255 bytes, text longer than 64 KiB, a NUL in either, no free handle.
-    Hwnd createWindow(ProgramId program, Hwnd parent, std::string_view className, std::string_view text,
-                      std::int32_t style);
+    Hwnd createWindow(ProgramId program, Hwnd parent, std::string_view className,
+                      std::string_view text, std::int32_t style);
     bool destroyWindow(ProgramId program, Hwnd window);
     bool setWindowText(ProgramId program, Hwnd window, std::string_view text);
     // GWL_STYLE only; returns the previous style, 0 when refused. Clearing WS_VISIBLE hides the

@@ -27,8 +27,11 @@ std::string tmpFolder()
 
 bool isExecutable(const std::string &path)
 {
-    struct stat st{};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    struct stat st
+    {
+    };
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 } // namespace
@@ -60,7 +63,9 @@ Status DesktopPaths::prepareFolder(const std::string &socketPath)
     if (folder.empty())
         return Status::success(); // the current directory
     std::string f = folder.string();
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(f.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return Status::failure(f + ": " + std::strerror(errno));
@@ -73,8 +78,10 @@ Status DesktopPaths::prepareFolder(const std::string &socketPath)
     }
     if (f == tmpFolder()) {
         if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-            return Status::failure(f + ": not a private folder of this user; remove it or set TOLLMARK_DESKTOP");
-    } else if (!S_ISDIR(st.st_mode) && !(S_ISLNK(st.st_mode) && std::filesystem::is_directory(folder))) {
+            return Status::failure(
+                f + ": not a private folder of this user; remove it or set TOLLMARK_DESKTOP");
+    } else if (!S_ISDIR(st.st_mode) &&
+               !(S_ISLNK(st.st_mode) && std::filesystem::is_directory(folder))) {
         return Status::failure(f + ": not a folder");
     }
     return Status::success();

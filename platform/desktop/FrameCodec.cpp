@@ -7,7 +7,20 @@ namespace tollmark {
 
 namespace {
 
-enum class Field { Window, Number, Value, Flags, Version, Program, Flag, Name, Text, Keys, Windows };
+enum class Field
+{
+    Window,
+    Number,
+    Value,
+    Flags,
+    Version,
+    Program,
+    Flag,
+    Name,
+    Text,
+    Keys,
+    Windows
+};
 
 struct Layout
 {
@@ -28,33 +41,75 @@ bool layoutOf(MessageType type, Layout &out)
 {
     using F = Field;
     switch (type) {
-    case MessageType::Hello: out = Layout{F::Version, F::Name}; return true;
-    case MessageType::FindWindow: out = Layout{F::Name, F::Flag, F::Text}; return true;
-    case MessageType::GetWindow: out = Layout{F::Window, F::Number}; return true;
+    case MessageType::Hello:
+        out = Layout{F::Version, F::Name};
+        return true;
+    case MessageType::FindWindow:
+        out = Layout{F::Name, F::Flag, F::Text};
+        return true;
+    case MessageType::GetWindow:
+        out = Layout{F::Window, F::Number};
+        return true;
     case MessageType::GetClassName:
     case MessageType::GetWindowText:
     case MessageType::GetTopWindow:
     case MessageType::IsWindowVisible:
-    case MessageType::DestroyWindow: out = Layout{F::Window}; return true;
-    case MessageType::GetWindowLong: out = Layout{F::Window, F::Number}; return true;
-    case MessageType::ActivateWindowByTitle: out = Layout{F::Text}; return true;
-    case MessageType::SendKeys: out = Layout{F::Keys}; return true;
-    case MessageType::CreateWindow: out = Layout{F::Window, F::Name, F::Text, F::Number}; return true;
-    case MessageType::SetWindowText: out = Layout{F::Window, F::Text}; return true;
-    case MessageType::SetWindowLong: out = Layout{F::Window, F::Number, F::Value}; return true;
-    case MessageType::ShowWindow: out = Layout{F::Window, F::Flag}; return true;
-    case MessageType::SetWindowPos: out = Layout{F::Window, F::Number, F::Flags}; return true;
-    case MessageType::AcceptKeys: out = Layout{F::Flag}; return true;
+    case MessageType::DestroyWindow:
+        out = Layout{F::Window};
+        return true;
+    case MessageType::GetWindowLong:
+        out = Layout{F::Window, F::Number};
+        return true;
+    case MessageType::ActivateWindowByTitle:
+        out = Layout{F::Text};
+        return true;
+    case MessageType::SendKeys:
+        out = Layout{F::Keys};
+        return true;
+    case MessageType::CreateWindow:
+        out = Layout{F::Window, F::Name, F::Text, F::Number};
+        return true;
+    case MessageType::SetWindowText:
+        out = Layout{F::Window, F::Text};
+        return true;
+    case MessageType::SetWindowLong:
+        out = Layout{F::Window, F::Number, F::Value};
+        return true;
+    case MessageType::ShowWindow:
+        out = Layout{F::Window, F::Flag};
+        return true;
+    case MessageType::SetWindowPos:
+        out = Layout{F::Window, F::Number, F::Flags};
+        return true;
+    case MessageType::AcceptKeys:
+        out = Layout{F::Flag};
+        return true;
     case MessageType::ListWindows:
-    case MessageType::KeysDone: out = Layout(); return true;
-    case MessageType::Welcome: out = Layout{F::Version, F::Program}; return true;
-    case MessageType::HandleReply: out = Layout{F::Window}; return true;
-    case MessageType::BoolReply: out = Layout{F::Flag}; return true;
-    case MessageType::IntReply: out = Layout{F::Number}; return true;
+    case MessageType::KeysDone:
+        out = Layout();
+        return true;
+    case MessageType::Welcome:
+        out = Layout{F::Version, F::Program};
+        return true;
+    case MessageType::HandleReply:
+        out = Layout{F::Window};
+        return true;
+    case MessageType::BoolReply:
+        out = Layout{F::Flag};
+        return true;
+    case MessageType::IntReply:
+        out = Layout{F::Number};
+        return true;
     case MessageType::TextReply:
-    case MessageType::StatusReply: out = Layout{F::Flag, F::Text}; return true;
-    case MessageType::WindowListReply: out = Layout{F::Window, F::Windows}; return true;
-    case MessageType::Keys: out = Layout{F::Window, F::Keys}; return true;
+    case MessageType::StatusReply:
+        out = Layout{F::Flag, F::Text};
+        return true;
+    case MessageType::WindowListReply:
+        out = Layout{F::Window, F::Windows};
+        return true;
+    case MessageType::Keys:
+        out = Layout{F::Window, F::Keys};
+        return true;
     }
     return false;
 }
@@ -173,8 +228,8 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
     Decoded result;
     if (!data || size < 4)
         return result; // NeedMore
-    std::uint32_t length = std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 | std::uint32_t(data[2]) << 16 |
-                           std::uint32_t(data[3]) << 24;
+    std::uint32_t length = std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 |
+                           std::uint32_t(data[2]) << 16 | std::uint32_t(data[3]) << 24;
     if (length < HeaderBytes - 4 || length > MaxFrameBytes - 4) {
         result.state = Decoded::State::Malformed;
         result.error = "frame length " + std::to_string(length) + " out of range";
@@ -195,15 +250,33 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
     }
     for (Field f : layout) {
         switch (f) {
-        case Field::Window: m.window = r.u16(); break;
-        case Field::Number: m.number = r.i32(); break;
-        case Field::Value: m.value = r.i32(); break;
-        case Field::Flags: m.flags = r.u32(); break;
-        case Field::Version: m.version = r.u16(); break;
-        case Field::Program: m.program = r.u32(); break;
-        case Field::Flag: m.flag = r.boolean(); break;
-        case Field::Name: m.name = r.text(MaxNameBytes, "name"); break;
-        case Field::Text: m.text = r.text(MaxTextBytes, "text"); break;
+        case Field::Window:
+            m.window = r.u16();
+            break;
+        case Field::Number:
+            m.number = r.i32();
+            break;
+        case Field::Value:
+            m.value = r.i32();
+            break;
+        case Field::Flags:
+            m.flags = r.u32();
+            break;
+        case Field::Version:
+            m.version = r.u16();
+            break;
+        case Field::Program:
+            m.program = r.u32();
+            break;
+        case Field::Flag:
+            m.flag = r.boolean();
+            break;
+        case Field::Name:
+            m.name = r.text(MaxNameBytes, "name");
+            break;
+        case Field::Text:
+            m.text = r.text(MaxTextBytes, "text");
+            break;
         case Field::Keys: {
             std::uint32_t count = r.u32();
             if (!r.failed() && count > r.remaining() / 3) {
@@ -283,21 +356,40 @@ std::string FrameCodec::encode(const DesktopMessage &m)
     w.unsignedOf(m.serial, 4);
     for (Field f : layout) {
         switch (f) {
-        case Field::Window: w.unsignedOf(m.window, 2); break;
-        case Field::Number: w.unsignedOf(static_cast<std::uint32_t>(m.number), 4); break;
-        case Field::Value: w.unsignedOf(static_cast<std::uint32_t>(m.value), 4); break;
-        case Field::Flags: w.unsignedOf(m.flags, 4); break;
-        case Field::Version: w.unsignedOf(m.version, 2); break;
-        case Field::Program: w.unsignedOf(m.program, 4); break;
-        case Field::Flag: w.unsignedOf(m.flag ? 1 : 0, 1); break;
-        case Field::Name: w.text(m.name, MaxNameBytes); break;
-        case Field::Text: w.text(m.text, MaxTextBytes); break;
+        case Field::Window:
+            w.unsignedOf(m.window, 2);
+            break;
+        case Field::Number:
+            w.unsignedOf(static_cast<std::uint32_t>(m.number), 4);
+            break;
+        case Field::Value:
+            w.unsignedOf(static_cast<std::uint32_t>(m.value), 4);
+            break;
+        case Field::Flags:
+            w.unsignedOf(m.flags, 4);
+            break;
+        case Field::Version:
+            w.unsignedOf(m.version, 2);
+            break;
+        case Field::Program:
+            w.unsignedOf(m.program, 4);
+            break;
+        case Field::Flag:
+            w.unsignedOf(m.flag ? 1 : 0, 1);
+            break;
+        case Field::Name:
+            w.text(m.name, MaxNameBytes);
+            break;
+        case Field::Text:
+            w.text(m.text, MaxTextBytes);
+            break;
         case Field::Keys:
             w.unsignedOf(m.keys.size(), 4);
             for (const KeyEvent &e : m.keys) {
                 bool named = e.kind == KeyEvent::Kind::Named;
                 w.unsignedOf(named ? 1 : 0, 1);
-                w.unsignedOf((e.shift ? ModShift : 0) | (e.ctrl ? ModCtrl : 0) | (e.alt ? ModAlt : 0), 1);
+                w.unsignedOf(
+                    (e.shift ? ModShift : 0) | (e.ctrl ? ModCtrl : 0) | (e.alt ? ModAlt : 0), 1);
                 if (!named) {
                     w.unsignedOf(static_cast<std::uint8_t>(e.character), 1);
                     continue;

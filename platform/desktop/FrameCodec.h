@@ -19,17 +19,22 @@ public:
     static constexpr std::uint16_t Version = 1;
     static constexpr std::size_t MaxFrameBytes = 1024 * 1024; // the whole frame, length included
     static constexpr std::size_t HeaderBytes = 4 + 2 + 4;
-    static constexpr std::size_t MaxNameBytes = 255;           // class and program names
-    static constexpr std::size_t MaxTextBytes = 64 * 1024;     // window texts, titles, messages
+    static constexpr std::size_t MaxNameBytes = 255;       // class and program names
+    static constexpr std::size_t MaxTextBytes = 64 * 1024; // window texts, titles, messages
     static constexpr std::size_t MaxKeyNameBytes = 16;
 
     struct Decoded
     {
-        enum class State { Complete, NeedMore, Malformed };
+        enum class State
+        {
+            Complete,
+            NeedMore,
+            Malformed
+        };
         State state = State::NeedMore;
         std::size_t frameBytes = 0; // Complete: bytes the frame took
         DesktopMessage message;
-        std::string error;          // Malformed: why
+        std::string error; // Malformed: why
     };
     static Decoded decode(const std::uint8_t *data, std::size_t size);
 

@@ -21,7 +21,8 @@ ModelWindowSystem::~ModelWindowSystem()
         m_model.setKeyHandler(m_program, {});
 }
 
-Hwnd ModelWindowSystem::FindWindow(std::string_view className, std::optional<std::string_view> title)
+Hwnd ModelWindowSystem::FindWindow(std::string_view className,
+                                   std::optional<std::string_view> title)
 {
     return m_model.findWindow(className, title);
 }
@@ -78,7 +79,8 @@ Status ModelWindowSystem::SendKeys(std::string_view keys)
     return Status::success();
 }
 
-Hwnd ModelWindowSystem::CreateWindow(Hwnd parent, std::string_view className, std::string_view text, std::int32_t style)
+Hwnd ModelWindowSystem::CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
+                                     std::int32_t style)
 {
     return m_model.createWindow(m_program, parent, className, text, style);
 }

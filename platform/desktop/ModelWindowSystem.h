@@ -35,7 +35,8 @@ public:
     Status ActivateWindowByTitle(std::string_view title) override;
     Status SendKeys(std::string_view keys) override;
 
-    Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text, std::int32_t style) override;
+    Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
+                      std::int32_t style) override;
     bool DestroyWindow(Hwnd window) override;
     bool SetWindowText(Hwnd window, std::string_view text) override;
     std::int32_t SetWindowLong(Hwnd window, int index, std::int32_t value) override;

@@ -13,9 +13,15 @@ namespace tollmark {
 
 namespace {
 
-std::string reason(int err) { return std::strerror(err); }
+std::string reason(int err)
+{
+    return std::strerror(err);
+}
 
-Status fail(const std::filesystem::path &p, int err) { return Status::failure(p.string() + ": " + reason(err)); }
+Status fail(const std::filesystem::path &p, int err)
+{
+    return Status::failure(p.string() + ": " + reason(err));
+}
 
 bool writeAll(int fd, const char *data, std::size_t size)
 {
@@ -42,8 +48,8 @@ void syncFolder(const std::filesystem::path &folder)
 }
 
 // Writes `bytes` into a fresh temporary file in `folder`; returns its path or an error.
-Status writeTemporary(const std::filesystem::path &folder, const std::string &stem, const char *data, std::size_t size,
-                      std::filesystem::path &tempPath)
+Status writeTemporary(const std::filesystem::path &folder, const std::string &stem,
+                      const char *data, std::size_t size, std::filesystem::path &tempPath)
 {
     std::string pattern = (folder / ("." + stem + ".tmp-XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -101,7 +107,8 @@ Status replaceFileAtomically(const std::filesystem::path &target, const std::str
     if (!folder.empty())
         std::filesystem::create_directories(folder, ec);
     std::filesystem::path temp;
-    Status s = writeTemporary(folder.empty() ? "." : folder, target.filename().string(), bytes.data(), bytes.size(), temp);
+    Status s = writeTemporary(folder.empty() ? "." : folder, target.filename().string(),
+                              bytes.data(), bytes.size(), temp);
     if (!s.ok())
         return s;
     // Keep the permissions of the file being replaced.
@@ -140,7 +147,8 @@ Status moveFileOver(const std::filesystem::path &from, const std::filesystem::pa
     std::string error;
     auto content = readWholeFile(from, &error);
     if (!content)
-        return Status::failure(error.empty() ? from.string() + ": No such file or directory" : error);
+        return Status::failure(error.empty() ? from.string() + ": No such file or directory"
+                                             : error);
     Status s = replaceFileAtomically(target, *content);
     if (!s.ok())
         return s;

@@ -18,12 +18,14 @@ LinuxProfile::LinuxProfile(std::function<std::string()> windowsDirectory)
 std::filesystem::path LinuxProfile::pathOf(std::string_view fileName) const
 {
     bool hasFolder = fileName.find_first_of("\\/") != std::string_view::npos;
-    std::filesystem::path base = hasFolder ? std::filesystem::current_path() : std::filesystem::path(m_windowsDirectory());
+    std::filesystem::path base =
+        hasFolder ? std::filesystem::current_path() : std::filesystem::path(m_windowsDirectory());
     return resolveFileName(base, fileName);
 }
 
-int LinuxProfile::GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                          char *buffer, int size, std::string_view fileName)
+int LinuxProfile::GetPrivateProfileString(std::string_view section, std::string_view key,
+                                          std::string_view defaultValue, char *buffer, int size,
+                                          std::string_view fileName)
 {
     if (!buffer || size < 1)
         return 0;
@@ -37,21 +39,26 @@ int LinuxProfile::GetPrivateProfileString(std::string_view section, std::string_
     return static_cast<int>(n);
 }
 
-bool LinuxProfile::WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
-                                             std::string_view fileName)
+bool LinuxProfile::WritePrivateProfileString(std::string_view section, std::string_view key,
+                                             std::string_view value, std::string_view fileName)
 {
     // A line end inside a name or value would smuggle further lines into the file, a "]" or "="
     // in a name would change its meaning; such writes are refused.
-    auto hasLineEnd = [](std::string_view t) { return t.find_first_of("\r\n") != std::string_view::npos; };
-    if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value) || key.find('=') != std::string_view::npos ||
-        section.find(']') != std::string_view::npos || trimmed(key).empty())
+    auto hasLineEnd = [](std::string_view t) {
+        return t.find_first_of("\r\n") != std::string_view::npos;
+    };
+    if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value) ||
+        key.find('=') != std::string_view::npos || section.find(']') != std::string_view::npos ||
+        trimmed(key).empty())
         return false;
     std::filesystem::path path = pathOf(fileName);
     std::string error;
     auto content = readWholeFile(path, &error);
     if (!content && !error.empty())
         return false; // unreadable: do not replace what we could not read
-    return replaceFileAtomically(path, ProfileText::withValue(content.value_or(""), section, key, value)).ok();
+    return replaceFileAtomically(path,
+                                 ProfileText::withValue(content.value_or(""), section, key, value))
+        .ok();
 }
 
 } // namespace tollmark

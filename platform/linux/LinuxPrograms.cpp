@@ -24,7 +24,10 @@ std::string envOr(const char *name, const std::string &fallback)
     return (v && *v) ? std::string(v) : fallback;
 }
 
-std::string homeFolder() { return envOr("HOME", "/tmp"); }
+std::string homeFolder()
+{
+    return envOr("HOME", "/tmp");
+}
 
 } // namespace
 
@@ -58,7 +61,8 @@ std::string LinuxPrograms::defaultWindowsDirectory()
     return envOr("XDG_CONFIG_HOME", homeFolder() + "/.config") + "/tollmark";
 }
 
-Programs::StartResult LinuxPrograms::StartProgram(std::string_view file, const std::vector<std::string> &arguments,
+Programs::StartResult LinuxPrograms::StartProgram(std::string_view file,
+                                                  const std::vector<std::string> &arguments,
                                                   int /*showStyle*/)
 {
     std::filesystem::path path = resolveFileName(std::filesystem::current_path(), file);
@@ -129,9 +133,15 @@ std::string LinuxPrograms::ProgramDirectory()
     return dir;
 }
 
-std::string LinuxPrograms::WindowsDirectory() { return defaultWindowsDirectory(); }
+std::string LinuxPrograms::WindowsDirectory()
+{
+    return defaultWindowsDirectory();
+}
 
-std::string LinuxPrograms::CommandLine() { return m_commandLine; }
+std::string LinuxPrograms::CommandLine()
+{
+    return m_commandLine;
+}
 
 void LinuxPrograms::EndProgram(int exitCode)
 {

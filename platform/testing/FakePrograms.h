@@ -34,7 +34,8 @@ public:
     std::function<StartResult(const StartCall &)> onStart;
     std::map<HInstance, int> moduleUsage; // instance -> usage count
 
-    StartResult StartProgram(std::string_view file, const std::vector<std::string> &arguments, int showStyle) override
+    StartResult StartProgram(std::string_view file, const std::vector<std::string> &arguments,
+                             int showStyle) override
     {
         StartCall call{currentDirectory, std::string(file), arguments, showStyle};
         starts.push_back(call);

@@ -10,7 +10,7 @@ namespace tollmark {
 class FakeScreen : public Screen
 {
 public:
-    int widthTwips = 9600;  // 640 x 480 pixels at 15 twips a pixel
+    int widthTwips = 9600; // 640 x 480 pixels at 15 twips a pixel
     int heightTwips = 7200;
     int pointer = 0;
     std::vector<int> pointerHistory;

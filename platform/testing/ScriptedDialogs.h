@@ -17,13 +17,19 @@ namespace tollmark {
 class ScriptedDialogs : public Dialogs
 {
 public:
-    enum class Kind { MessageBox, InputBox, Open, Save };
+    enum class Kind
+    {
+        MessageBox,
+        InputBox,
+        Open,
+        Save
+    };
     struct Shown
     {
         Kind kind;
-        std::string text;  // message or prompt
+        std::string text; // message or prompt
         std::string title;
-        int style = 0;     // message box style
+        int style = 0; // message box style
         std::string defaultAnswer;
         FileRequest request;
     };
@@ -43,7 +49,8 @@ public:
         msgBoxAnswers.pop_front();
         return a;
     }
-    std::string InputBox(const std::string &prompt, const std::string &title, const std::string &defaultAnswer) override
+    std::string InputBox(const std::string &prompt, const std::string &title,
+                         const std::string &defaultAnswer) override
     {
         record({Kind::InputBox, prompt, title, 0, defaultAnswer, {}});
         if (inputAnswers.empty())

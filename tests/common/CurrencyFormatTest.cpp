@@ -27,18 +27,31 @@ CurrencyFormat german()
 TEST(CurrencyFormat, UsFormat)
 {
     CurrencyFormat us = CurrencyFormat::us();
-    struct Case { std::int64_t raw; const char *text; };
-    for (Case c : {Case{12345000, "$1,234.50"}, {-12345000, "($1,234.50)"}, {2400, "$0.24"}, {125000, "$12.50"},
-                   {10060, "$1.01"}, {35060, "$3.51"}, {0, "$0.00"}, {-10000, "($1.00)"}, {-40, "$0.00"},
-                   {12345678900000, "$1,234,567,890.00"}, {999950, "$100.00"}})
+    struct Case
+    {
+        std::int64_t raw;
+        const char *text;
+    };
+    for (Case c : {Case{12345000, "$1,234.50"},
+                   {-12345000, "($1,234.50)"},
+                   {2400, "$0.24"},
+                   {125000, "$12.50"},
+                   {10060, "$1.01"},
+                   {35060, "$3.51"},
+                   {0, "$0.00"},
+                   {-10000, "($1.00)"},
+                   {-40, "$0.00"},
+                   {12345678900000, "$1,234,567,890.00"},
+                   {999950, "$100.00"}})
         EXPECT_EQ(us.format(Currency::fromRaw(c.raw)), c.text) << c.raw;
 }
 
 TEST(CurrencyFormat, RoundTripsItsOwnTexts)
 {
     for (const CurrencyFormat &f : {CurrencyFormat::us(), german()}) {
-        for (std::int64_t r : std::initializer_list<std::int64_t>{0, 100, -100, 12345000, -12345000, 999999900, 10000000000,
-                               -5 * 10000, std::numeric_limits<std::int64_t>::max() / 100 * 100}) {
+        for (std::int64_t r : std::initializer_list<std::int64_t>{
+                 0, 100, -100, 12345000, -12345000, 999999900, 10000000000, -5 * 10000,
+                 std::numeric_limits<std::int64_t>::max() / 100 * 100}) {
             std::string text = f.format(Currency::fromRaw(r));
             auto back = f.parse(text);
             ASSERT_TRUE(back) << text;
@@ -63,8 +76,8 @@ TEST(CurrencyFormat, ReadsPlainNumbersAndRejectsGarbage)
     EXPECT_EQ(us.parse(" -2.5 ")->raw(), -25000);
     EXPECT_EQ(us.parse("1,234")->raw(), 12340000);
     EXPECT_EQ(us.parse("-$3.00")->raw(), -30000);
-    for (const char *bad : {"", "$", "abc", "$1,23.00", "1,2345", "(($1.00))", "($1.00", "$1.00$", "--1", "1.2.3",
-                            "(-$1.00)"})
+    for (const char *bad : {"", "$", "abc", "$1,23.00", "1,2345", "(($1.00))", "($1.00", "$1.00$",
+                            "--1", "1.2.3", "(-$1.00)"})
         EXPECT_FALSE(us.parse(bad)) << bad;
 }
 

@@ -37,7 +37,8 @@ TEST(Text, TrimmingAndCase)
     EXPECT_EQ(trimmed("\ta\t"), "\ta\t"); // only blanks, as the classic Trim
     EXPECT_EQ(trimmed("   "), "");
     EXPECT_EQ(upperCased(" cis  "), " CIS  ");
-    EXPECT_TRUE(equalsIgnoringCase("compuserve information manager", "Compuserve Information Manager"));
+    EXPECT_TRUE(
+        equalsIgnoringCase("compuserve information manager", "Compuserve Information Manager"));
     EXPECT_FALSE(equalsIgnoringCase("abc", "abcd"));
     EXPECT_TRUE(startsWithIgnoringCase("TALLY.LG4", "tally"));
     EXPECT_EQ(textBeforeNul(std::string("abc\0def", 7)), "abc");

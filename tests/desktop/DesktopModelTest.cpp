@@ -21,7 +21,8 @@ struct ModelFixture : ::testing::Test
     {
         return model.createWindow(p ? p : app, 0, "Frame", title, style);
     }
-    Hwnd child(Hwnd parent, const char *cls, const char *text = "", std::int32_t style = WS_VISIBLE | WS_CHILD)
+    Hwnd child(Hwnd parent, const char *cls, const char *text = "",
+               std::int32_t style = WS_VISIBLE | WS_CHILD)
     {
         return model.createWindow(model.ownerOf(parent), parent, cls, text, style);
     }
@@ -64,7 +65,8 @@ TEST_F(ModelFixture, TopmostBandStaysAboveAndMovesChangeTheOrder)
     ASSERT_TRUE(model.setWindowPos(app, d, c, SWP_NOACTIVATE));
     EXPECT_EQ(model.topLevelWindows(), (V{c, d, b, a}));
     ASSERT_TRUE(model.setWindowPos(app, a, HWND_TOPMOST, SWP_NOACTIVATE));
-    ASSERT_TRUE(model.setWindowPos(app, b, a, SWP_NOACTIVATE)); // below the topmost one: still not topmost
+    ASSERT_TRUE(
+        model.setWindowPos(app, b, a, SWP_NOACTIVATE)); // below the topmost one: still not topmost
     EXPECT_EQ(model.topLevelWindows(), (V{a, b, c, d}));
     EXPECT_FALSE(model.isTopmost(b));
 
@@ -153,8 +155,12 @@ TEST_F(ModelFixture, ClassNameAndTextAreTruncatedToTheBuffer)
         const char *text;
         const char *cls;
     } cases[] = {
-        {1, 0, "", ""}, {2, 1, "D", "R"}, {10, 9, "Disconnec", "RibbonCla"},
-        {11, 10, "Disconnect", "RibbonClas"}, {12, 10, "Disconnect", "RibbonClass"}, {255, 10, "Disconnect", "RibbonClass"},
+        {1, 0, "", ""},
+        {2, 1, "D", "R"},
+        {10, 9, "Disconnec", "RibbonCla"},
+        {11, 10, "Disconnect", "RibbonClas"},
+        {12, 10, "Disconnect", "RibbonClass"},
+        {255, 10, "Disconnect", "RibbonClass"},
     };
     for (const Case &c : cases) {
         char buffer[300];
@@ -192,9 +198,9 @@ TEST_F(ModelFixture, LimitsAndOwnershipAreEnforced)
     EXPECT_EQ(model.createWindow(app, 0, "c", std::string(64 * 1024 + 1, 't'), 0), 0);
     EXPECT_FALSE(model.setWindowText(app, w, std::string(64 * 1024 + 1, 't')));
     EXPECT_EQ(model.windowText(w), "A");
-    EXPECT_EQ(model.createWindow(app, 12345, "c", "", 0), 0);    // no such parent
-    EXPECT_EQ(model.createWindow(other, w, "c", "", 0), 0);      // not its parent
-    EXPECT_EQ(model.createWindow(9999, 0, "c", "", 0), 0);       // no such program
+    EXPECT_EQ(model.createWindow(app, 12345, "c", "", 0), 0); // no such parent
+    EXPECT_EQ(model.createWindow(other, w, "c", "", 0), 0);   // not its parent
+    EXPECT_EQ(model.createWindow(9999, 0, "c", "", 0), 0);    // no such program
 
     // Another program may look but not touch.
     EXPECT_FALSE(model.setWindowText(other, w, "B"));
@@ -205,7 +211,8 @@ TEST_F(ModelFixture, LimitsAndOwnershipAreEnforced)
     EXPECT_EQ(model.windowText(w), "A");
 
     EXPECT_EQ(model.setWindowLong(app, w, GWL_STYLE, std::int32_t(0x96CF0000u)), WS_VISIBLE);
-    EXPECT_EQ(model.getWindowLong(w, GWL_STYLE), std::int32_t(0x96CF0000u)); // negative styles survive
+    EXPECT_EQ(model.getWindowLong(w, GWL_STYLE),
+              std::int32_t(0x96CF0000u)); // negative styles survive
     EXPECT_EQ(model.getWindowLong(w, -20), 0);
     EXPECT_EQ(model.setWindowLong(app, w, -20, 5), 0);
 }
@@ -284,12 +291,13 @@ TEST_F(ModelFixture, AClosingDialogHandsActivationBackToItsOwnProgram)
 TEST_F(ModelFixture, FindWindowMatchesClassAndTitleWithoutCase)
 {
     Hwnd dlg = model.createWindow(other, 0, "#32770", "Welcome", 0);
-    Hwnd main = model.createWindow(app, 0, "Cim:Main", "Compuserve Information Manager", WS_VISIBLE);
+    Hwnd main =
+        model.createWindow(app, 0, "Cim:Main", "Compuserve Information Manager", WS_VISIBLE);
     Hwnd go = model.createWindow(app, 0, "#32770", "Go", WS_VISIBLE);
     child(main, "#32770", "not top-level");
     EXPECT_EQ(model.findWindow("cim:main", std::nullopt), main);
     EXPECT_EQ(model.findWindow("#32770", std::nullopt), go); // first in z-order
-    EXPECT_EQ(model.findWindow("#32770", "WELCOME"), dlg);  // hidden windows count
+    EXPECT_EQ(model.findWindow("#32770", "WELCOME"), dlg);   // hidden windows count
     EXPECT_EQ(model.findWindow("#32770", "Welc"), 0);
     EXPECT_EQ(model.findWindow("#32770", ""), 0);
     EXPECT_EQ(model.findWindow("Cim", std::nullopt), 0);
@@ -419,6 +427,8 @@ TEST(ModelWindowSystemTest, AProgramThatLeavesLosesItsWindows)
     EXPECT_STREQ(text, "");
     // Bound to an existing program: its windows stay when the window system goes.
     ProgramId p = model.addProgram();
-    { ModelWindowSystem(model, p).CreateWindow(0, "Kept", "", 0); }
+    {
+        ModelWindowSystem(model, p).CreateWindow(0, "Kept", "", 0);
+    }
     EXPECT_NE(observer.FindWindow("Kept", std::nullopt), 0);
 }

@@ -53,7 +53,8 @@ TEST(DesktopPaths, TheSocketPathFollowsTheEnvironment)
     }
     {
         ScopedEnv a("TOLLMARK_DESKTOP", nullptr), b("XDG_RUNTIME_DIR", nullptr);
-        EXPECT_EQ(DesktopPaths::defaultSocketPath(), "/tmp/tollmark-desktop-" + std::to_string(::geteuid()) + "/socket");
+        EXPECT_EQ(DesktopPaths::defaultSocketPath(),
+                  "/tmp/tollmark-desktop-" + std::to_string(::geteuid()) + "/socket");
     }
     EXPECT_EQ(DesktopPaths::lockPathFor("/a/b"), "/a/b.lock");
 }
@@ -63,7 +64,9 @@ TEST(DesktopPaths, FoldersAreMadePrivateAndBadPathsRefused)
     TestFolder folder;
     std::string socket = folder.str() + "/a/b/desktop";
     ASSERT_TRUE(DesktopPaths::prepareFolder(socket).ok());
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat((folder.str() + "/a/b").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(DesktopPaths::prepareFolder(socket).ok()); // again: it is there

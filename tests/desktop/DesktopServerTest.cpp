@@ -14,10 +14,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <set>
 #include <future>
+#include <optional>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -49,7 +49,8 @@ int rawConnect(const std::string &path)
 class ServerProcess
 {
 public:
-    ServerProcess(const std::string &socket, std::string logFile, std::vector<std::string> extra = {})
+    ServerProcess(const std::string &socket, std::string logFile,
+                  std::vector<std::string> extra = {})
         : m_log(std::move(logFile)), m_process(command(socket, extra), m_log)
     {
         EXPECT_TRUE(m_process.started());
@@ -68,7 +69,10 @@ public:
     // Sends the signal and waits until the server has ended.
     void kill(int signal) { m_process.stop(signal); }
     // The exit status once it ends by itself within `limit`, else -1.
-    int waitForExit(std::chrono::milliseconds limit) { return m_process.exitCode(limit).value_or(-1); }
+    int waitForExit(std::chrono::milliseconds limit)
+    {
+        return m_process.exitCode(limit).value_or(-1);
+    }
     std::vector<std::string> logLines() const
     {
         std::vector<std::string> lines;
@@ -79,7 +83,8 @@ public:
     }
 
 private:
-    static std::vector<std::string> command(const std::string &socket, const std::vector<std::string> &extra)
+    static std::vector<std::string> command(const std::string &socket,
+                                            const std::vector<std::string> &extra)
     {
         std::vector<std::string> args{ServerBinary, "--socket", socket, "--key-timeout", "1"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -145,8 +150,7 @@ struct DesktopServerTest : ::testing::Test
         ASSERT_TRUE(client.open(o).ok()) << name;
     }
     // Another connection may still be going away; give the server a moment to see it.
-    template <class Condition>
-    bool eventually(Condition condition)
+    template <class Condition> bool eventually(Condition condition)
     {
         return tollmark::eventually(condition, 3s);
     }
@@ -162,7 +166,8 @@ std::string textOf(WindowSystem &ws, Hwnd w)
 // Raw frames, for programs that misbehave on purpose.
 void sendRaw(int fd, const std::string &bytes)
 {
-    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
 }
 
 DesktopMessage rawCall(int fd, DesktopMessage m)
@@ -171,7 +176,8 @@ DesktopMessage rawCall(int fd, DesktopMessage m)
     std::string in;
     char chunk[4096];
     for (;;) {
-        FrameCodec::Decoded d = FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(in.data()), in.size());
+        FrameCodec::Decoded d =
+            FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(in.data()), in.size());
         if (d.state == FrameCodec::Decoded::State::Complete)
             return d.message;
         pollfd p{fd, POLLIN, 0};
@@ -283,9 +289,10 @@ TEST_F(DesktopServerTest, QueriesAndOwnerCallsRoundTripThroughTheServer)
     ASSERT_TRUE(observer.ActivateWindowByTitle("COMPUSERVE INFORMATION MANAGER").ok());
     list = observer.listWindows(&active);
     EXPECT_EQ(active, main);
-    std::vector<WindowListEntry> expected{{meter, 0, observer.programId()}, {main, 0, owner.programId()},
-                                          {mdi, main, owner.programId()}, {ribbon, main, owner.programId()},
-                                          {status, ribbon, owner.programId()}, {button, ribbon, owner.programId()}};
+    std::vector<WindowListEntry> expected{
+        {meter, 0, observer.programId()},    {main, 0, owner.programId()},
+        {mdi, main, owner.programId()},      {ribbon, main, owner.programId()},
+        {status, ribbon, owner.programId()}, {button, ribbon, owner.programId()}};
     EXPECT_EQ(list, expected); // the meter stays above in its band
     Status missing = observer.ActivateWindowByTitle("Nobody");
     EXPECT_FALSE(missing.ok());
@@ -307,14 +314,17 @@ TEST_F(DesktopServerTest, KeystrokesReachTheOwnerOfTheActiveWindowAndAreWaitedFo
     DesktopClient *self = nullptr;
     auto handler = [&](Hwnd target, const std::vector<KeyEvent> &keys) {
         for (const KeyEvent &k : keys) {
-            seen.push_back((k.ctrl ? "^" : "") + (k.kind == KeyEvent::Kind::Named ? "{" + k.name + "}" : std::string(1, k.character)));
+            seen.push_back((k.ctrl ? "^" : "") + (k.kind == KeyEvent::Kind::Named
+                                                      ? "{" + k.name + "}"
+                                                      : std::string(1, k.character)));
             if (k.ctrl && k.character == 'G') {
                 dialog = self->CreateWindow(0, "#32770", "Go", WS_VISIBLE);
                 field = self->CreateWindow(dialog, "Edit", "", WS_VISIBLE | WS_CHILD);
             } else if (k.kind == KeyEvent::Kind::Character && target == dialog) {
                 char text[64];
                 int n = self->GetWindowText(field, text, sizeof text);
-                self->SetWindowText(field, std::string(text, static_cast<std::size_t>(n)) + k.character);
+                self->SetWindowText(field,
+                                    std::string(text, static_cast<std::size_t>(n)) + k.character);
             } else if (k.kind == KeyEvent::Kind::Named && k.name == "ENTER" && target == dialog) {
                 char text[64];
                 self->GetWindowText(field, text, sizeof text);
@@ -354,7 +364,8 @@ TEST_F(DesktopServerTest, KeystrokesReachTheOwnerOfTheActiveWindowAndAreWaitedFo
     ASSERT_TRUE(meter.SendKeys("+a~").ok());
     meter.close();
     wincim.reset(); // its thread has ended: `seen` is ours to read
-    EXPECT_EQ(seen, (std::vector<std::string>{"^G", "B", "A", "S", "I", "C", "{ENTER}", "a", "{ENTER}"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"^G", "B", "A", "S", "I", "C", "{ENTER}", "a", "{ENTER}"}));
 }
 
 TEST_F(DesktopServerTest, SendKeysFailsInsteadOfHangingAndAProgramMayTypeIntoItself)
@@ -393,8 +404,8 @@ TEST_F(DesktopServerTest, AMalformedFrameDropsOnlyThatProgram)
     welcome.version = 1;
     std::string bad[] = {
         std::string("\x06\x00\x00\x00\x77\x00\x01\x00\x00\x00", 10), // unknown type
-        std::string("\xFF\xFF\xFF\x7F", 4),                           // length far over the limit
-        FrameCodec::encode(welcome),                                  // a message only the server sends
+        std::string("\xFF\xFF\xFF\x7F", 4),                          // length far over the limit
+        FrameCodec::encode(welcome), // a message only the server sends
     };
     std::size_t drops = 0;
     for (const std::string &frame : bad) {
@@ -421,7 +432,8 @@ TEST_F(DesktopServerTest, AMalformedFrameDropsOnlyThatProgram)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[0].find("dropped program"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("(raw)"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("malformed frame: unknown message type 119"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("malformed frame: unknown message type 119"), std::string::npos)
+        << lines[0];
     EXPECT_NE(lines[2].find("only the server sends"), std::string::npos) << lines[2];
     EXPECT_NE(lines[3].find("not Hello"), std::string::npos) << lines[3];
     // Nobody else noticed.
@@ -435,7 +447,8 @@ TEST_F(DesktopServerTest, AProgramKilledInTheMiddleOfARequestTakesOnlyItsOwnWind
     // The full time limit for keystrokes, so that a slow machine cannot make the time limit answer
     // before the server has seen the owner die.
     server.reset();
-    server = std::make_unique<ServerProcess>(socket, log, std::vector<std::string>{"--key-timeout", "5"});
+    server = std::make_unique<ServerProcess>(socket, log,
+                                             std::vector<std::string>{"--key-timeout", "5"});
     DesktopClient observer;
     open(observer, "observer");
 
@@ -466,7 +479,7 @@ TEST_F(DesktopServerTest, AProgramKilledInTheMiddleOfARequestTakesOnlyItsOwnWind
         int fd = rawProgram(socket, &w, true);
         pollfd p{fd, POLLIN, 0};
         ::poll(&p, 1, 5000); // the keystrokes arrive...
-        ::raise(SIGKILL); // ...and it dies before answering them
+        ::raise(SIGKILL);    // ...and it dies before answering them
     }
     ASSERT_TRUE(eventually([&] { return observer.FindWindow("Raw", std::nullopt) != 0; }));
     // Not the time limit's message: the sender heard of the end at once.
@@ -493,8 +506,9 @@ TEST_F(DesktopServerTest, FiftyProgramsWithTwoHundredWindowsEach)
         mains.push_back(main);
         Hwnd parent = main;
         for (int w = 1; w < 200; ++w) {
-            Hwnd h = c.CreateWindow(w % 20 == 0 ? main : parent, "Child", std::to_string(p) + "/" + std::to_string(w),
-                                    WS_VISIBLE | WS_CHILD);
+            Hwnd h =
+                c.CreateWindow(w % 20 == 0 ? main : parent, "Child",
+                               std::to_string(p) + "/" + std::to_string(w), WS_VISIBLE | WS_CHILD);
             ASSERT_NE(h, 0);
             if (w % 20 == 0)
                 parent = h;
@@ -593,7 +607,9 @@ TEST(DesktopServerStart, ClientsStartOneServerBetweenThemAndItLeavesWhenIdle)
     for (auto &c : clients)
         EXPECT_EQ(c->FindWindow("Shared", std::nullopt), w);
 
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(socket.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat((folder.str() + "/run").c_str(), &st), 0);
@@ -655,7 +671,8 @@ TEST_F(DesktopServerTest, SpyPrintsTheTreeAndTypesKeys)
     Hwnd main = owner.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", 0x16CF0000);
     Hwnd ribbon = owner.CreateWindow(main, "RibbonClass", "", WS_CHILD | WS_VISIBLE);
     Hwnd leave = owner.CreateWindow(ribbon, "Button", "Leave", WS_CHILD);
-    Hwnd quoted = owner.CreateWindow(ribbon, "Static", "say \"hi\"\\\tnow\x01", WS_CHILD | WS_VISIBLE);
+    Hwnd quoted =
+        owner.CreateWindow(ribbon, "Static", "say \"hi\"\\\tnow\x01", WS_CHILD | WS_VISIBLE);
     owner.ShowWindow(owner.CreateWindow(0, "#32770", "Go", 0), true);
     Hwnd dialog = owner.FindWindow("#32770", "Go");
     Hwnd hidden = owner.CreateWindow(0, "Hidden", "", std::int32_t(0x80000000u));

@@ -1,6 +1,6 @@
 // Tests of the desktop protocol's frame encoding and its validation of untrusted bytes.
-#include "platform/WindowSystem.h"
 #include "platform/desktop/FrameCodec.h"
+#include "platform/WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -33,37 +33,82 @@ std::vector<DesktopMessage> samples()
         fill(m);
         all.push_back(m);
     };
-    add(MessageType::Hello, [](auto &m) { m.version = 1; m.name = "wincim.exe"; });
-    add(MessageType::FindWindow, [](auto &m) { m.name = "Cim:Main"; m.flag = true; m.text = "Compuserve Information Manager"; });
+    add(MessageType::Hello, [](auto &m) {
+        m.version = 1;
+        m.name = "wincim.exe";
+    });
+    add(MessageType::FindWindow, [](auto &m) {
+        m.name = "Cim:Main";
+        m.flag = true;
+        m.text = "Compuserve Information Manager";
+    });
     add(MessageType::FindWindow, [](auto &m) { m.name = "#32770"; });
-    add(MessageType::GetWindow, [](auto &m) { m.window = 0xFFFF; m.number = GW_HWNDNEXT; });
+    add(MessageType::GetWindow, [](auto &m) {
+        m.window = 0xFFFF;
+        m.number = GW_HWNDNEXT;
+    });
     add(MessageType::GetClassName, [](auto &m) { m.window = 2; });
     add(MessageType::GetWindowText, [](auto &m) { m.window = 3; });
     add(MessageType::GetTopWindow, [](auto &m) { m.window = 4; });
     add(MessageType::IsWindowVisible, [](auto &m) { m.window = 5; });
-    add(MessageType::GetWindowLong, [](auto &m) { m.window = 6; m.number = GWL_STYLE; });
-    add(MessageType::ActivateWindowByTitle, [](auto &m) { m.text = "compuserve information manager"; });
+    add(MessageType::GetWindowLong, [](auto &m) {
+        m.window = 6;
+        m.number = GWL_STYLE;
+    });
+    add(MessageType::ActivateWindowByTitle,
+        [](auto &m) { m.text = "compuserve information manager"; });
     add(MessageType::SendKeys, [](auto &m) {
         m.keys = KeyNotation::parse("^G+b%{F12}{ENTER}").events;
         m.keys.push_back(KeyEvent{KeyEvent::Kind::Character, '\xE9', {}, false, false, false});
     });
-    add(MessageType::CreateWindow, [](auto &m) { m.window = 7; m.name = std::string(255, 'c'); m.text = std::string(64 * 1024, 't'); m.number = std::int32_t(0x96CF0000u); });
+    add(MessageType::CreateWindow, [](auto &m) {
+        m.window = 7;
+        m.name = std::string(255, 'c');
+        m.text = std::string(64 * 1024, 't');
+        m.number = std::int32_t(0x96CF0000u);
+    });
     add(MessageType::DestroyWindow, [](auto &m) { m.window = 8; });
-    add(MessageType::SetWindowText, [](auto &m) { m.window = 9; m.text = "Disconnect"; });
-    add(MessageType::SetWindowLong, [](auto &m) { m.window = 10; m.number = GWL_STYLE; m.value = -1; });
-    add(MessageType::ShowWindow, [](auto &m) { m.window = 11; m.flag = true; });
-    add(MessageType::SetWindowPos, [](auto &m) { m.window = 12; m.number = HWND_TOPMOST; m.flags = 0x50; });
+    add(MessageType::SetWindowText, [](auto &m) {
+        m.window = 9;
+        m.text = "Disconnect";
+    });
+    add(MessageType::SetWindowLong, [](auto &m) {
+        m.window = 10;
+        m.number = GWL_STYLE;
+        m.value = -1;
+    });
+    add(MessageType::ShowWindow, [](auto &m) {
+        m.window = 11;
+        m.flag = true;
+    });
+    add(MessageType::SetWindowPos, [](auto &m) {
+        m.window = 12;
+        m.number = HWND_TOPMOST;
+        m.flags = 0x50;
+    });
     add(MessageType::AcceptKeys, [](auto &m) { m.flag = true; });
     add(MessageType::ListWindows, [](auto &) {});
     add(MessageType::KeysDone, [](auto &) {});
-    add(MessageType::Welcome, [](auto &m) { m.version = 1; m.program = 0xDEADBEEF; });
+    add(MessageType::Welcome, [](auto &m) {
+        m.version = 1;
+        m.program = 0xDEADBEEF;
+    });
     add(MessageType::HandleReply, [](auto &m) { m.window = 13; });
     add(MessageType::BoolReply, [](auto &m) { m.flag = true; });
     add(MessageType::IntReply, [](auto &m) { m.number = -16; });
-    add(MessageType::TextReply, [](auto &m) { m.flag = true; m.text = "Basic Services"; });
+    add(MessageType::TextReply, [](auto &m) {
+        m.flag = true;
+        m.text = "Basic Services";
+    });
     add(MessageType::StatusReply, [](auto &m) { m.text = "No window is titled \"x\""; });
-    add(MessageType::WindowListReply, [](auto &m) { m.window = 2; m.windows = {{2, 0, 1}, {3, 2, 1}, {9, 0, 4}}; });
-    add(MessageType::Keys, [](auto &m) { m.window = 14; m.keys = KeyNotation::parse("BASIC~").events; });
+    add(MessageType::WindowListReply, [](auto &m) {
+        m.window = 2;
+        m.windows = {{2, 0, 1}, {3, 2, 1}, {9, 0, 4}};
+    });
+    add(MessageType::Keys, [](auto &m) {
+        m.window = 14;
+        m.keys = KeyNotation::parse("BASIC~").events;
+    });
     return all;
 }
 
@@ -82,14 +127,15 @@ TEST(FrameCodec, EveryMessageTypeSurvivesARoundTrip)
         EXPECT_EQ(d.message, m) << int(m.type);
         // Every shorter prefix asks for more bytes rather than failing or guessing.
         for (std::size_t n = 0; n < bytes.size(); n += 1 + n / 64)
-            ASSERT_EQ(decodeString(bytes.substr(0, n)).state, State::NeedMore) << int(m.type) << " at " << n;
+            ASSERT_EQ(decodeString(bytes.substr(0, n)).state, State::NeedMore)
+                << int(m.type) << " at " << n;
         stream += bytes;
     }
     // Frames back to back decode one after another.
     std::size_t pos = 0;
     for (const DesktopMessage &m : all) {
-        FrameCodec::Decoded d = FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(stream.data()) + pos,
-                                                   stream.size() - pos);
+        FrameCodec::Decoded d = FrameCodec::decode(
+            reinterpret_cast<const std::uint8_t *>(stream.data()) + pos, stream.size() - pos);
         ASSERT_EQ(d.state, State::Complete);
         EXPECT_EQ(d.message.serial, m.serial);
         pos += d.frameBytes;
@@ -128,22 +174,49 @@ TEST(FrameCodec, MalformedFramesAreRefusedWithAReason)
         {"length below the header", withLength(5, std::string(5, '\0'))},
         {"length over 1 MiB", withLength(1024 * 1024, "")},
         {"unknown type", withLength(6, std::string("\x77\x00\x01\x00\x00\x00", 6))},
-        {"left-over bytes", withLength(static_cast<std::uint32_t>(good.size() - 4 + 1), good.substr(4) + "x")},
+        {"left-over bytes",
+         withLength(static_cast<std::uint32_t>(good.size() - 4 + 1), good.substr(4) + "x")},
         {"field cut short", withLength(7, good.substr(4, 7))},
         {"text length past the frame", patched(12, '\x7F')},
         {"text over 64 KiB", patched(14, '\x01')},
         {"NUL inside a text", patched(16, '\0')},
-        {"bad flag byte", [] {
+        {"bad flag byte",
+         [] {
              DesktopMessage m = make(MessageType::ShowWindow, 3);
              std::string b = FrameCodec::encode(m);
              b.back() = 2;
              return b;
          }()},
-        {"unknown key kind", [&] { std::string b = keys; b[14] = 5; return b; }()},
-        {"unknown modifier", [&] { std::string b = keys; b[15] = 8; return b; }()},
-        {"empty key name", [&] { std::string b = keys; b[16] = 0; return b; }()},
-        {"bad key name", [&] { std::string b = keys; b[17] = 'f'; return b; }()},
-        {"key count past the frame", [&] { std::string b = keys; b[13] = 1; return b; }()},
+        {"unknown key kind",
+         [&] {
+             std::string b = keys;
+             b[14] = 5;
+             return b;
+         }()},
+        {"unknown modifier",
+         [&] {
+             std::string b = keys;
+             b[15] = 8;
+             return b;
+         }()},
+        {"empty key name",
+         [&] {
+             std::string b = keys;
+             b[16] = 0;
+             return b;
+         }()},
+        {"bad key name",
+         [&] {
+             std::string b = keys;
+             b[17] = 'f';
+             return b;
+         }()},
+        {"key count past the frame",
+         [&] {
+             std::string b = keys;
+             b[13] = 1;
+             return b;
+         }()},
     };
     for (const Case &c : cases) {
         FrameCodec::Decoded d = decodeString(c.bytes);

@@ -39,7 +39,8 @@ TEST_F(AppendLogRecordTest, FirstBookingCreatesTheLogWithOneRecord)
     LogRecordBytes expected = encodeLogRecord(shared.LogRec);
     EXPECT_EQ(b, std::string(expected.data(), expected.size()));
     // LogRec holds what was booked.
-    EXPECT_EQ(shared.LogRec, (LogRecord{"Executive News Service        ", Currency::fromRaw(25000), "Mon-01/15/96", "17:05"}));
+    EXPECT_EQ(shared.LogRec, (LogRecord{"Executive News Service        ", Currency::fromRaw(25000),
+                                        "Mon-01/15/96", "17:05"}));
 }
 
 TEST_F(AppendLogRecordTest, OnlyAmountsFromOneHundredthAreWrittenButAllAreReset)
@@ -49,7 +50,8 @@ TEST_F(AppendLogRecordTest, OnlyAmountsFromOneHundredthAreWrittenButAllAreReset)
     {
         std::int64_t raw;
         bool written;
-    } cases[] = {{100, true}, {99, false}, {0, false}, {-50000, false}, {1, false}, {1000000, true}};
+    } cases[] = {{100, true},     {99, false}, {0, false},
+                 {-50000, false}, {1, false},  {1000000, true}};
     std::size_t records = 0;
     for (const Case &c : cases) {
         gauge.offered.clear();
@@ -125,8 +127,10 @@ TEST_F(AppendLogRecordTest, UnwritableLogIsReportedAndTheProgramGoesOn)
     shared.MeterLimit = Currency::fromRaw(100000);
     book("Prime-Time Basic Charges", 25000);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "The log book could not be written.\n" + (folder.path() / "Tally.lg4").string() +
-                                         ": Is a directory\nThe entry \"Prime-Time Basic Charges\" of $2.50 was not booked.");
+    EXPECT_EQ(
+        dialogs.shown[0].text,
+        "The log book could not be written.\n" + (folder.path() / "Tally.lg4").string() +
+            ": Is a directory\nThe entry \"Prime-Time Basic Charges\" of $2.50 was not booked.");
     EXPECT_EQ(dialogs.shown[0].style, MB_OK | MB_ICONSTOP);
     EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
     EXPECT_FALSE(shared.ChargePending);
@@ -139,7 +143,8 @@ TEST_F(AppendLogRecordTest, UnwritableLogIsReportedAndTheProgramGoesOn)
 // played by a child process that gives up root first.
 TEST_F(AppendLogRecordTest, ReadOnlyLogKeepsItsRecordsAndSaysWhy)
 {
-    LogRecord existing{fixedDescription("Monthly Basic Fee"), Currency::fromRaw(89500), "Mon-01/01/96", "09:00"};
+    LogRecord existing{fixedDescription("Monthly Basic Fee"), Currency::fromRaw(89500),
+                       "Mon-01/01/96", "09:00"};
     ASSERT_TRUE(currentLog().append(existing).ok());
     const std::string before = logBytes();
     std::filesystem::permissions(folder.path() / "Tally.lg4", std::filesystem::perms(0444));
@@ -152,12 +157,14 @@ TEST_F(AppendLogRecordTest, ReadOnlyLogKeepsItsRecordsAndSaysWhy)
         if (!becomeOrdinaryUser())
             return 10;
         book("Prime-Time Basic Charges", 25000);
-        bool fileRefused = dialogs.shown.size() == 1 &&
-                           dialogs.shown[0].text.find("Tally.lg4: Permission denied") != std::string::npos;
+        bool fileRefused =
+            dialogs.shown.size() == 1 &&
+            dialogs.shown[0].text.find("Tally.lg4: Permission denied") != std::string::npos;
         programs.programDirectory = readOnlyFolder.string();
         book("Non-Prime Basic Charges", 25000);
-        bool folderRefused = dialogs.shown.size() == 2 &&
-                             dialogs.shown[1].text.find("ro/Tally.lg4: Permission denied") != std::string::npos;
+        bool folderRefused =
+            dialogs.shown.size() == 2 &&
+            dialogs.shown[1].text.find("ro/Tally.lg4: Permission denied") != std::string::npos;
         return fileRefused ? (folderRefused ? 0 : 12) : 11;
     });
     EXPECT_EQ(code, 0);

@@ -27,7 +27,8 @@ protected:
     }
 
     // A record as the system books it.
-    static LogRecord record(const std::string &description, std::int64_t raw, const std::string &day = "Mon-01/15/96",
+    static LogRecord record(const std::string &description, std::int64_t raw,
+                            const std::string &day = "Mon-01/15/96",
                             const std::string &time = "10:00")
     {
         return LogRecord{description, Currency::fromRaw(raw), day, time};

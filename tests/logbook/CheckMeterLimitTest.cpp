@@ -37,11 +37,11 @@ TEST_F(CheckMeterLimitTest, GaugeFollowsTheTotalAndWarnsAboveTheLimit)
     } cases[] = {
         {1000000, {500000}, 50, false, {50}},
         {1000000, {1000000}, 100, false, {100}},
-        {1000000, {1000000, 5000}, 100, false, {100}}, // 100.5 % rounds to the even 100
-        {1000000, {1000000, 6000}, 100, true, {101, 100}}, // 100.6 % is 101
+        {1000000, {1000000, 5000}, 100, false, {100}},      // 100.5 % rounds to the even 100
+        {1000000, {1000000, 6000}, 100, true, {101, 100}},  // 100.6 % is 101
         {1000000, {250000, 250000, 5000}, 50, false, {50}}, // 50.5 % rounds to 50
-        {1000000, {1000000 * 400}, 100, true, {100}}, // 40000 %: beyond a 16-bit integer
-        {10000, {3276700}, 100, true, {32767, 100}}, // 32767 % still fits 16 bits
+        {1000000, {1000000 * 400}, 100, true, {100}},       // 40000 %: beyond a 16-bit integer
+        {10000, {3276700}, 100, true, {32767, 100}},        // 32767 % still fits 16 bits
         {1000000, {1000000, -1000000}, 0, false, {0}},
         {1000000, {100000, -200000}, 0, false, {0}}, // below zero: nothing of the limit is used
         {1000000, {}, 0, false, {0}},
@@ -109,7 +109,8 @@ TEST_F(CheckMeterLimitTest, UnreadableLogIsReportedAndTheGaugeKept)
     check();
     EXPECT_EQ(gauge.fill, 30);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text,
-              "The log book could not be read.\n" + (folder.path() / "Tally.lg4").string() + ": Is a directory");
+    EXPECT_EQ(dialogs.shown[0].text, "The log book could not be read.\n" +
+                                         (folder.path() / "Tally.lg4").string() +
+                                         ": Is a directory");
     EXPECT_EQ(dialogs.shown[0].style, MB_OK | MB_ICONSTOP);
 }

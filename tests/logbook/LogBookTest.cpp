@@ -29,7 +29,8 @@ std::string bytesOf(const LogRecord &r)
     return std::string(b.data(), b.size());
 }
 
-const std::string Three = bytesOf(entry("one", 10000)) + bytesOf(entry("two", 20000)) + bytesOf(entry("three", 30000));
+const std::string Three =
+    bytesOf(entry("one", 10000)) + bytesOf(entry("two", 20000)) + bytesOf(entry("three", 30000));
 
 std::string descriptionOf(const LogBook &book, std::int64_t k)
 {
@@ -62,8 +63,8 @@ TEST(LogBook, TrailingFragmentCountsFromHalfARecord)
     struct Case
     {
         std::size_t fragment;
-        std::int64_t count;        // before the append
-        std::uintmax_t sizeAfter;  // after appending one record
+        std::int64_t count;       // before the append
+        std::uintmax_t sizeAfter; // after appending one record
     } cases[] = {{0, 1, 140}, {1, 1, 140}, {34, 1, 140}, {35, 2, 210}, {69, 2, 210}};
     for (const Case &c : cases) {
         TestFolder folder;
@@ -79,7 +80,8 @@ TEST(LogBook, TrailingFragmentCountsFromHalfARecord)
         EXPECT_EQ(after.substr(after.size() - 70), bytesOf(entry("next", 20000))) << c.fragment;
         if (c.count == 2) {
             // The counted fragment keeps its bytes; what it lacked reads and is kept as zeros.
-            EXPECT_EQ(after.substr(70, 70), std::string(c.fragment, 'F') + std::string(70 - c.fragment, '\0'));
+            EXPECT_EQ(after.substr(70, 70),
+                      std::string(c.fragment, 'F') + std::string(70 - c.fragment, '\0'));
             Currency total;
             ASSERT_TRUE(book.total(total).ok());
             DecodedLogRecord fragment;
@@ -106,7 +108,8 @@ TEST(LogBook, ReadsWritesAndTotalsRecords)
     std::vector<DecodedLogRecord> all;
     ASSERT_TRUE(book.readAll(all).ok());
     ASSERT_EQ(all.size(), 3u);
-    EXPECT_EQ(all[2].record, (LogRecord{fixedDescription("three"), Currency::fromRaw(30000), "Mon-01/15/96", "10:00"}));
+    EXPECT_EQ(all[2].record, (LogRecord{fixedDescription("three"), Currency::fromRaw(30000),
+                                        "Mon-01/15/96", "10:00"}));
 
     DecodedLogRecord d;
     for (std::int64_t k : {0, 4, -1})
@@ -155,7 +158,8 @@ TEST(LogBook, RemovalPadsACountedFragmentAndDropsAShortOne)
     folder.write("B.lg4", Three + std::string(20, 'F'));
     ASSERT_TRUE(LogBook(folder.path(), "A.lg4").remove(1).ok());
     ASSERT_TRUE(LogBook(folder.path(), "B.lg4").remove(1).ok());
-    EXPECT_EQ(folder.read("A.lg4"), Three.substr(70) + std::string(40, 'F') + std::string(30, '\0'));
+    EXPECT_EQ(folder.read("A.lg4"),
+              Three.substr(70) + std::string(40, 'F') + std::string(30, '\0'));
     EXPECT_EQ(folder.read("B.lg4"), Three.substr(70));
 }
 
@@ -225,7 +229,9 @@ TEST(LogBook, EverySpellingReachesOneFile)
     ASSERT_TRUE(LogBook(folder.path(), "Tally.lg4").append(entry("four", 1)).ok());
     ASSERT_TRUE(LogBook(folder.path(), "tally.lg4").remove(1).ok());
     EXPECT_EQ(folder.read("TALLY.LG4").size(), 210u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(LogBook, UnusableFilesAreReportedWithNameAndReason)
@@ -235,7 +241,8 @@ TEST(LogBook, UnusableFilesAreReportedWithNameAndReason)
     LogBook book(folder.path(), "tally.lg4");
     std::int64_t n = 0;
     Currency total;
-    for (Status s : {book.count(n), book.total(total), book.append(entry("x", 100)), book.remove(1)}) {
+    for (Status s :
+         {book.count(n), book.total(total), book.append(entry("x", 100)), book.remove(1)}) {
         EXPECT_FALSE(s.ok());
         EXPECT_EQ(s.message(), (folder.path() / "Tally.lg4").string() + ": Is a directory");
     }

@@ -11,7 +11,10 @@ using namespace tollmark;
 
 namespace {
 
-std::string bytesOf(const LogRecordBytes &b) { return std::string(b.data(), b.size()); }
+std::string bytesOf(const LogRecordBytes &b)
+{
+    return std::string(b.data(), b.size());
+}
 
 void putWord(std::string &bytes, std::size_t at, unsigned value)
 {
@@ -37,13 +40,16 @@ TEST(LogRecordCodec, LaysOutTheRecordTable)
 
     DecodedLogRecord d = decodeLogRecord(b);
     EXPECT_TRUE(d.stampsReadable());
-    EXPECT_EQ(d.record, (LogRecord{"Executive News Service        ", Currency::fromRaw(25000), "Mon-01/15/96", "17:05"}));
+    EXPECT_EQ(d.record, (LogRecord{"Executive News Service        ", Currency::fromRaw(25000),
+                                   "Mon-01/15/96", "17:05"}));
 
     // Negative amounts are two's complement, little-endian.
     LogRecord refund = Sample;
     refund.Amount = Currency::fromRaw(-50000);
-    EXPECT_EQ(bytesOf(encodeLogRecord(refund)).substr(30, 8), std::string("\xB0\x3C\xFF\xFF\xFF\xFF\xFF\xFF", 8));
-    EXPECT_EQ(decodeLogRecord(bytesOf(encodeLogRecord(refund))).record.Amount, Currency::fromRaw(-50000));
+    EXPECT_EQ(bytesOf(encodeLogRecord(refund)).substr(30, 8),
+              std::string("\xB0\x3C\xFF\xFF\xFF\xFF\xFF\xFF", 8));
+    EXPECT_EQ(decodeLogRecord(bytesOf(encodeLogRecord(refund))).record.Amount,
+              Currency::fromRaw(-50000));
 }
 
 TEST(LogRecordCodec, DescriptionIsThirtyCharactersOfTheCodePage)
@@ -55,7 +61,9 @@ TEST(LogRecordCodec, DescriptionIsThirtyCharactersOfTheCodePage)
         {"Abc", "Abc" + std::string(27, ' ')},
         {"123456789012345678901234567890ABCDE", "123456789012345678901234567890"},
         {"Gebühr für März", "Geb\xFChr f\xFCr M\xE4rz" + std::string(15, ' ')},
-        {"£5 fee €", "\xA3" "5 fee \x80" + std::string(22, ' ')},
+        {"£5 fee €", "\xA3"
+                     "5 fee \x80" +
+                         std::string(22, ' ')},
         {std::string(31, 'x') + "\xC3\xA4", std::string(30, 'x')},
         {"日本 Forum", "?? Forum" + std::string(22, ' ')},
         {"bad \xFF\xC3 utf8", "bad ?? utf8" + std::string(19, ' ')},
@@ -98,11 +106,15 @@ TEST(LogRecordCodec, HostileStampsDecodeAsEmptyWithinTheRecord)
         {"day tag 7", 38, 7, StampFault::WrongTag, StampFault::Unreachable, "", ""},
         {"day length 0xFFFF", 40, 0xFFFF, StampFault::PastEnd, StampFault::Unreachable, "", ""},
         {"day length 29", 40, 29, StampFault::PastEnd, StampFault::Unreachable, "", ""},
-        {"day length 28 fills the record", 40, 28, StampFault::None, StampFault::NoRoom, nullptr, ""},
+        {"day length 28 fills the record", 40, 28, StampFault::None, StampFault::NoRoom, nullptr,
+         ""},
         {"time tag 0", 54, 0, StampFault::None, StampFault::WrongTag, "Mon-01/15/96", ""},
-        {"time length 0xFFFF", 56, 0xFFFF, StampFault::None, StampFault::PastEnd, "Mon-01/15/96", ""},
-        {"time length 13 ends at byte 70", 56, 13, StampFault::None, StampFault::PastEnd, "Mon-01/15/96", ""},
-        {"time length 12 ends at byte 69", 56, 12, StampFault::None, StampFault::None, "Mon-01/15/96", nullptr},
+        {"time length 0xFFFF", 56, 0xFFFF, StampFault::None, StampFault::PastEnd, "Mon-01/15/96",
+         ""},
+        {"time length 13 ends at byte 70", 56, 13, StampFault::None, StampFault::PastEnd,
+         "Mon-01/15/96", ""},
+        {"time length 12 ends at byte 69", 56, 12, StampFault::None, StampFault::None,
+         "Mon-01/15/96", nullptr},
     };
     for (const Case &c : cases) {
         std::string b = good;
@@ -136,7 +148,8 @@ TEST(LogRecordCodec, RandomBytesAndFragmentsNeverReachPastTheRecord)
         if (round % 4 == 0)
             putWord(b, 40, random() % 40);
         DecodedLogRecord d = decodeLogRecord(b);
-        std::size_t stampBytes = toWindows1252(d.record.Day).size() + toWindows1252(d.record.Time).size();
+        std::size_t stampBytes =
+            toWindows1252(d.record.Day).size() + toWindows1252(d.record.Time).size();
         ASSERT_LE(stampBytes, 70u - 42u);
         ASSERT_EQ(toWindows1252(d.record.Description).size(), 30u);
     }
@@ -162,7 +175,8 @@ TEST(LogRecordCodec, StampForms)
 {
     for (const char *day : {"Mon-01/15/96", "Sun-12/31/99", "Sat-02/29/00"})
         EXPECT_TRUE(isDayStamp(day)) << day;
-    for (const char *day : {"", "Mon-13/15/96", "Xyz-01/15/96", "Mon-01/00/96", "Mon 01/15/96", "Mon-01/15/1996"})
+    for (const char *day :
+         {"", "Mon-13/15/96", "Xyz-01/15/96", "Mon-01/00/96", "Mon 01/15/96", "Mon-01/15/1996"})
         EXPECT_FALSE(isDayStamp(day)) << day;
     for (const char *time : {"00:00", "23:59", "17:05"})
         EXPECT_TRUE(isTimeStamp(time)) << time;

@@ -1,4 +1,5 @@
-// Tests of whole-file replacement: permissions kept, failures leave the old file, moves across file systems.
+// Tests of whole-file replacement: permissions kept, failures leave the old file, moves across file
+// systems.
 #include "platform/AtomicFile.h"
 #include "platform/testing/TestFolder.h"
 
@@ -50,7 +51,8 @@ TEST(AtomicFile, MoveOverWithinAndAcrossFileSystems)
     // /dev/shm is a separate file system on most machines; where it is not, the rename path ran.
     std::filesystem::path shm = "/dev/shm";
     struct stat a, b;
-    if (::stat(shm.c_str(), &a) != 0 || ::stat(folder.path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+    if (::stat(shm.c_str(), &a) != 0 || ::stat(folder.path().c_str(), &b) != 0 ||
+        a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system to move across";
     std::filesystem::path other = shm / ("tollmark-move-" + folder.path().filename().string());
     {

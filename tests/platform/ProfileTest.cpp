@@ -19,10 +19,12 @@ protected:
     TestFolder folder;
     LinuxProfile profile{[this] { return folder.str(); }};
 
-    std::string get(std::string_view section, std::string_view key, std::string_view def = "dflt", int size = 256)
+    std::string get(std::string_view section, std::string_view key, std::string_view def = "dflt",
+                    int size = 256)
     {
         std::string buffer(static_cast<std::size_t>(size), '\x7f');
-        int n = profile.GetPrivateProfileString(section, key, def, buffer.data(), size, "Tollmark.Ini");
+        int n =
+            profile.GetPrivateProfileString(section, key, def, buffer.data(), size, "Tollmark.Ini");
         EXPECT_EQ(buffer[static_cast<std::size_t>(n)], '\0');
         return buffer.substr(0, static_cast<std::size_t>(n));
     }
@@ -59,8 +61,8 @@ TEST_F(ProfileTest, ReadingRules)
     EXPECT_EQ(get("Startup", "noequals"), "dflt");
     EXPECT_EQ(get("Startup", "empty"), "");
     EXPECT_EQ(get("Evening]", "Extended-Rate"), "2"); // the name runs to the last "]"
-    EXPECT_EQ(get("Startup", "Late"), "dflt");         // only the first [Startup] is searched
-    EXPECT_EQ(get("Nowhere", "x", "def  "), "def");    // default loses its trailing blanks
+    EXPECT_EQ(get("Startup", "Late"), "dflt");        // only the first [Startup] is searched
+    EXPECT_EQ(get("Nowhere", "x", "def  "), "def");   // default loses its trailing blanks
     EXPECT_EQ(get("Startup", "missing", ""), "");
 }
 
@@ -101,9 +103,13 @@ TEST_F(ProfileTest, FileNameMatchesWithoutCase)
 
 TEST_F(ProfileTest, WritesKeepEverythingElse)
 {
-    folder.write("Tollmark.Ini", "; my rates\n[Startup]\nExtended-Rate = 4.80\nStart-OPT=B\n\n\n[Evening]\nBasic-off=1\n");
-    ASSERT_TRUE(profile.WritePrivateProfileString("startup", "EXTENDED-RATE", "5.5", "Tollmark.Ini"));
-    ASSERT_TRUE(profile.WritePrivateProfileString("Startup", "TimerXY", "4800|3600", "Tollmark.Ini"));
+    folder.write(
+        "Tollmark.Ini",
+        "; my rates\n[Startup]\nExtended-Rate = 4.80\nStart-OPT=B\n\n\n[Evening]\nBasic-off=1\n");
+    ASSERT_TRUE(
+        profile.WritePrivateProfileString("startup", "EXTENDED-RATE", "5.5", "Tollmark.Ini"));
+    ASSERT_TRUE(
+        profile.WritePrivateProfileString("Startup", "TimerXY", "4800|3600", "Tollmark.Ini"));
     ASSERT_TRUE(profile.WritePrivateProfileString("9600", "CB-Rate", "1", "Tollmark.Ini"));
     ASSERT_TRUE(profile.WritePrivateProfileString("Evening", "Basic-off", "2", "Tollmark.Ini"));
     EXPECT_EQ(folder.read("Tollmark.Ini"), "; my rates\r\n"
@@ -130,7 +136,8 @@ TEST_F(ProfileTest, WriteCreatesFolderAndFile)
 
 TEST_F(ProfileTest, WriteRefusesLineEndsInNamesAndValues)
 {
-    EXPECT_FALSE(profile.WritePrivateProfileString("Startup", "Go-Command", "CIS\r\nStart-OPT=D", "Tollmark.Ini"));
+    EXPECT_FALSE(profile.WritePrivateProfileString("Startup", "Go-Command", "CIS\r\nStart-OPT=D",
+                                                   "Tollmark.Ini"));
     EXPECT_FALSE(profile.WritePrivateProfileString("Startup", "a=b", "1", "Tollmark.Ini"));
     EXPECT_FALSE(profile.WritePrivateProfileString("a]b", "k", "1", "Tollmark.Ini"));
     EXPECT_EQ(get("Startup", "Start-OPT"), "dflt");
@@ -163,7 +170,8 @@ TEST_F(ProfileTest, WriteOverAFolderFailsAndKeepsIt)
     EXPECT_FALSE(profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini"));
     EXPECT_EQ(folder.read("Tollmark.Ini/keep"), "x");
     for (auto &e : std::filesystem::directory_iterator(folder.path()))
-        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "left a scratch file";
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
+            << "left a scratch file";
 }
 
 TEST_F(ProfileTest, HostileFilesReadInLinearTime)

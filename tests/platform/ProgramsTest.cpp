@@ -33,7 +33,8 @@ TEST(LinuxPrograms, StartsFromTheCurrentDirectoryWithoutRegardToCase)
     EXPECT_NE(started.instance, 0);
     EXPECT_EQ(programs.GetModuleUsage(started.instance), 1);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (programs.GetModuleUsage(started.instance) == 1 && std::chrono::steady_clock::now() < deadline)
+    while (programs.GetModuleUsage(started.instance) == 1 &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(programs.GetModuleUsage(started.instance), 0);
     EXPECT_EQ(programs.GetModuleUsage(0), 0);

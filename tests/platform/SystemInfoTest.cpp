@@ -11,7 +11,7 @@ TEST(LinuxSystemInfo, VersionWordsAndRanges)
     std::uint32_t v = info.GetVersion();
     EXPECT_EQ(v & 0xFFFF, 0x0A03u); // Windows 3.10
     std::uint32_t dos = v >> 16;
-    EXPECT_GT(dos >> 8, 0u);       // a kernel major version
+    EXPECT_GT(dos >> 8, 0u); // a kernel major version
     EXPECT_LE(dos & 0xFF, 99u);
     EXPECT_GT(info.GetFreeSpace(0), 0u);
     int res = info.GetFreeSystemResources(0);
@@ -27,7 +27,8 @@ TEST(LinuxSystemInfo, Conversions)
     EXPECT_EQ(LinuxSystemInfo::dosWordFor("300.1"), 0xFF01);
     EXPECT_EQ(LinuxSystemInfo::dosWordFor("6"), 0x0600);
     EXPECT_EQ(LinuxSystemInfo::dosWordFor("linux"), 0);
-    EXPECT_EQ(LinuxSystemInfo::freeBytesFrom("MemTotal: 100 kB\nMemAvailable:    2048 kB\n"), 2048u * 1024u);
+    EXPECT_EQ(LinuxSystemInfo::freeBytesFrom("MemTotal: 100 kB\nMemAvailable:    2048 kB\n"),
+              2048u * 1024u);
     EXPECT_EQ(LinuxSystemInfo::freeBytesFrom("MemAvailable: 99999999 kB\n"), 0xFFFFFFFFu);
     EXPECT_EQ(LinuxSystemInfo::freeBytesFrom("nothing"), 0u);
     EXPECT_EQ(LinuxSystemInfo::percentFree(10, 1024), 99);

@@ -7,9 +7,11 @@ using namespace tollmark;
 
 TEST(SettingsTable, KeysInReadingOrderWithSectionsAndDefaults)
 {
-    const char *keys[] = {"Extended-Rate", "Premium-Rate", "CB-Rate", "News-Rate", "Special-Rate", "Basic-Prime",
-                          "Basic-off", "Network-Prime", "Network-off", "Meter-Limit", "Start-OPT", "Go-Command",
-                          "PortID", "WindowsPath", "WinCimPath", "TimerXY", "Monthly-Basic-Rate"};
+    const char *keys[] = {
+        "Extended-Rate", "Premium-Rate",      "CB-Rate",       "News-Rate",   "Special-Rate",
+        "Basic-Prime",   "Basic-off",         "Network-Prime", "Network-off", "Meter-Limit",
+        "Start-OPT",     "Go-Command",        "PortID",        "WindowsPath", "WinCimPath",
+        "TimerXY",       "Monthly-Basic-Rate"};
     Shared shared;
     shared.RateSection = "Evening";
     const auto &table = settingsTable();

@@ -61,8 +61,9 @@ TEST(SSCommand, ArrayClicksReportTheirIndex)
     form.Command3D1->setEnabled(true);
     form.Command3D1->click();
     EXPECT_EQ(signalled, (std::vector<int>{1, 2, 0}));
-    EXPECT_EQ(hooked, (std::vector<std::pair<std::string, int>>{
-                          {"Command3D2", 1}, {"Command3D2", 2}, {"Command3D2", 0}, {"Command3D1", -1}}));
+    EXPECT_EQ(hooked,
+              (std::vector<std::pair<std::string, int>>{
+                  {"Command3D2", 1}, {"Command3D2", 2}, {"Command3D2", 0}, {"Command3D1", -1}}));
     // A disabled button does not click.
     form.Command3D1->setEnabled(false);
     form.Command3D1->click();

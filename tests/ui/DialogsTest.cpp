@@ -107,8 +107,8 @@ struct BoxSeen
 
 // Shows a box through QtDialogs, notes what it shows and answers with `answer` (a standard
 // button, or Esc when NoButton).
-int showAndAnswer(const std::string &text, int style, const std::string &title, QMessageBox::StandardButton answer,
-                  BoxSeen &seen)
+int showAndAnswer(const std::string &text, int style, const std::string &title,
+                  QMessageBox::StandardButton answer, BoxSeen &seen)
 {
     whenModalShown([&seen, answer](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
@@ -155,7 +155,8 @@ TEST(QtDialogs, MessageBoxStyleCodesGiveButtonsIconsAndAnswers)
     };
     for (const Case &c : cases) {
         BoxSeen seen;
-        const int answer = showAndAnswer("Meter Maximum has been reached", c.style, "", c.press, seen);
+        const int answer =
+            showAndAnswer("Meter Maximum has been reached", c.style, "", c.press, seen);
         EXPECT_EQ(answer, c.answer) << "style " << c.style;
         EXPECT_EQ(seen.buttons, c.buttons) << "style " << c.style;
         EXPECT_EQ(seen.icon, c.icon) << "style " << c.style;
@@ -188,7 +189,8 @@ TEST(QtDialogs, InputBoxGivesTheAnswerOrEmptyOnCancel)
         box->setTextValue("C:\\CSERVE\\WINCIM");
         box->accept();
     });
-    EXPECT_EQ(dialogs.InputBox("Where is Wincim?", "Directory", "C:\\CSERVE"), "C:\\CSERVE\\WINCIM");
+    EXPECT_EQ(dialogs.InputBox("Where is Wincim?", "Directory", "C:\\CSERVE"),
+              "C:\\CSERVE\\WINCIM");
     EXPECT_EQ(label, "Where is Wincim?");
     EXPECT_EQ(prefilled, "C:\\CSERVE");
     EXPECT_EQ(title, "Directory");

@@ -15,11 +15,12 @@ TEST(Twips, ConvertsEachMeasureAtTheScreensDpi)
         int pixels;
     };
     const Case cases[] = {
-        {96, 15, 1}, {96, 1440, 96}, {96, 250, 17}, {96, 7, 0}, {96, 8, 1}, {96, -15, -1},
-        {120, 1440, 120}, {120, 6, 1}, {144, 10, 1}, {192, 2100, 280},
+        {96, 15, 1},   {96, 1440, 96},   {96, 250, 17}, {96, 7, 0},   {96, 8, 1},
+        {96, -15, -1}, {120, 1440, 120}, {120, 6, 1},   {144, 10, 1}, {192, 2100, 280},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Twips(c.dpi).toPixels(c.twips), c.pixels) << c.dpi << " dpi, " << c.twips << " twips";
+        EXPECT_EQ(Twips(c.dpi).toPixels(c.twips), c.pixels)
+            << c.dpi << " dpi, " << c.twips << " twips";
     EXPECT_DOUBLE_EQ(Twips(96).perPixel(), 15.0);
     EXPECT_EQ(Twips(96).fromPixels(140), 2100);
     EXPECT_EQ(Twips(120).fromPixels(1), 12);

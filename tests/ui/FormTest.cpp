@@ -2,20 +2,20 @@
 #include "QtTestApp.h"
 #include "logbook/Form3.h"
 #include "meter/Form2.h"
-#include "settings/setupform.h"
 #include "platform/testing/FakeScreen.h"
+#include "settings/setupform.h"
 #include "startup/startupform.h"
 #include "ui/ClassicLook.h"
 #include "ui/FormRoutines.h"
 #include "ui/Grid.h"
-#include "ui/Timer.h"
 #include "ui/SSCommand.h"
 #include "ui/SSFrame.h"
 #include "ui/SSPanel.h"
+#include "ui/Timer.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -30,7 +30,8 @@ void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, QPoint at 
 {
     const QPointF global = w->mapToGlobal(QPointF(at));
     QMouseEvent e(type, QPointF(at), global, button,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                  Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 
@@ -139,7 +140,8 @@ TEST(Form, ActivationCountsOnlyWindowsOfTheProgram)
     QCoreApplication::sendEvent(&log, &activate);
     QCoreApplication::sendEvent(&meter, &activate);
     QCoreApplication::sendEvent(&log, &activate);
-    EXPECT_EQ(events, (std::vector<std::string>{"log activate", "log deactivate", "meter activate", "log activate"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"log activate", "log deactivate", "meter activate",
+                                                "log activate"}));
 }
 
 TEST(Form, KeysReachTheWindowFirstWithKeyPreview)
@@ -147,7 +149,9 @@ TEST(Form, KeysReachTheWindowFirstWithKeyPreview)
     qtTestApp();
     Form2 meter;
     std::vector<std::pair<std::string, int>> downs;
-    meter.onKeyDown = [&](const Form::Control &c, int &code, int) { downs.emplace_back(c.name, code); };
+    meter.onKeyDown = [&](const Form::Control &c, int &code, int) {
+        downs.emplace_back(c.name, code);
+    };
     meter.Command3D1->setEnabled(true);
     meter.show();
     meter.Command3D1->setFocus();
@@ -156,7 +160,8 @@ TEST(Form, KeysReachTheWindowFirstWithKeyPreview)
     // With no control focused the window itself has the keys.
     meter.Command3D1->clearFocus();
     sendKey(&meter, Qt::Key_F12);
-    EXPECT_EQ(downs, (std::vector<std::pair<std::string, int>>{{"Form2", 121}, {"Command3D1", 121}, {"Form2", 123}}));
+    EXPECT_EQ(downs, (std::vector<std::pair<std::string, int>>{
+                         {"Form2", 121}, {"Command3D1", 121}, {"Form2", 123}}));
     meter.unload();
 }
 
@@ -193,7 +198,8 @@ TEST(Form, MouseEventsNameTheirControl)
     Form2 meter;
     std::vector<std::string> seen;
     meter.onMouseDown = [&](const Form::Control &c, const Form::Mouse &m) {
-        seen.push_back("down " + c.name + " " + std::to_string(m.button) + " " + std::to_string(m.x));
+        seen.push_back("down " + c.name + " " + std::to_string(m.button) + " " +
+                       std::to_string(m.x));
     };
     meter.onClick = [&](const Form::Control &c) { seen.push_back("click " + c.name); };
     meter.onDblClick = [&](const Form::Control &c) { seen.push_back("dblclick " + c.name); };
@@ -204,8 +210,8 @@ TEST(Form, MouseEventsNameTheirControl)
     sendMouse(meter.Panel3D1, QEvent::MouseButtonRelease, Qt::LeftButton, {4, 4});
     sendMouse(meter.Panel3D1, QEvent::MouseButtonDblClick, Qt::LeftButton, {4, 4});
     const std::string x = std::to_string(screenTwips().fromPixels(4));
-    EXPECT_EQ(seen, (std::vector<std::string>{"down Panel3D1 2 " + x, "down Panel3D1 1 " + x, "click Panel3D1",
-                                              "dblclick Panel3D1"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"down Panel3D1 2 " + x, "down Panel3D1 1 " + x,
+                                              "click Panel3D1", "dblclick Panel3D1"}));
     meter.unload();
 }
 
@@ -232,7 +238,9 @@ TEST(Form, MouseMovesBelongToTheControlUnderThePointerNotItsFrame)
     qtTestApp();
     setupform form;
     std::vector<std::string> moves;
-    form.onMouseMove = [&](const Form::Control &c, const Form::Mouse &) { moves.push_back(c.name); };
+    form.onMouseMove = [&](const Form::Control &c, const Form::Mouse &) {
+        moves.push_back(c.name);
+    };
     form.show();
     QCoreApplication::processEvents();
     sendMouse(form.Label1, QEvent::MouseMove, Qt::NoButton, {3, 3});
@@ -254,7 +262,8 @@ TEST(Form, GridMouseEventsCarryTheGridsNameAndCell)
     log.show();
     QCoreApplication::processEvents();
     QWidget *cells = log.Grid1->viewport();
-    const QPoint inCell(log.Grid1->columnViewportPosition(1) + 3, log.Grid1->rowViewportPosition(2) + 3);
+    const QPoint inCell(log.Grid1->columnViewportPosition(1) + 3,
+                        log.Grid1->rowViewportPosition(2) + 3);
     sendMouse(cells, QEvent::MouseButtonPress, Qt::RightButton, inCell);
     sendMouse(cells, QEvent::MouseButtonRelease, Qt::RightButton, inCell);
     EXPECT_EQ(downs, (std::vector<std::string>{"Grid1 2"}));

@@ -1,7 +1,7 @@
 // Tests of the grid: fixed cells, selection, clip text, selection text, sizes and scrolling.
+#include "ui/Grid.h"
 #include "QtTestApp.h"
 #include "ui/ClassicLook.h"
-#include "ui/Grid.h"
 #include "ui/GridModel.h"
 
 #include <QHeaderView>
@@ -96,7 +96,8 @@ TEST_F(GridFixture, UserSelectionBecomesTheGridSelection)
 {
     GridModel *m = grid.gridModel();
     grid.selectionModel()->setCurrentIndex(m->index(4, 1), QItemSelectionModel::NoUpdate);
-    grid.selectionModel()->select(QItemSelection(m->index(2, 0), m->index(4, 1)), QItemSelectionModel::ClearAndSelect);
+    grid.selectionModel()->select(QItemSelection(m->index(2, 0), m->index(4, 1)),
+                                  QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(grid.row(), 5);
     EXPECT_EQ(grid.col(), 2);
     EXPECT_EQ(grid.selStartRow(), 3);

@@ -1,6 +1,6 @@
 // Tests of the settings window's prompt, help-text and display tables.
-#include "settings/SettingsTable.h"
 #include "settings/SetupTexts.h"
+#include "settings/SettingsTable.h"
 
 #include <gtest/gtest.h>
 #include <iterator>
@@ -20,7 +20,8 @@ struct Entry
 
 // Each expected entry is found with exactly its text, and the table holds nothing else.
 template <class Table, class Lookup>
-void expectExactly(const Table &table, const std::map<std::string, std::string> &expected, Lookup lookup)
+void expectExactly(const Table &table, const std::map<std::string, std::string> &expected,
+                   Lookup lookup)
 {
     EXPECT_EQ(table.size(), expected.size());
     for (const auto &[name, text] : expected) {
@@ -59,7 +60,8 @@ TEST(SetupTexts, EveryPromptIsExactWithItsLeadingLineFeed)
     std::map<std::string, std::string> expected;
     for (const Entry &e : prompts)
         expected.emplace(e.name, e.text);
-    expectExactly(setupPrompts(), expected, [](const std::string &code) { return setupPromptFor(code); });
+    expectExactly(setupPrompts(), expected,
+                  [](const std::string &code) { return setupPromptFor(code); });
     std::set<std::string> codes;
     for (const SetupPrompt &p : setupPrompts())
         EXPECT_TRUE(codes.insert(p.code).second) << "twice: " << p.code;
@@ -124,7 +126,8 @@ TEST(SetupTexts, EveryHelpTextIsExactWithItsBlanks)
     std::map<std::string, std::string> expected;
     for (const Entry &e : helpTexts)
         expected.emplace(e.name, e.text);
-    expectExactly(setupHelpTexts(), expected, [](const std::string &control) { return setupHelpTextFor(control); });
+    expectExactly(setupHelpTexts(), expected,
+                  [](const std::string &control) { return setupHelpTextFor(control); });
     EXPECT_EQ(setupHelpTextFor("Label99"), nullptr);
     std::set<std::string> names;
     for (const SetupHelpText &h : setupHelpTexts())
@@ -141,10 +144,12 @@ TEST(SetupTexts, EachDisplayShowsItsSettingWithItsEditCode)
     };
     // In the order the window lists its displays; their colours are checked on the window.
     const Display displays[] = {
-        {"Label1", "Extended-Rate", "+"}, {"Label6", "Premium-Rate", "$"},  {"Label22", "Monthly-Basic-Rate", "mbr"},
-        {"Label4", "Meter-Limit", "m"},   {"Label9", "Special-Rate", "%"},  {"Label3", "CB-Rate", "CB"},
-        {"Label12", "News-Rate", "ENS"},  {"Label7", "Basic-Prime", "Bp"},  {"Label15", "Basic-off", "Bn"},
-        {"Label16", "Network-Prime", "np"}, {"Label17", "Network-off", "nn"},
+        {"Label1", "Extended-Rate", "+"},         {"Label6", "Premium-Rate", "$"},
+        {"Label22", "Monthly-Basic-Rate", "mbr"}, {"Label4", "Meter-Limit", "m"},
+        {"Label9", "Special-Rate", "%"},          {"Label3", "CB-Rate", "CB"},
+        {"Label12", "News-Rate", "ENS"},          {"Label7", "Basic-Prime", "Bp"},
+        {"Label15", "Basic-off", "Bn"},           {"Label16", "Network-Prime", "np"},
+        {"Label17", "Network-off", "nn"},
     };
     ASSERT_EQ(setupDisplays().size(), std::size(displays));
     for (std::size_t i = 0; i < std::size(displays); ++i) {

@@ -1,12 +1,13 @@
-// Tests that each window holds every control of its design, with container, place, size and caption.
+// Tests that each window holds every control of its design, with container, place, size and
+// caption.
 #include "QtTestApp.h"
 #include "logbook/Form3.h"
 #include "meter/Form2.h"
 #include "settings/SetupTexts.h"
 #include "settings/setupform.h"
 #include "startup/startupform.h"
-#include "ui/ClassicLook.h"
 #include "ui/CMDialog.h"
+#include "ui/ClassicLook.h"
 #include "ui/Grid.h"
 #include "ui/SSCommand.h"
 #include "ui/SSFrame.h"
@@ -42,10 +43,12 @@ QApplication &windowsApp()
 {
 #ifdef TOLLMARK_TWIPS_SCREEN
     static const bool configured = [] {
-        static QTemporaryFile config(QDir::tempPath() + QStringLiteral("/tollmark-screen-XXXXXX.json"));
+        static QTemporaryFile config(QDir::tempPath() +
+                                     QStringLiteral("/tollmark-screen-XXXXXX.json"));
         if (config.open()) {
-            config.write(R"({"screens": [{"name": "twips", "x": 0, "y": 0, "width": 20000, "height": 15000,)"
-                         R"( "logicalDpi": 1440, "logicalBaseDpi": 1440, "dpr": 1}]})");
+            config.write(
+                R"({"screens": [{"name": "twips", "x": 0, "y": 0, "width": 20000, "height": 15000,)"
+                R"( "logicalDpi": 1440, "logicalBaseDpi": 1440, "dpr": 1}]})");
             config.flush();
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
         }
@@ -85,15 +88,18 @@ void expectControls(const Form &form, const std::vector<Expected> &table)
 {
     const Twips t = screenTwips();
     for (const Expected &e : table) {
-        SCOPED_TRACE(std::string(e.name) + (e.index >= 0 ? "(" + std::to_string(e.index) + ")" : ""));
+        SCOPED_TRACE(std::string(e.name) +
+                     (e.index >= 0 ? "(" + std::to_string(e.index) + ")" : ""));
         QWidget *w = form.control(QString::fromUtf8(e.name), e.index);
         ASSERT_NE(w, nullptr);
-        const QWidget *container = e.container ? form.control(QString::fromUtf8(e.container)) : &form;
+        const QWidget *container =
+            e.container ? form.control(QString::fromUtf8(e.container)) : &form;
         ASSERT_NE(container, nullptr);
         EXPECT_EQ(w->parentWidget(), container);
         const QRect g = w->geometry();
         EXPECT_EQ((std::array<int, 4>{g.x(), g.y(), g.width(), g.height()}),
-                  (std::array<int, 4>{t.toPixels(e.left), t.toPixels(e.top), t.toPixels(e.width), t.toPixels(e.height)}))
+                  (std::array<int, 4>{t.toPixels(e.left), t.toPixels(e.top), t.toPixels(e.width),
+                                      t.toPixels(e.height)}))
             << "left, top, width, height in pixels of " << t.perPixel() << " twips";
         EXPECT_EQ(captionOf(w).toStdString(), e.caption);
         EXPECT_EQ(!w->isHidden(), e.visible);
@@ -129,8 +135,14 @@ std::vector<std::string> tabChain(QWidget *first, int count)
     return out;
 }
 
-QColor textColour(const QWidget *w) { return w->palette().color(QPalette::WindowText); }
-QColor backColour(const QWidget *w) { return w->palette().color(QPalette::Window); }
+QColor textColour(const QWidget *w)
+{
+    return w->palette().color(QPalette::WindowText);
+}
+QColor backColour(const QWidget *w)
+{
+    return w->palette().color(QPalette::Window);
+}
 
 const QColor grey(192, 192, 192);
 
@@ -202,7 +214,8 @@ TEST(WINDOWS, Form2)
     EXPECT_EQ(timer->interval(), 300);
     EXPECT_FALSE(timer->enabled());
     EXPECT_EQ(tabChain(form.Command3D1, 4),
-              (std::vector<std::string>{"Command3D1", "Command3D2(0)", "Command3D2(1)", "Command3D2(2)"}));
+              (std::vector<std::string>{"Command3D1", "Command3D2(0)", "Command3D2(1)",
+                                        "Command3D2(2)"}));
 }
 
 TEST(WINDOWS, Form3)
@@ -261,46 +274,47 @@ TEST(WINDOWS, Setupform)
     EXPECT_EQ(form.border(), Form::Border::FixedSingle);
     expectFixedFrame(form, 7245, 5895);
     EXPECT_EQ(backColour(&form), grey);
-    expectControls(form, {
-                             {"Command1", -1, nullptr, 4515, 5250, 2115, 525, "CLOSE", true},
-                             {"Panel3D1", -1, nullptr, 4095, 105, 3060, 2745, "Help Text !", true},
-                             {"Frame3D1", -1, nullptr, 105, 0, 3900, 5790, "Rates", true},
-                             {"Frame3D4", -1, "Frame3D1", 210, 315, 3585, 1065, "Standard Setup", true},
-                             {"Label2", -1, "Frame3D4", 105, 210, 345, 330, "+ ", true},
-                             {"Label1", -1, "Frame3D4", 480, 270, 690, 300, "00.00", true},
-                             {"Label8", -1, "Frame3D4", 120, 585, 165, 300, "$", true},
-                             {"Label6", -1, "Frame3D4", 480, 585, 690, 300, "00.00", true},
-                             {"Label21", -1, "Frame3D4", 1365, 315, 1200, 195, "Monthly Basic", true},
-                             {"Label22", -1, "Frame3D4", 2625, 250, 690, 300, "00.00", true},
-                             {"Label5", -1, "Frame3D4", 1470, 630, 945, 195, "Meter Limit", true},
-                             {"Label4", -1, "Frame3D4", 2625, 585, 690, 300, "00.00", true},
-                             {"Frame3D5", -1, "Frame3D1", 210, 1575, 3585, 2535, "Optional Forums", true},
-                             {"Label11", -1, "Frame3D5", 105, 420, 285, 300, "%", true},
-                             {"Label9", -1, "Frame3D5", 795, 420, 690, 300, "00.00", true},
-                             {"Label13", -1, "Frame3D5", 105, 780, 540, 225, "CB", true},
-                             {"Label3", -1, "Frame3D5", 795, 735, 690, 300, "00.00", true},
-                             {"Label14", -1, "Frame3D5", 105, 1095, 435, 225, "ENS", true},
-                             {"Label12", -1, "Frame3D5", 795, 1050, 690, 300, "00.00", true},
-                             {"Frame3D3", -1, "Frame3D1", 210, 4200, 3585, 1380, "Line Charges", true},
-                             {"Label10", -1, "Frame3D3", 1480, 315, 840, 195, "CIS Basic", true},
-                             {"Label18", -1, "Frame3D3", 2535, 315, 720, 195, "Network", true},
-                             {"Label19", -1, "Frame3D3", 210, 570, 885, 195, "PrimeTime", true},
-                             {"Label20", -1, "Frame3D3", 210, 870, 885, 195, "Non-Prime", true},
-                             {"Label7", -1, "Frame3D3", 1575, 540, 690, 300, "00.00", true},
-                             {"Label15", -1, "Frame3D3", 1590, 870, 690, 300, "00.00", true},
-                             {"Label16", -1, "Frame3D3", 2595, 525, 690, 300, "00.00", true},
-                             {"Label17", -1, "Frame3D3", 2595, 870, 690, 300, "00.00", true},
-                             {"Insert", -1, "Frame3D1", 0, 0, 3795, 5790, "Insert ", false},
-                             {"Label23", -1, "Insert", 630, 500, 2640, 2600, "Label23", true},
-                             {"Text1", -1, "Insert", 735, 3150, 2325, 435, "Insert Values", true},
-                             {"Command3D1", -1, "Insert", 945, 3675, 1800, 540, "Save", true},
-                             {"Command3D5", -1, "Insert", 1260, 4515, 1065, 435, "Cancel", true},
-                             {"Frame3D2", -1, nullptr, 4095, 2940, 3060, 2220, "Startup", true},
-                             {"Command3D3", -1, "Frame3D2", 735, 210, 1600, 400, "Wincim", true},
-                             {"Command3D2", -1, "Frame3D2", 735, 735, 1600, 400, "Connect Basic", true},
-                             {"Command3D4", -1, "Frame3D2", 735, 1260, 1600, 400, "'GO' Commands", true},
-                             {"Label24", -1, "Frame3D2", 1050, 1785, 1065, 330, "Label24", true},
-                         });
+    expectControls(form,
+                   {
+                       {"Command1", -1, nullptr, 4515, 5250, 2115, 525, "CLOSE", true},
+                       {"Panel3D1", -1, nullptr, 4095, 105, 3060, 2745, "Help Text !", true},
+                       {"Frame3D1", -1, nullptr, 105, 0, 3900, 5790, "Rates", true},
+                       {"Frame3D4", -1, "Frame3D1", 210, 315, 3585, 1065, "Standard Setup", true},
+                       {"Label2", -1, "Frame3D4", 105, 210, 345, 330, "+ ", true},
+                       {"Label1", -1, "Frame3D4", 480, 270, 690, 300, "00.00", true},
+                       {"Label8", -1, "Frame3D4", 120, 585, 165, 300, "$", true},
+                       {"Label6", -1, "Frame3D4", 480, 585, 690, 300, "00.00", true},
+                       {"Label21", -1, "Frame3D4", 1365, 315, 1200, 195, "Monthly Basic", true},
+                       {"Label22", -1, "Frame3D4", 2625, 250, 690, 300, "00.00", true},
+                       {"Label5", -1, "Frame3D4", 1470, 630, 945, 195, "Meter Limit", true},
+                       {"Label4", -1, "Frame3D4", 2625, 585, 690, 300, "00.00", true},
+                       {"Frame3D5", -1, "Frame3D1", 210, 1575, 3585, 2535, "Optional Forums", true},
+                       {"Label11", -1, "Frame3D5", 105, 420, 285, 300, "%", true},
+                       {"Label9", -1, "Frame3D5", 795, 420, 690, 300, "00.00", true},
+                       {"Label13", -1, "Frame3D5", 105, 780, 540, 225, "CB", true},
+                       {"Label3", -1, "Frame3D5", 795, 735, 690, 300, "00.00", true},
+                       {"Label14", -1, "Frame3D5", 105, 1095, 435, 225, "ENS", true},
+                       {"Label12", -1, "Frame3D5", 795, 1050, 690, 300, "00.00", true},
+                       {"Frame3D3", -1, "Frame3D1", 210, 4200, 3585, 1380, "Line Charges", true},
+                       {"Label10", -1, "Frame3D3", 1480, 315, 840, 195, "CIS Basic", true},
+                       {"Label18", -1, "Frame3D3", 2535, 315, 720, 195, "Network", true},
+                       {"Label19", -1, "Frame3D3", 210, 570, 885, 195, "PrimeTime", true},
+                       {"Label20", -1, "Frame3D3", 210, 870, 885, 195, "Non-Prime", true},
+                       {"Label7", -1, "Frame3D3", 1575, 540, 690, 300, "00.00", true},
+                       {"Label15", -1, "Frame3D3", 1590, 870, 690, 300, "00.00", true},
+                       {"Label16", -1, "Frame3D3", 2595, 525, 690, 300, "00.00", true},
+                       {"Label17", -1, "Frame3D3", 2595, 870, 690, 300, "00.00", true},
+                       {"Insert", -1, "Frame3D1", 0, 0, 3795, 5790, "Insert ", false},
+                       {"Label23", -1, "Insert", 630, 500, 2640, 2600, "Label23", true},
+                       {"Text1", -1, "Insert", 735, 3150, 2325, 435, "Insert Values", true},
+                       {"Command3D1", -1, "Insert", 945, 3675, 1800, 540, "Save", true},
+                       {"Command3D5", -1, "Insert", 1260, 4515, 1065, 435, "Cancel", true},
+                       {"Frame3D2", -1, nullptr, 4095, 2940, 3060, 2220, "Startup", true},
+                       {"Command3D3", -1, "Frame3D2", 735, 210, 1600, 400, "Wincim", true},
+                       {"Command3D2", -1, "Frame3D2", 735, 735, 1600, 400, "Connect Basic", true},
+                       {"Command3D4", -1, "Frame3D2", 735, 1260, 1600, 400, "'GO' Commands", true},
+                       {"Label24", -1, "Frame3D2", 1050, 1785, 1065, 330, "Label24", true},
+                   });
 
     // Bevel widths and font sizes the design gives.
     struct Size
@@ -310,10 +324,11 @@ TEST(WINDOWS, Setupform)
         int bevel; // -1: not a 3-D button
     };
     const Size sizes[] = {
-        {"Command1", 12, -1},   {"Panel3D1", 12, -1},  {"Label2", 18, -1},    {"Label8", 12, -1},
-        {"Label11", 12, -1},    {"Insert", 13.5, -1},  {"Label23", 12, -1},   {"Text1", 12, -1},
-        {"Command3D1", 12, 5},  {"Command3D5", 8.25, 5}, {"Command3D3", 8.25, 5}, {"Command3D2", 8.25, 5},
-        {"Command3D4", 8.25, 5}, {"Label24", 12, -1},   {"Label21", 8.25, -1},
+        {"Command1", 12, -1},    {"Panel3D1", 12, -1},    {"Label2", 18, -1},
+        {"Label8", 12, -1},      {"Label11", 12, -1},     {"Insert", 13.5, -1},
+        {"Label23", 12, -1},     {"Text1", 12, -1},       {"Command3D1", 12, 5},
+        {"Command3D5", 8.25, 5}, {"Command3D3", 8.25, 5}, {"Command3D2", 8.25, 5},
+        {"Command3D4", 8.25, 5}, {"Label24", 12, -1},     {"Label21", 8.25, -1},
     };
     for (const Size &s : sizes) {
         SCOPED_TRACE(s.name);
@@ -334,11 +349,13 @@ TEST(WINDOWS, Setupform)
         QColor colour;
         bool centred;
     };
-    const QColor red(255, 0, 0), green(0, 255, 0), yellow(255, 255, 0), white(255, 255, 255), cyan(0, 255, 255);
+    const QColor red(255, 0, 0), green(0, 255, 0), yellow(255, 255, 0), white(255, 255, 255),
+        cyan(0, 255, 255);
     const Display displays[] = {
-        {"Label1", red, true},     {"Label6", green, true},  {"Label22", yellow, true}, {"Label4", yellow, true},
-        {"Label9", white, true},   {"Label3", green, false}, {"Label12", red, false},   {"Label7", cyan, false},
-        {"Label15", cyan, false},  {"Label16", red, false},  {"Label17", red, false},
+        {"Label1", red, true},    {"Label6", green, true}, {"Label22", yellow, true},
+        {"Label4", yellow, true}, {"Label9", white, true}, {"Label3", green, false},
+        {"Label12", red, false},  {"Label7", cyan, false}, {"Label15", cyan, false},
+        {"Label16", red, false},  {"Label17", red, false},
     };
     for (const Display &d : displays) {
         SCOPED_TRACE(d.name);
@@ -351,17 +368,21 @@ TEST(WINDOWS, Setupform)
         EXPECT_EQ(label->alignment().testFlag(Qt::AlignHCenter), d.centred);
     }
     EXPECT_EQ(form.displays().size(), 11u);
-    for (QLabel *label : {form.Label2, form.Label8, form.Label11, form.Label13, form.Label14, form.Label21, form.Label5})
-        EXPECT_FALSE(label->autoFillBackground()) << label->objectName().toStdString(); // transparent
+    for (QLabel *label : {form.Label2, form.Label8, form.Label11, form.Label13, form.Label14,
+                          form.Label21, form.Label5})
+        EXPECT_FALSE(label->autoFillBackground())
+            << label->objectName().toStdString(); // transparent
     EXPECT_EQ(backColour(form.Panel3D1), grey);
     EXPECT_TRUE(form.Label24->alignment().testFlag(Qt::AlignHCenter));
     EXPECT_EQ(form.Label24->lineWidth(), 1);
     EXPECT_EQ(form.Label23->lineWidth(), 1);
     // The entry panel, when shown, covers the three rate frames.
     const QObjectList rateArea = form.Frame3D1->children();
-    for (QWidget *frame : {static_cast<QWidget *>(form.Frame3D4), static_cast<QWidget *>(form.Frame3D5),
-                           static_cast<QWidget *>(form.Frame3D3)})
-        EXPECT_LT(rateArea.indexOf(frame), rateArea.indexOf(form.Insert)) << frame->objectName().toStdString();
+    for (QWidget *frame :
+         {static_cast<QWidget *>(form.Frame3D4), static_cast<QWidget *>(form.Frame3D5),
+          static_cast<QWidget *>(form.Frame3D3)})
+        EXPECT_LT(rateArea.indexOf(frame), rateArea.indexOf(form.Insert))
+            << frame->objectName().toStdString();
     EXPECT_EQ(backColour(form.Label24), QColor(255, 255, 255));
     EXPECT_EQ(form.Label24->frameShape(), QFrame::Box);
     EXPECT_EQ(form.Label23->frameShape(), QFrame::Box);
@@ -381,12 +402,14 @@ TEST(WINDOWS, FontsAreMsSansSerifOrTheSystemSans)
     Form3 log;
     setupform setup;
     const QString systemSans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    const QWidget *widgets[] = {&startup, startup.Command1, &meter, meter.Command3D1, &log, log.Command1,
-                                log.Label1, &setup, setup.Command1, setup.Label1, setup.Insert};
+    const QWidget *widgets[] = {&startup,       startup.Command1, &meter,      meter.Command3D1,
+                                &log,           log.Command1,     log.Label1,  &setup,
+                                setup.Command1, setup.Label1,     setup.Insert};
     for (const QWidget *w : widgets) {
         SCOPED_TRACE(w->objectName().toStdString());
         const QFont f = w->font();
-        const QStringList families = f.families().isEmpty() ? QStringList{f.family()} : f.families();
+        const QStringList families =
+            f.families().isEmpty() ? QStringList{f.family()} : f.families();
         EXPECT_TRUE(families.first() == "MS Sans Serif" || families.first() == systemSans)
             << families.join(",").toStdString();
         EXPECT_EQ(f.styleHint(), QFont::SansSerif);

@@ -40,7 +40,8 @@ private:
     std::unique_ptr<QApplication> m_app;
 };
 
-[[maybe_unused]] ::testing::Environment *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment *const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class CimMainWindowTest : public ::testing::Test
 {
@@ -52,7 +53,8 @@ protected:
         options.startupDialog = true;
         cim = std::make_unique<CimSimulator>(cimWindows, clock, options);
         window = std::make_unique<CimMainWindow>(*cim);
-        cimWindows.SetKeyHandler([this](Hwnd, const std::vector<KeyEvent> &keys) { window->deliverKeys(keys); });
+        cimWindows.SetKeyHandler(
+            [this](Hwnd, const std::vector<KeyEvent> &keys) { window->deliverKeys(keys); });
         EXPECT_TRUE(cim->start().ok());
         window->show();
         window->refresh();
@@ -114,7 +116,8 @@ TEST_F(CimMainWindowTest, KeysGoThroughQtWidgetsAndConnect)
     EXPECT_EQ(field->text(), "BASIC");
     // The typed word is what the desktop shows in the dialog's text field.
     const Hwnd goWindow = tollmark.FindWindow("#32770", "Go");
-    EXPECT_EQ(text(tollmark.GetWindow(tollmark.GetWindow(goWindow, GW_CHILD), GW_HWNDNEXT)), "BASIC");
+    EXPECT_EQ(text(tollmark.GetWindow(tollmark.GetWindow(goWindow, GW_CHILD), GW_HWNDNEXT)),
+              "BASIC");
 
     ASSERT_TRUE(tollmark.SendKeys("{ENTER}").ok());
     EXPECT_TRUE(cim->dialogs().empty());
@@ -178,7 +181,8 @@ TEST_F(CimMainWindowTest, WindowStateAndClosingFollowTheWidget)
 {
     window->showMinimized();
     EXPECT_TRUE(cim->minimized());
-    EXPECT_EQ(tollmark.GetWindowLong(cim->mainWindow(), GWL_STYLE), CimSimulator::MainStyle | WS_MINIMIZE);
+    EXPECT_EQ(tollmark.GetWindowLong(cim->mainWindow(), GWL_STYLE),
+              CimSimulator::MainStyle | WS_MINIMIZE);
     window->showNormal();
     EXPECT_FALSE(cim->minimized());
     // And the other way: the script minimises, the widget follows.

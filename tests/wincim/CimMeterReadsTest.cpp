@@ -29,16 +29,16 @@ struct CimHandles
 // markers as the meter uses.
 struct MeterView
 {
-    bool connected = false;       // a ribbon child among the first 18 reads "Disconnect..."
-    Hwnd connectionChild = 0;     // that child
-    Hwnd leaveChild = 0;          // a ribbon child among the first 18 reading "Leave..."
-    std::string status;           // the status field, read through a buffer of 50
-    std::string area;             // description of a surcharged area ("" when none)
-    std::string areaRate;         // and its rate
-    std::string plusWindow;       // description of an active document marked "+"
+    bool connected = false;   // a ribbon child among the first 18 reads "Disconnect..."
+    Hwnd connectionChild = 0; // that child
+    Hwnd leaveChild = 0;      // a ribbon child among the first 18 reading "Leave..."
+    std::string status;       // the status field, read through a buffer of 50
+    std::string area;         // description of a surcharged area ("" when none)
+    std::string areaRate;     // and its rate
+    std::string plusWindow;   // description of an active document marked "+"
     Hwnd topDocument = 0;
-    bool terminal = false;        // a dialog or the active document titled "Ter..."
-    bool minimized = false;       // the style quotient test
+    bool terminal = false;  // a dialog or the active document titled "Ter..."
+    bool minimized = false; // the style quotient test
 };
 
 // The client's window functions, noting what another program could see the moment the main
@@ -49,7 +49,8 @@ public:
     using ModelWindowSystem::ModelWindowSystem;
     bool dialogBeforeMain = false;
 
-    Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text, std::int32_t style) override
+    Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
+                      std::int32_t style) override
     {
         const Hwnd made = ModelWindowSystem::CreateWindow(parent, className, text, style);
         if (parent == 0 && className == "Cim:Main")
@@ -139,7 +140,8 @@ protected:
         Hwnd child = tollmark.GetWindow(h.ribbon, GW_CHILD);
         for (int button = 1; button <= 18; ++button) {
             const std::string text = read(child, 50);
-            if (!v.connected && (startsWith(text, "Disconnect") || startsWith(text, "DISCONNECT"))) {
+            if (!v.connected &&
+                (startsWith(text, "Disconnect") || startsWith(text, "DISCONNECT"))) {
                 v.connected = true;
                 v.connectionChild = child;
             }
@@ -166,13 +168,15 @@ protected:
                 v.areaRate = "NewsRate";
             }
         }
-        if (v.leaveChild && startsWith(read(tollmark.FindWindow("#32770", std::nullopt), 50), "Ter"))
+        if (v.leaveChild &&
+            startsWith(read(tollmark.FindWindow("#32770", std::nullopt), 50), "Ter"))
             v.terminal = true;
         v.topDocument = tollmark.GetTopWindow(h.mdiClient);
         const std::string top = read(v.topDocument, 50);
         if (startsWith(top, "Ter"))
             v.terminal = true;
-        if (const std::size_t plus = positionOf(top, "+"); plus > 0 && positionOf(read(v.topDocument, 55), "+") > 0)
+        if (const std::size_t plus = positionOf(top, "+");
+            plus > 0 && positionOf(read(v.topDocument, 55), "+") > 0)
             v.plusWindow = trimmed(top.substr(0, plus));
         v.minimized = std::nearbyint(tollmark.GetWindowLong(h.main, GWL_STYLE) / 200000000.0) == 5;
         return v;
@@ -220,22 +224,23 @@ TEST_F(CimMeterReadsTest, EachCatalogueWordReadsAsTheMeterExpects)
 {
     struct Case
     {
-        const char *go;       // as the start option types it
+        const char *go; // as the start option types it
         bool leave;
         const char *status;
-        const char *area;     // surcharged area description
+        const char *area; // surcharged area description
         const char *rate;
-        const char *plus;     // forum window description
+        const char *plus; // forum window description
         bool terminal;
     };
-    for (const Case &c : {Case{"BASIC", false, "Basic Services", "", "", "", false},
-                          Case{"mail", true, "Basic Services", "", "", "", false},
-                          Case{"QUOTES", true, "Extended Services", "Stock Quotes +", "ExtendedRate", "", false},
-                          Case{"IQuest", true, "Extended Services", "Research Library $", "PremiumRate", "", false},
-                          Case{"CB", true, "Extended Services", "CB Simulator", "CBRate", "", false},
-                          Case{"ENS", true, "Extended Services", "Executive News Service", "NewsRate", "", false},
-                          Case{"PCFORUM", false, "Basic Services", "", "", "PC Forum +", false},
-                          Case{"TERMINAL", false, "Basic Services", "", "", "", true}}) {
+    for (const Case &c :
+         {Case{"BASIC", false, "Basic Services", "", "", "", false},
+          Case{"mail", true, "Basic Services", "", "", "", false},
+          Case{"QUOTES", true, "Extended Services", "Stock Quotes +", "ExtendedRate", "", false},
+          Case{"IQuest", true, "Extended Services", "Research Library $", "PremiumRate", "", false},
+          Case{"CB", true, "Extended Services", "CB Simulator", "CBRate", "", false},
+          Case{"ENS", true, "Extended Services", "Executive News Service", "NewsRate", "", false},
+          Case{"PCFORUM", false, "Basic Services", "", "", "PC Forum +", false},
+          Case{"TERMINAL", false, "Basic Services", "", "", "", true}}) {
         SCOPED_TRACE(c.go);
         cim.reset();
         startClient();

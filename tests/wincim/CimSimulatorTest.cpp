@@ -63,13 +63,15 @@ protected:
     std::vector<std::string> children(Hwnd parent)
     {
         std::vector<std::string> out;
-        for (Hwnd w = tollmark.GetWindow(parent, GW_CHILD); w; w = tollmark.GetWindow(w, GW_HWNDNEXT))
+        for (Hwnd w = tollmark.GetWindow(parent, GW_CHILD); w;
+             w = tollmark.GetWindow(w, GW_HWNDNEXT))
             out.push_back(className(w) + ":" + text(w));
         return out;
     }
     Hwnd childOfClass(Hwnd parent, std::string_view prefix)
     {
-        for (Hwnd w = tollmark.GetWindow(parent, GW_CHILD); w; w = tollmark.GetWindow(w, GW_HWNDNEXT))
+        for (Hwnd w = tollmark.GetWindow(parent, GW_CHILD); w;
+             w = tollmark.GetWindow(w, GW_HWNDNEXT))
             if (startsWith(className(w), prefix))
                 return w;
         return 0;
@@ -79,7 +81,8 @@ protected:
     std::vector<std::string> ribbonTexts()
     {
         std::vector<std::string> out;
-        for (Hwnd w = tollmark.GetWindow(ribbon(), GW_CHILD); w; w = tollmark.GetWindow(w, GW_HWNDNEXT))
+        for (Hwnd w = tollmark.GetWindow(ribbon(), GW_CHILD); w;
+             w = tollmark.GetWindow(w, GW_HWNDNEXT))
             out.push_back(text(w));
         return out;
     }
@@ -113,9 +116,12 @@ TEST_F(CimSimulatorTest, PublishesTheClientWindowTree)
     EXPECT_EQ(title(), "Compuserve Information Manager");
     EXPECT_EQ(tollmark.GetWindowLong(main(), GWL_STYLE), 0x16CF0000);
     EXPECT_EQ(model.activeWindow(), main());
-    EXPECT_EQ(children(main()), (std::vector<std::string>{"msctls_statusbar32:Not connected", "MDIClient:", "RibbonClass:"}));
-    EXPECT_EQ(children(ribbon()), (std::vector<std::string>{"Button:Connect", "Button:Mail", "Button:Forums", "Button:News",
-                                                            "Button:Go", "Button:Terminal", "Static:Basic Services"}));
+    EXPECT_EQ(children(main()), (std::vector<std::string>{"msctls_statusbar32:Not connected",
+                                                          "MDIClient:", "RibbonClass:"}));
+    EXPECT_EQ(
+        children(ribbon()),
+        (std::vector<std::string>{"Button:Connect", "Button:Mail", "Button:Forums", "Button:News",
+                                  "Button:Go", "Button:Terminal", "Static:Basic Services"}));
     EXPECT_TRUE(tollmark.IsWindowVisible(childOfClass(ribbon(), "Static")));
     EXPECT_EQ(tollmark.GetTopWindow(mdi()), 0);
     EXPECT_FALSE(tollmark.FindWindow("#32770", std::nullopt));
@@ -132,8 +138,9 @@ TEST_F(CimSimulatorTest, ScriptConnectsEntersAnExtendedAreaAndLeaves)
 
     runTo(5);
     EXPECT_EQ(title(), "Service: Stock Quotes +");
-    EXPECT_EQ(ribbonTexts(), (std::vector<std::string>{"Disconnect", "Leave", "Mail", "Forums", "News", "Go", "Terminal",
-                                                       "Extended Services"}));
+    EXPECT_EQ(ribbonTexts(),
+              (std::vector<std::string>{"Disconnect", "Leave", "Mail", "Forums", "News", "Go",
+                                        "Terminal", "Extended Services"}));
     EXPECT_EQ(status(), "Extended Services");
     // The meter's description: from the 10th character, as long as the position of "+".
     EXPECT_EQ(middle(title(), 10, positionOf(title(), "+")), "Stock Quotes +");
@@ -152,15 +159,24 @@ TEST_F(CimSimulatorTest, ScriptConnectsEntersAnExtendedAreaAndLeaves)
 
 TEST_F(CimSimulatorTest, EveryGoWordOfTheCatalogueFromOffLine)
 {
-    struct Case { const char *word; const char *title; const char *status; bool leave; const char *document; };
-    for (const Case &c : {Case{"BASIC", "Compuserve Information Manager", "Basic Services", false, ""},
-                          {"MAIL", "Service: Mail Center", "Basic Services", true, ""},
-                          {"QUOTES", "Service: Stock Quotes +", "Extended Services", true, ""},
-                          {"iquest", "Service: Research Library $", "Extended Services", true, ""},
-                          {"CB", "Service: CB Simulator", "Extended Services", true, ""},
-                          {"Ens", "Service: Executive News", "Extended Services", true, ""},
-                          {"PCFORUM", "Compuserve Information Manager", "Basic Services", false, "PC Forum +"},
-                          {"TERMINAL", "Compuserve Information Manager", "Basic Services", false, "Terminal Emulation"}}) {
+    struct Case
+    {
+        const char *word;
+        const char *title;
+        const char *status;
+        bool leave;
+        const char *document;
+    };
+    for (const Case &c :
+         {Case{"BASIC", "Compuserve Information Manager", "Basic Services", false, ""},
+          {"MAIL", "Service: Mail Center", "Basic Services", true, ""},
+          {"QUOTES", "Service: Stock Quotes +", "Extended Services", true, ""},
+          {"iquest", "Service: Research Library $", "Extended Services", true, ""},
+          {"CB", "Service: CB Simulator", "Extended Services", true, ""},
+          {"Ens", "Service: Executive News", "Extended Services", true, ""},
+          {"PCFORUM", "Compuserve Information Manager", "Basic Services", false, "PC Forum +"},
+          {"TERMINAL", "Compuserve Information Manager", "Basic Services", false,
+           "Terminal Emulation"}}) {
         SCOPED_TRACE(c.word);
         cim.reset();
         elapsed = 0;
@@ -285,18 +301,21 @@ TEST_F(CimSimulatorTest, AnotherAreaIsReachedByWayOfTheTopLevel)
 
 TEST_F(CimSimulatorTest, DocumentsAreOrderedActiveFirstAndGoDocumentsEndWithTheConnection)
 {
-    startWith("0 go PCFORUM\n2 open In-Basket\n3 go TERMINAL\n4 activate pc forum +\n5 open In-Basket\n"
-              "6 disconnect\n7 close in-basket\n");
+    startWith(
+        "0 go PCFORUM\n2 open In-Basket\n3 go TERMINAL\n4 activate pc forum +\n5 open In-Basket\n"
+        "6 disconnect\n7 close in-basket\n");
     runTo(1);
     EXPECT_EQ(children(mdi()), (std::vector<std::string>{"Cim:Forum:PC Forum +"}));
     runTo(3);
-    EXPECT_EQ(children(mdi()), (std::vector<std::string>{"Cim:Terminal:Terminal Emulation", "Cim:Document:In-Basket",
-                                                         "Cim:Forum:PC Forum +"}));
+    EXPECT_EQ(children(mdi()),
+              (std::vector<std::string>{"Cim:Terminal:Terminal Emulation", "Cim:Document:In-Basket",
+                                        "Cim:Forum:PC Forum +"}));
     runTo(4);
     EXPECT_EQ(topDocument(), "PC Forum +");
     runTo(5);
-    EXPECT_EQ(children(mdi()), (std::vector<std::string>{"Cim:Document:In-Basket", "Cim:Forum:PC Forum +",
-                                                         "Cim:Terminal:Terminal Emulation"}));
+    EXPECT_EQ(children(mdi()),
+              (std::vector<std::string>{"Cim:Document:In-Basket", "Cim:Forum:PC Forum +",
+                                        "Cim:Terminal:Terminal Emulation"}));
     runTo(6);
     EXPECT_EQ(children(mdi()), (std::vector<std::string>{"Cim:Document:In-Basket"}));
     runTo(7);
@@ -308,7 +327,9 @@ TEST_F(CimSimulatorTest, MinimizeAndMaximizeShowInTheStyle)
 {
     startWith("2 minimize\n4 restore\n");
     // The meter's test: the style divided by 200000000, rounded, equals 5 only while minimised.
-    auto quotient = [&] { return std::nearbyint(tollmark.GetWindowLong(main(), GWL_STYLE) / 200000000.0); };
+    auto quotient = [&] {
+        return std::nearbyint(tollmark.GetWindowLong(main(), GWL_STYLE) / 200000000.0);
+    };
     EXPECT_EQ(quotient(), 2);
     runTo(2);
     EXPECT_EQ(tollmark.GetWindowLong(main(), GWL_STYLE), 0x16CF0000 | WS_MINIMIZE);
@@ -332,7 +353,8 @@ TEST_F(CimSimulatorTest, KeystrokesCtrlGBasicEnterConnect)
     const Hwnd go = tollmark.FindWindow("#32770", "Go");
     ASSERT_NE(go, 0);
     EXPECT_EQ(model.activeWindow(), go);
-    EXPECT_EQ(children(go), (std::vector<std::string>{"Static:Service:", "Edit:", "Button:OK", "Button:Cancel"}));
+    EXPECT_EQ(children(go),
+              (std::vector<std::string>{"Static:Service:", "Edit:", "Button:OK", "Button:Cancel"}));
     ASSERT_TRUE(tollmark.SendKeys("BASIC").ok());
     EXPECT_EQ(text(childOfClass(go, "Edit")), "BASIC");
     ASSERT_TRUE(tollmark.SendKeys("{ENTER}").ok());
@@ -363,7 +385,8 @@ TEST_F(CimSimulatorTest, GoDialogEditsCancelsAndNamesUnknownServices)
     const Hwnd notFound = tollmark.FindWindow("#32770", "Go");
     ASSERT_NE(notFound, 0);
     EXPECT_NE(notFound, go);
-    EXPECT_EQ(children(notFound), (std::vector<std::string>{"Static:Service not found", "Button:OK"}));
+    EXPECT_EQ(children(notFound),
+              (std::vector<std::string>{"Static:Service not found", "Button:OK"}));
     runTo(4);
     EXPECT_EQ(connectionButton(), "Connect");
     type("{ENTER}");
@@ -378,7 +401,8 @@ TEST_F(CimSimulatorTest, StartupDialogAndScriptDialogsCloseWithEnter)
 {
     CimOptions options;
     options.startupDialog = true;
-    startWith("3 dialog Terminal Settings\n5 close-dialog terminal settings\n6 close-dialog Terminal Settings\n"
+    startWith("3 dialog Terminal Settings\n5 close-dialog terminal settings\n6 close-dialog "
+              "Terminal Settings\n"
               "7 dialog Terminal\n",
               options);
     const Hwnd welcome = tollmark.FindWindow("#32770", std::nullopt);
@@ -394,7 +418,8 @@ TEST_F(CimSimulatorTest, StartupDialogAndScriptDialogsCloseWithEnter)
     EXPECT_EQ(text(tollmark.FindWindow("#32770", std::nullopt)), "Terminal Settings");
     runTo(6);
     EXPECT_FALSE(tollmark.FindWindow("#32770", std::nullopt));
-    EXPECT_EQ(notices, std::vector<std::string>{"script line 3: no dialog titled \"Terminal Settings\""});
+    EXPECT_EQ(notices,
+              std::vector<std::string>{"script line 3: no dialog titled \"Terminal Settings\""});
     runTo(7);
     EXPECT_TRUE(startsWith(text(tollmark.FindWindow("#32770", std::nullopt)), "Ter"));
     type("{ENTER}");

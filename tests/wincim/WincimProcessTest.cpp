@@ -67,8 +67,9 @@ protected:
 
     void startServer()
     {
-        server = std::make_unique<Process>(std::vector<std::string>{DESKTOP_SERVER, "--socket", socket},
-                                           folder.str() + "/server.log");
+        server =
+            std::make_unique<Process>(std::vector<std::string>{DESKTOP_SERVER, "--socket", socket},
+                                      folder.str() + "/server.log");
         ASSERT_TRUE(server->started());
         DesktopClient::Options options;
         options.socketPath = socket;
@@ -84,9 +85,11 @@ protected:
 TEST_F(WincimProcessTest, KeystrokesThroughTheDesktopConnectTheClient)
 {
     startServer();
-    Process wincim({WINCIM_EXE, "--socket", socket, "--startup-dialog"}, folder.str() + "/wincim.log");
+    Process wincim({WINCIM_EXE, "--socket", socket, "--startup-dialog"},
+                   folder.str() + "/wincim.log");
     // The dialog comes first, so it is there once the main window is; wait for the main window.
-    ASSERT_TRUE(eventually([&] { return observer.FindWindow("Cim:Main", std::nullopt) != 0; })) << log("wincim.log");
+    ASSERT_TRUE(eventually([&] { return observer.FindWindow("Cim:Main", std::nullopt) != 0; }))
+        << log("wincim.log");
     EXPECT_NE(observer.FindWindow("#32770", "Welcome"), 0);
     const Hwnd main = observer.FindWindow("Cim:Main", std::nullopt);
     EXPECT_EQ(text(observer, main), "Compuserve Information Manager");
@@ -120,15 +123,18 @@ TEST_F(WincimProcessTest, AScriptRunsAndExits)
 {
     startServer();
     folder.write("session.txt", "0 connect\n0 go QUOTES\n2 close No Such Document\n3 exit\n");
-    Process wincim({WINCIM_EXE, "--socket", socket, "--connect-delay", "0"}, folder.str() + "/wincim.log",
+    Process wincim({WINCIM_EXE, "--socket", socket, "--connect-delay", "0"},
+                   folder.str() + "/wincim.log",
                    {"WINCIM_SCRIPT=" + folder.str() + "/ignored.txt"});
     // With arguments the variable is not consulted: its file does not exist, yet the client runs.
-    ASSERT_TRUE(eventually([&] { return observer.FindWindow("Cim:Main", std::nullopt) != 0; })) << log("wincim.log");
+    ASSERT_TRUE(eventually([&] { return observer.FindWindow("Cim:Main", std::nullopt) != 0; }))
+        << log("wincim.log");
 
     // Started without arguments, as Tollmark starts it: the script comes from $WINCIM_SCRIPT.
     // The desktop is found through $TOLLMARK_DESKTOP.
-    Process scripted({WINCIM_EXE}, folder.str() + "/scripted.log",
-                     {"WINCIM_SCRIPT=" + folder.str() + "/session.txt", "TOLLMARK_DESKTOP=" + socket});
+    Process scripted(
+        {WINCIM_EXE}, folder.str() + "/scripted.log",
+        {"WINCIM_SCRIPT=" + folder.str() + "/session.txt", "TOLLMARK_DESKTOP=" + socket});
     ASSERT_TRUE(eventually([&] {
         const Hwnd main = observer.FindWindow("Cim:Main", "Service: Stock Quotes +");
         return main != 0;
@@ -137,15 +143,21 @@ TEST_F(WincimProcessTest, AScriptRunsAndExits)
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0) << log("scripted.log");
     EXPECT_EQ(observer.FindWindow("Cim:Main", "Service: Stock Quotes +"), 0);
-    EXPECT_NE(log("scripted.log").find("session.txt: script line 3: no document titled \"No Such Document\""),
+    EXPECT_NE(log("scripted.log")
+                  .find("session.txt: script line 3: no document titled \"No Such Document\""),
               std::string::npos)
         << log("scripted.log");
 }
 
 TEST_F(WincimProcessTest, ABadScriptIsRefusedNamingItsLine)
 {
-    folder.write("bad.txt", "# two good lines, then a bad one\n0 connect\n5 go QUOTES\n7 fly away\n");
-    struct Case { std::vector<std::string> command; std::vector<std::string> environment; };
+    folder.write("bad.txt",
+                 "# two good lines, then a bad one\n0 connect\n5 go QUOTES\n7 fly away\n");
+    struct Case
+    {
+        std::vector<std::string> command;
+        std::vector<std::string> environment;
+    };
     for (const Case &c : {Case{{WINCIM_EXE, "--script", folder.str() + "/bad.txt"}, {}},
                           Case{{WINCIM_EXE}, {"WINCIM_SCRIPT=" + folder.str() + "/bad.txt"}}}) {
         // No desktop listens at this socket; the script is refused before the client looks for one.
@@ -156,9 +168,11 @@ TEST_F(WincimProcessTest, ABadScriptIsRefusedNamingItsLine)
         const std::optional<int> code = wincim.exitCode(std::chrono::seconds(20));
         ASSERT_TRUE(code);
         EXPECT_EQ(*code, 2);
-        EXPECT_EQ(log("bad.log"), "wincim.exe: " + folder.str() + "/bad.txt: line 4: unknown action \"fly\"\n");
+        EXPECT_EQ(log("bad.log"),
+                  "wincim.exe: " + folder.str() + "/bad.txt: line 4: unknown action \"fly\"\n");
     }
-    Process missing({WINCIM_EXE, "--script", folder.str() + "/missing.txt"}, folder.str() + "/missing.log");
+    Process missing({WINCIM_EXE, "--script", folder.str() + "/missing.txt"},
+                    folder.str() + "/missing.log");
     EXPECT_EQ(missing.exitCode(std::chrono::seconds(20)), 2);
     EXPECT_NE(log("missing.log").find("missing.txt"), std::string::npos);
 }

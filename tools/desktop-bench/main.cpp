@@ -35,7 +35,9 @@ struct Figures
 Figures figuresOf(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[static_cast<std::size_t>(q * double(samples.size() - 1))]; };
+    auto at = [&](double q) {
+        return samples[static_cast<std::size_t>(q * double(samples.size() - 1))];
+    };
     return {at(0.5), at(0.9), at(0.99)};
 }
 
@@ -51,7 +53,9 @@ int main(int argc, char **argv)
     }
     std::string server = DesktopPaths::serverProgram();
     if (server.empty()) {
-        std::fprintf(stderr, "tollmark-desktop-bench: tollmark-desktop not found; set TOLLMARK_DESKTOP_SERVER\n");
+        std::fprintf(
+            stderr,
+            "tollmark-desktop-bench: tollmark-desktop not found; set TOLLMARK_DESKTOP_SERVER\n");
         return 1;
     }
     char folderTemplate[] = "/tmp/tollmark-bench-XXXXXX";
@@ -96,7 +100,8 @@ int main(int argc, char **argv)
         Hwnd main = owner.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", 0x16CF0000);
         Hwnd ribbon = owner.CreateWindow(main, "RibbonClass", "", WS_CHILD | WS_VISIBLE);
         for (int i = 0; i < 18; ++i)
-            owner.CreateWindow(ribbon, i == 0 ? "Static" : "Button", i == 0 ? "Basic Services" : "Button " + std::to_string(i),
+            owner.CreateWindow(ribbon, i == 0 ? "Static" : "Button",
+                               i == 0 ? "Basic Services" : "Button " + std::to_string(i),
                                WS_CHILD | WS_VISIBLE);
         Hwnd first = observer.GetWindow(ribbon, GW_CHILD);
         char buffer[256];
@@ -119,7 +124,8 @@ int main(int argc, char **argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             auto t0 = Clock::now();
             seen = 0;
-            for (Hwnd w = observer.GetWindow(ribbon, GW_CHILD); w; w = observer.GetWindow(w, GW_HWNDNEXT)) {
+            for (Hwnd w = observer.GetWindow(ribbon, GW_CHILD); w;
+                 w = observer.GetWindow(w, GW_HWNDNEXT)) {
                 observer.GetWindowText(w, buffer, sizeof buffer);
                 ++seen;
             }
@@ -133,17 +139,23 @@ int main(int argc, char **argv)
             observer.GetWindowText(first, buffer, sizeof buffer);
             cold.push_back(micros(Clock::now() - t0));
         }
-        Figures q = figuresOf(single), r = figuresOf(scan), c = figuresOf(cold), ps = figuresOf(pausedScan);
-        std::printf("first query after a 2 ms pause (300 queries): median %.1f us, p90 %.1f us\n", c.median, c.p90);
-        std::printf("GetWindowText round trip (%d queries): median %.1f us, p90 %.1f us, p99 %.1f us  (goal: under 20 us)\n",
+        Figures q = figuresOf(single), r = figuresOf(scan), c = figuresOf(cold),
+                ps = figuresOf(pausedScan);
+        std::printf("first query after a 2 ms pause (300 queries): median %.1f us, p90 %.1f us\n",
+                    c.median, c.p90);
+        std::printf("GetWindowText round trip (%d queries): median %.1f us, p90 %.1f us, p99 %.1f "
+                    "us  (goal: under 20 us)\n",
                     queries, q.median, q.p90, q.p99);
-        std::printf("ribbon scan, %d children, GetWindowText + GetWindow each (%d scans): median %.1f us, p90 %.1f us, "
+        std::printf("ribbon scan, %d children, GetWindowText + GetWindow each (%d scans): median "
+                    "%.1f us, p90 %.1f us, "
                     "p99 %.1f us  (goal: under 1000 us)\n",
                     seen, scans, r.median, r.p90, r.p99);
-        std::printf("ribbon scan after a 2 ms pause (300 scans): median %.1f us, p90 %.1f us  (goal: under 1000 us)\n",
+        std::printf("ribbon scan after a 2 ms pause (300 scans): median %.1f us, p90 %.1f us  "
+                    "(goal: under 1000 us)\n",
                     ps.median, ps.p90);
         if (seen != 18 || !observer.isConnected()) {
-            std::fprintf(stderr, "tollmark-desktop-bench: the scan saw %d children, not 18\n", seen);
+            std::fprintf(stderr, "tollmark-desktop-bench: the scan saw %d children, not 18\n",
+                         seen);
             rc = 1;
         }
     }

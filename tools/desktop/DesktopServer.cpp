@@ -40,7 +40,8 @@ sockaddr_un addressOf(const std::string &path)
 } // namespace
 
 DesktopServer::DesktopServer(Options options)
-    : m_options(std::move(options)), m_spin(::sysconf(_SC_NPROCESSORS_ONLN) > 1) // on one processor it would only delay the program
+    : m_options(std::move(options)), m_spin(::sysconf(_SC_NPROCESSORS_ONLN) >
+                                            1) // on one processor it would only delay the program
 {
 }
 
@@ -53,8 +54,11 @@ DesktopServer::~DesktopServer()
     if (m_signals >= 0)
         ::close(m_signals);
     // Remove the socket file unless another server has taken the path over since.
-    struct stat st{};
-    if (m_ownsSocketFile && ::lstat(m_options.socketPath.c_str(), &st) == 0 && st.st_ino == m_socketInode)
+    struct stat st
+    {
+    };
+    if (m_ownsSocketFile && ::lstat(m_options.socketPath.c_str(), &st) == 0 &&
+        st.st_ino == m_socketInode)
         ::unlink(m_options.socketPath.c_str());
 }
 
@@ -68,7 +72,8 @@ std::string DesktopServer::describe(const Connection &c) const
 {
     if (c.program == 0)
         return "a program that had not said hello";
-    return "program " + std::to_string(c.program) + (c.name.empty() ? std::string() : " (" + c.name + ")");
+    return "program " + std::to_string(c.program) +
+           (c.name.empty() ? std::string() : " (" + c.name + ")");
 }
 
 Status DesktopServer::listen()
@@ -78,12 +83,15 @@ Status DesktopServer::listen()
         return s;
     sockaddr_un addr = addressOf(path);
 
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode))
             return Status::failure(path + ": exists and is not a socket");
         int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool alive = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        bool alive =
+            probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
         if (probe >= 0)
             ::close(probe);
         if (alive)
@@ -141,7 +149,8 @@ int DesktopServer::run()
             wake = idleSince + m_options.idleExit;
         for (auto &[serial, p] : m_pending)
             wake = std::min(wake, p.deadline);
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+        auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
         int timeout = wait <= 0 ? 0 : static_cast<int>(std::min<long long>(wait + 1, 3600 * 1000));
         // Programs ask in bursts (a meter scan is some forty queries back to back). Right after
         // serving one the server keeps looking for the next instead of sleeping, for a fraction
@@ -187,7 +196,8 @@ void DesktopServer::accept()
             return; // EAGAIN, or a connection that went away before we took it
         ucred peer{};
         socklen_t len = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) {
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 ||
+            peer.uid != ::geteuid()) {
             log("refused a connection from user " + std::to_string(peer.uid));
             ::close(fd);
             continue;
@@ -217,8 +227,9 @@ void DesktopServer::readFrom(std::uint64_t id)
         Connection &conn = m_connections.at(id);
         if (pos >= conn.input.size())
             break;
-        FrameCodec::Decoded d = FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(conn.input.data()) + pos,
-                                                   conn.input.size() - pos);
+        FrameCodec::Decoded d =
+            FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(conn.input.data()) + pos,
+                               conn.input.size() - pos);
         if (d.state == FrameCodec::Decoded::State::NeedMore)
             break;
         if (d.state == FrameCodec::Decoded::State::Malformed) {
@@ -275,7 +286,8 @@ void DesktopServer::reply(std::uint64_t id, DesktopMessage message)
         writeTo(id);
 }
 
-void DesktopServer::replyStatus(std::uint64_t id, std::uint32_t serial, bool ok, const std::string &text)
+void DesktopServer::replyStatus(std::uint64_t id, std::uint32_t serial, bool ok,
+                                const std::string &text)
 {
     DesktopMessage r;
     r.type = MessageType::StatusReply;
@@ -304,8 +316,9 @@ void DesktopServer::drop(std::uint64_t id, const std::string &why)
         if (p->second.receiver == id) {
             PendingKeys keys = p->second;
             p = m_pending.erase(p);
-            replyStatus(keys.sender, keys.senderSerial, false,
-                        "The program of the active window ended before it processed the keystrokes");
+            replyStatus(
+                keys.sender, keys.senderSerial, false,
+                "The program of the active window ended before it processed the keystrokes");
         } else if (p->second.sender == id) {
             p = m_pending.erase(p);
         } else {
@@ -323,7 +336,8 @@ void DesktopServer::expireKeys()
             p = m_pending.erase(p);
             replyStatus(keys.sender, keys.senderSerial, false,
                         "The program of the active window did not process the keystrokes within " +
-                            std::to_string(m_options.keyTimeout.count() / 1000.0).substr(0, 3) + " s");
+                            std::to_string(m_options.keyTimeout.count() / 1000.0).substr(0, 3) +
+                            " s");
         } else {
             ++p;
         }
@@ -334,7 +348,8 @@ bool DesktopServer::handle(std::uint64_t id, const DesktopMessage &m, std::strin
 {
     Connection &c = m_connections.at(id);
     if (!FrameCodec::isRequest(m.type)) {
-        why = "sent message type " + std::to_string(static_cast<int>(m.type)) + ", which only the server sends";
+        why = "sent message type " + std::to_string(static_cast<int>(m.type)) +
+              ", which only the server sends";
         return false;
     }
     if (c.program == 0) {
@@ -389,7 +404,8 @@ bool DesktopServer::handle(std::uint64_t id, const DesktopMessage &m, std::strin
         why = "it said hello twice";
         return false;
     case MessageType::FindWindow:
-        handleReply(m_model.findWindow(m.name, m.flag ? std::optional<std::string_view>(m.text) : std::nullopt));
+        handleReply(m_model.findWindow(m.name, m.flag ? std::optional<std::string_view>(m.text)
+                                                      : std::nullopt));
         return true;
     case MessageType::GetWindow:
         handleReply(m_model.getWindow(m.window, m.number));
@@ -426,13 +442,15 @@ bool DesktopServer::handle(std::uint64_t id, const DesktopMessage &m, std::strin
         }
         std::uint64_t receiver = m_connectionOf.at(m_model.ownerOf(target));
         if (!m_connections.at(receiver).acceptsKeys) {
-            replyStatus(id, m.serial, false, "The program of the active window does not accept keystrokes");
+            replyStatus(id, m.serial, false,
+                        "The program of the active window does not accept keystrokes");
             return true;
         }
         std::uint32_t delivery = m_nextDelivery++;
         if (m_nextDelivery == 0)
             m_nextDelivery = 1;
-        m_pending[delivery] = PendingKeys{id, m.serial, receiver, Clock::now() + m_options.keyTimeout};
+        m_pending[delivery] =
+            PendingKeys{id, m.serial, receiver, Clock::now() + m_options.keyTimeout};
         DesktopMessage k;
         k.type = MessageType::Keys;
         k.serial = delivery;

@@ -15,7 +15,8 @@ using namespace tollmark;
 namespace {
 
 const char Usage[] =
-    "usage: tollmark-desktop [--socket PATH] [--background] [--idle-exit SECONDS] [--key-timeout SECONDS]\n"
+    "usage: tollmark-desktop [--socket PATH] [--background] [--idle-exit SECONDS] [--key-timeout "
+    "SECONDS]\n"
     "  Without --socket it listens on the default path and runs in the background;\n"
     "  with --socket it runs in the foreground unless --background is given.\n";
 
@@ -52,15 +53,18 @@ int main(int argc, char **argv)
             }
         } else if (a == "--key-timeout" && hasValue) {
             // Programs wait 7 s for the answer to their keystrokes; the server must answer first.
-            if (!parseSeconds(argv[++i], options.keyTimeout) || options.keyTimeout > std::chrono::seconds(5)) {
-                std::fprintf(stderr, "tollmark-desktop: --key-timeout needs a number of seconds up to 5\n");
+            if (!parseSeconds(argv[++i], options.keyTimeout) ||
+                options.keyTimeout > std::chrono::seconds(5)) {
+                std::fprintf(stderr,
+                             "tollmark-desktop: --key-timeout needs a number of seconds up to 5\n");
                 return 2;
             }
         } else if (a == "--help" || a == "-h") {
             std::fputs(Usage, stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "tollmark-desktop: unknown or incomplete argument \"%s\"\n%s", a.c_str(), Usage);
+            std::fprintf(stderr, "tollmark-desktop: unknown or incomplete argument \"%s\"\n%s",
+                         a.c_str(), Usage);
             return 2;
         }
     }
@@ -107,7 +111,8 @@ int main(int argc, char **argv)
     if (background) {
         if (listening) {
             std::string logPath = options.socketPath + ".log";
-            int logFile = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+            int logFile = ::open(logPath.c_str(),
+                                 O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
             ::dup2(logFile >= 0 ? logFile : 1, 2);
             if (logFile >= 0)
                 ::close(logFile);

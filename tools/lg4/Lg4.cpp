@@ -16,8 +16,9 @@ namespace tollmark {
 
 namespace {
 
-constexpr const char *Usage = "usage: lg4 print FILE   print the log book as a table\n"
-                              "       lg4 check FILE   report the record count and every damaged record\n";
+constexpr const char *Usage =
+    "usage: lg4 print FILE   print the log book as a table\n"
+    "       lg4 check FILE   report the record count and every damaged record\n";
 
 // Text from a file shown on a terminal: control characters (which could move the cursor or
 // change the terminal's state) become "?".
@@ -28,7 +29,8 @@ std::string printable(const std::string &utf8)
         unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x20 || c == 0x7F) {
             out += '?';
-        } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+        } else if (c == 0xC2 && i + 1 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
             out += '?'; // U+0080 to U+009F
             ++i;
         } else {
@@ -77,7 +79,8 @@ std::optional<LoadedLog> load(const std::string &name, std::ostream &err)
     std::string error;
     auto bytes = readWholeFile(log.path, &error);
     if (!bytes) {
-        err << "lg4: " << (error.empty() ? log.path.string() + ": No such file or directory" : error) << "\n";
+        err << "lg4: "
+            << (error.empty() ? log.path.string() + ": No such file or directory" : error) << "\n";
         return std::nullopt;
     }
     log.content = std::move(*bytes);
@@ -87,7 +90,8 @@ std::optional<LoadedLog> load(const std::string &name, std::ostream &err)
 std::string_view recordAt(const std::string &content, std::int64_t index)
 {
     std::size_t from = static_cast<std::size_t>(index) * LogRecordSize;
-    return from >= content.size() ? std::string_view() : std::string_view(content).substr(from, LogRecordSize);
+    return from >= content.size() ? std::string_view()
+                                  : std::string_view(content).substr(from, LogRecordSize);
 }
 
 // What the file's last bytes are when its length is not a multiple of 70.
@@ -110,16 +114,21 @@ int print(const LoadedLog &log, std::ostream &out)
 {
     std::int64_t n = LogBook::recordCountFor(log.content.size());
     out << log.path.string() << ": " << n << (n == 1 ? " record\n" : " records\n");
-    out << std::setw(6) << "No" << "  " << padded("Description", DescriptionLength) << "  " << padded("Day", 12) << "  "
-        << padded("Time", 5) << "  " << std::setw(16) << "Amount" << "  " << std::setw(16) << "Total" << "\n";
+    out << std::setw(6) << "No"
+        << "  " << padded("Description", DescriptionLength) << "  " << padded("Day", 12) << "  "
+        << padded("Time", 5) << "  " << std::setw(16) << "Amount"
+        << "  " << std::setw(16) << "Total"
+        << "\n";
     std::optional<Currency> running = Currency();
     for (std::int64_t i = 0; i < n; ++i) {
         DecodedLogRecord d = decodeLogRecord(recordAt(log.content, i));
         if (running)
             running = running->plus(d.record.Amount);
-        out << std::setw(6) << i + 1 << "  " << padded(printable(d.record.Description), DescriptionLength) << "  "
-            << padded(stampText(d.day, d.record.Day), 12) << "  " << padded(stampText(d.time, d.record.Time), 5) << "  "
-            << std::setw(16) << fourPlaces(d.record.Amount) << "  " << std::setw(16)
+        out << std::setw(6) << i + 1 << "  "
+            << padded(printable(d.record.Description), DescriptionLength) << "  "
+            << padded(stampText(d.day, d.record.Day), 12) << "  "
+            << padded(stampText(d.time, d.record.Time), 5) << "  " << std::setw(16)
+            << fourPlaces(d.record.Amount) << "  " << std::setw(16)
             << (running ? fourPlaces(*running) : std::string("out of range")) << "\n";
     }
     std::string note = fragmentNote(log.content);
@@ -131,8 +140,8 @@ int print(const LoadedLog &log, std::ostream &out)
 int check(const LoadedLog &log, std::ostream &out)
 {
     std::int64_t n = LogBook::recordCountFor(log.content.size());
-    out << log.path.string() << ": " << n << (n == 1 ? " record, " : " records, ") << log.content.size()
-        << " bytes\n";
+    out << log.path.string() << ": " << n << (n == 1 ? " record, " : " records, ")
+        << log.content.size() << " bytes\n";
     int faults = 0;
     std::optional<Currency> running = Currency();
     for (std::int64_t i = 0; i < n; ++i) {
@@ -172,7 +181,8 @@ int check(const LoadedLog &log, std::ostream &out)
 std::string fourPlaces(Currency amount)
 {
     std::int64_t raw = amount.raw();
-    std::uint64_t magnitude = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
     std::string fraction = std::to_string(magnitude % Currency::Scale);
     fraction.insert(0, 4 - fraction.size(), '0');
     return (raw < 0 ? "-" : "") + std::to_string(magnitude / Currency::Scale) + "." + fraction;

@@ -1,8 +1,10 @@
-// logbook_benchmark: times the log book operations on a log of 100,000 records against plain file I/O.
+// logbook_benchmark: times the log book operations on a log of 100,000 records against plain file
+// I/O.
 //
-// Every figure is the median of 31 rounds, the operations taking turns within a round. Goals: the total within 2 times a plain read of the
-// whole file, the removal of record 1 within 3 times a plain copy of the file. The removal flushes
-// its scratch file to disk, so the copy is shown also with a flush, the fair comparison.
+// Every figure is the median of 31 rounds, the operations taking turns within a round. Goals: the
+// total within 2 times a plain read of the whole file, the removal of record 1 within 3 times a
+// plain copy of the file. The removal flushes its scratch file to disk, so the copy is shown also
+// with a flush, the fair comparison.
 #include "logbook/LogBook.h"
 #include "logbook/LogRecordCodec.h"
 #include "platform/AtomicFile.h"
@@ -65,8 +67,9 @@ void fail(const Status &s)
 
 int main(int argc, char **argv)
 {
-    std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1])
-                                            : std::filesystem::temp_directory_path() / "tollmark-logbook-benchmark";
+    std::filesystem::path folder =
+        argc > 1 ? std::filesystem::path(argv[1])
+                 : std::filesystem::temp_directory_path() / "tollmark-logbook-benchmark";
     std::filesystem::create_directories(folder);
     const std::filesystem::path log = folder / "Tally.lg4";
     const std::filesystem::path copy = folder / "copy.lg4";
@@ -74,8 +77,8 @@ int main(int argc, char **argv)
     std::string content;
     content.reserve(static_cast<std::size_t>(Records) * LogRecordSize);
     for (int i = 0; i < Records; ++i) {
-        LogRecord r{"Prime-Time Basic Charges " + std::to_string(i % 1000), Currency::fromRaw(100 + i % 5000),
-                    "Mon-01/15/96", "10:00"};
+        LogRecord r{"Prime-Time Basic Charges " + std::to_string(i % 1000),
+                    Currency::fromRaw(100 + i % 5000), "Mon-01/15/96", "10:00"};
         LogRecordBytes b = encodeLogRecord(r);
         content.append(b.data(), b.size());
     }
@@ -88,30 +91,43 @@ int main(int argc, char **argv)
     // The floor: one read of the whole file into a buffer of its size. Each round starts from the
     // log of 100,000 records again.
     std::string buffer(content.size(), '\0');
-    Operation readFloor{reset, [&] {
-        std::ifstream in(log, std::ios::binary);
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (static_cast<std::size_t>(in.gcount()) != content.size())
-            std::exit(1);
-    }, {}};
-    Operation plainCopy{nullptr, [&] {
-        std::filesystem::copy_file(log, copy, std::filesystem::copy_options::overwrite_existing);
-    }, {}};
-    Operation flushedCopy{nullptr, [&] {
-        std::filesystem::copy_file(log, copy, std::filesystem::copy_options::overwrite_existing);
-        fail(flushFileToDisk(copy));
-    }, {}};
-    Operation count{nullptr, [&] {
-        std::int64_t n = 0;
-        fail(book.count(n));
-        if (n != Records)
-            std::exit(1);
-    }, {}};
-    Operation total{nullptr, [&] {
-        Currency sum;
-        fail(book.total(sum));
-    }, {}};
-    const LogRecord extra{"Executive News Service", Currency::fromRaw(25000), "Tue-01/16/96", "17:05"};
+    Operation readFloor{reset,
+                        [&] {
+                            std::ifstream in(log, std::ios::binary);
+                            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                            if (static_cast<std::size_t>(in.gcount()) != content.size())
+                                std::exit(1);
+                        },
+                        {}};
+    Operation plainCopy{nullptr,
+                        [&] {
+                            std::filesystem::copy_file(
+                                log, copy, std::filesystem::copy_options::overwrite_existing);
+                        },
+                        {}};
+    Operation flushedCopy{nullptr,
+                          [&] {
+                              std::filesystem::copy_file(
+                                  log, copy, std::filesystem::copy_options::overwrite_existing);
+                              fail(flushFileToDisk(copy));
+                          },
+                          {}};
+    Operation count{nullptr,
+                    [&] {
+                        std::int64_t n = 0;
+                        fail(book.count(n));
+                        if (n != Records)
+                            std::exit(1);
+                    },
+                    {}};
+    Operation total{nullptr,
+                    [&] {
+                        Currency sum;
+                        fail(book.total(sum));
+                    },
+                    {}};
+    const LogRecord extra{"Executive News Service", Currency::fromRaw(25000), "Tue-01/16/96",
+                          "17:05"};
     Operation append{reset, [&] { fail(book.append(extra)); }, {}};
     Operation removal{reset, [&] { fail(book.remove(1)); }, {}};
     measure({&readFloor, &plainCopy, &flushedCopy, &count, &total, &append, &removal}, rounds);
@@ -120,15 +136,19 @@ int main(int argc, char **argv)
 
     double floorMs = median(readFloor.millis), copyMs = median(plainCopy.millis);
     double flushedMs = median(flushedCopy.millis);
-    std::printf("log book of %d records (%zu bytes), median of %d rounds\n", Records, content.size(), rounds);
+    std::printf("log book of %d records (%zu bytes), median of %d rounds\n", Records,
+                content.size(), rounds);
     std::printf("  %-30s %9.3f ms\n", "read the whole file (floor)", floorMs);
     std::printf("  %-30s %9.3f ms\n", "plain copy of the file", copyMs);
     std::printf("  %-30s %9.3f ms\n", "copy of the file, flushed", flushedMs);
-    std::printf("  %-30s %9.3f ms  %6.2f x floor\n", "count", median(count.millis), median(count.millis) / floorMs);
-    std::printf("  %-30s %9.3f ms  %6.2f x floor   (goal: at most 2)\n", "total", median(total.millis),
-                median(total.millis) / floorMs);
-    std::printf("  %-30s %9.3f ms  %6.2f x floor\n", "append", median(append.millis), median(append.millis) / floorMs);
-    std::printf("  %-30s %9.3f ms  %6.2f x copy, %.2f x flushed copy   (goal: at most 3)\n", "remove record 1",
-                median(removal.millis), median(removal.millis) / copyMs, median(removal.millis) / flushedMs);
+    std::printf("  %-30s %9.3f ms  %6.2f x floor\n", "count", median(count.millis),
+                median(count.millis) / floorMs);
+    std::printf("  %-30s %9.3f ms  %6.2f x floor   (goal: at most 2)\n", "total",
+                median(total.millis), median(total.millis) / floorMs);
+    std::printf("  %-30s %9.3f ms  %6.2f x floor\n", "append", median(append.millis),
+                median(append.millis) / floorMs);
+    std::printf("  %-30s %9.3f ms  %6.2f x copy, %.2f x flushed copy   (goal: at most 3)\n",
+                "remove record 1", median(removal.millis), median(removal.millis) / copyMs,
+                median(removal.millis) / flushedMs);
     return 0;
 }

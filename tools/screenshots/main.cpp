@@ -35,7 +35,8 @@ QImage framed(Form &form)
     const QPixmap client = form.grab();
     const int border = form.border() == Form::Border::FixedSingle ? 1 : 4;
     const int caption = form.caption().isEmpty() ? 0 : 20;
-    QImage image(client.width() + 2 * border, client.height() + 2 * border + caption, QImage::Format_RGB32);
+    QImage image(client.width() + 2 * border, client.height() + 2 * border + caption,
+                 QImage::Format_RGB32);
     image.fill(vbColor(VbLightGrey));
     QPainter p(&image);
     p.setPen(vbColor(VbBlack));
@@ -43,7 +44,8 @@ QImage framed(Form &form)
     if (border > 1) {
         drawBevel(p, image.rect().adjusted(1, 1, -1, -1), 1, true);
         p.setPen(vbColor(VbBlack));
-        p.drawRect(QRect(border - 1, border - 1, client.width() + 1, client.height() + caption + 1));
+        p.drawRect(
+            QRect(border - 1, border - 1, client.width() + 1, client.height() + caption + 1));
     }
     if (caption > 0) {
         const QRect bar(border, border, client.width(), caption - 1);

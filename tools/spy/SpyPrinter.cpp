@@ -11,11 +11,21 @@ std::string SpyPrinter::quoted(std::string_view text)
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 char hex[8];
@@ -29,12 +39,13 @@ std::string SpyPrinter::quoted(std::string_view text)
     return out + "\"";
 }
 
-std::string SpyPrinter::line(int depth, Hwnd window, std::string_view className, std::string_view text,
-                             std::int32_t style, bool visible, bool active)
+std::string SpyPrinter::line(int depth, Hwnd window, std::string_view className,
+                             std::string_view text, std::int32_t style, bool visible, bool active)
 {
     char head[16], tail[16];
     std::snprintf(head, sizeof head, "%04X ", static_cast<unsigned>(window));
-    std::snprintf(tail, sizeof tail, " %08X ", static_cast<unsigned>(static_cast<std::uint32_t>(style)));
+    std::snprintf(tail, sizeof tail, " %08X ",
+                  static_cast<unsigned>(static_cast<std::uint32_t>(style)));
     std::string out(static_cast<std::size_t>(depth < 0 ? 0 : depth) * 2, ' ');
     out += head;
     out += className;

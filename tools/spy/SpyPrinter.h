@@ -18,8 +18,8 @@ class SpyPrinter
 {
 public:
     static std::string quoted(std::string_view text);
-    static std::string line(int depth, Hwnd window, std::string_view className, std::string_view text,
-                            std::int32_t style, bool visible, bool active);
+    static std::string line(int depth, Hwnd window, std::string_view className,
+                            std::string_view text, std::int32_t style, bool visible, bool active);
 };
 
 } // namespace tollmark

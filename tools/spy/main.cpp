@@ -15,7 +15,8 @@ namespace {
 
 const char Usage[] = "usage: tollmark-spy [--socket PATH] [--keys TEXT]\n"
                      "  Prints every window of the desktop, one a line; with --keys types TEXT\n"
-                     "  (keystroke notation, \"^G\" is Ctrl+G, \"{ENTER}\" or \"~\" is Enter) into the active window.\n";
+                     "  (keystroke notation, \"^G\" is Ctrl+G, \"{ENTER}\" or \"~\" is Enter) into "
+                     "the active window.\n";
 
 } // namespace
 
@@ -35,7 +36,8 @@ int main(int argc, char **argv)
             std::fputs(Usage, stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "tollmark-spy: unknown or incomplete argument \"%s\"\n%s", a.c_str(), Usage);
+            std::fprintf(stderr, "tollmark-spy: unknown or incomplete argument \"%s\"\n%s",
+                         a.c_str(), Usage);
             return 2;
         }
     }
@@ -66,9 +68,10 @@ int main(int argc, char **argv)
         char cls[DesktopModel::MaxClassNameBytes + 1] = "";
         desktop.GetClassName(e.window, cls, sizeof cls);
         int n = desktop.GetWindowText(e.window, text.data(), static_cast<int>(text.size()));
-        std::string line = SpyPrinter::line(d, e.window, cls, std::string_view(text.data(), static_cast<std::size_t>(n)),
-                                            desktop.GetWindowLong(e.window, GWL_STYLE),
-                                            desktop.IsWindowVisible(e.window), e.window == active);
+        std::string line = SpyPrinter::line(
+            d, e.window, cls, std::string_view(text.data(), static_cast<std::size_t>(n)),
+            desktop.GetWindowLong(e.window, GWL_STYLE), desktop.IsWindowVisible(e.window),
+            e.window == active);
         std::printf("%s\n", line.c_str());
     }
     if (!desktop.isConnected()) {

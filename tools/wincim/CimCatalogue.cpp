@@ -33,7 +33,13 @@ std::optional<CimDestination> CimCatalogue::find(std::string_view word)
     return std::nullopt;
 }
 
-const CimDestination *CimCatalogue::begin() { return std::begin(Table); }
-const CimDestination *CimCatalogue::end() { return std::end(Table); }
+const CimDestination *CimCatalogue::begin()
+{
+    return std::begin(Table);
+}
+const CimDestination *CimCatalogue::end()
+{
+    return std::end(Table);
+}
 
 } // namespace tollmark

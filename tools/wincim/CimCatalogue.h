@@ -9,15 +9,16 @@ namespace tollmark {
 // One destination of the GO command.
 struct CimDestination
 {
-    enum class Kind {
+    enum class Kind
+    {
         Connect,  // BASIC: connects and goes nowhere
         Area,     // a service area: title "Service: " + areaTitle, a Leave button, the status text
         Document, // a document in the document area (a forum, the terminal)
     };
-    std::string_view word;      // the GO word in capitals
+    std::string_view word; // the GO word in capitals
     Kind kind = Kind::Connect;
-    std::string_view title;     // the area title (after "Service: ") or the document title
-    bool extended = false;      // the status field reads "Extended Services" while inside
+    std::string_view title; // the area title (after "Service: ") or the document title
+    bool extended = false;  // the status field reads "Extended Services" while inside
 };
 
 class CimCatalogue

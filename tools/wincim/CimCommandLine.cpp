@@ -17,13 +17,16 @@ bool parseDelay(const std::string &text, std::int64_t &milliseconds)
 
 const char *CimCommandLine::usage()
 {
-    return "usage: wincim.exe [--script FILE] [--connect-delay SECONDS] [--startup-dialog] [--socket PATH]\n"
+    return "usage: wincim.exe [--script FILE] [--connect-delay SECONDS] [--startup-dialog] "
+           "[--socket PATH]\n"
            "  --script FILE            play the timed script FILE (default when started without\n"
            "                           arguments: the file named by $WINCIM_SCRIPT)\n"
            "  --connect-delay SECONDS  how long connecting takes (default 1, at most 3600)\n"
            "  --startup-dialog         show the \"Welcome\" dialog at start; Enter closes it\n"
-           "  --socket PATH            the desktop to publish on (default: $TOLLMARK_DESKTOP, else\n"
-           "                           $XDG_RUNTIME_DIR/tollmark-desktop, else /tmp/tollmark-desktop-<uid>/socket)\n";
+           "  --socket PATH            the desktop to publish on (default: $TOLLMARK_DESKTOP, "
+           "else\n"
+           "                           $XDG_RUNTIME_DIR/tollmark-desktop, else "
+           "/tmp/tollmark-desktop-<uid>/socket)\n";
 }
 
 CimCommandLine CimCommandLine::parse(const std::vector<std::string> &arguments,
@@ -62,7 +65,8 @@ CimCommandLine CimCommandLine::parse(const std::vector<std::string> &arguments,
             if (!value(v))
                 return fail("--connect-delay needs a number of seconds");
             if (!parseDelay(v, result.connectDelayMilliseconds))
-                return fail("--connect-delay: bad number of seconds \"" + v + "\" (0 to 3600, such as 1 or 2.5)");
+                return fail("--connect-delay: bad number of seconds \"" + v +
+                            "\" (0 to 3600, such as 1 or 2.5)");
         } else if (a == "--socket") {
             if (!value(v) || v.empty())
                 return fail("--socket needs a path");

@@ -27,7 +27,10 @@ namespace tollmark {
 
 namespace {
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A document window that asks before it closes: the state machine decides, and the window goes
 // when the next refresh no longer finds its document.
@@ -53,8 +56,9 @@ protected:
 QString documentText(const CimSimulator::Document &document)
 {
     if (document.className == "Cim:Terminal")
-        return QStringLiteral("CompuServe Information Service\n\nTerminal emulation: type at the host prompt.\n"
-                              "Use the meter's Start and Stop buttons to meter this session.\n");
+        return QStringLiteral(
+            "CompuServe Information Service\n\nTerminal emulation: type at the host prompt.\n"
+            "Use the meter's Start and Stop buttons to meter this session.\n");
     if (document.className == "Cim:Forum")
         return QStringLiteral("Welcome to %1\n\nMessages, Libraries, Conferences.\n"
                               "Extended pricing is in effect while this forum is open.\n")
@@ -115,7 +119,8 @@ CimMainWindow::CimMainWindow(CimSimulator &cim, QWidget *parent) : QMainWindow(p
     services->addAction(QStringLiteral("&Leave"), this, [this] { m_cim.leave(); });
     services->addSeparator();
     services->addAction(QStringLiteral("&PC Forum"), this, [this] { m_cim.go("PCFORUM"); });
-    services->addAction(QStringLiteral("&Terminal Emulation"), this, [this] { m_cim.go("TERMINAL"); });
+    services->addAction(QStringLiteral("&Terminal Emulation"), this,
+                        [this] { m_cim.go("TERMINAL"); });
     QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
     window->addAction(QStringLiteral("&Minimize"), this, [this] { m_cim.minimize(); });
 
@@ -188,7 +193,8 @@ bool CimMainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == this && m_cim.dialogs().empty()) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_G && (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier)) {
+        if (key->key() == Qt::Key_G && (key->modifiers() & Qt::ControlModifier) &&
+            !(key->modifiers() & Qt::AltModifier)) {
             m_cim.openGoDialog();
             return true;
         }
@@ -243,8 +249,9 @@ void CimMainWindow::refresh()
         }
         setWindowTitle(q(m_cim.mainTitle()));
         const auto connection = m_cim.connection();
-        m_connect->setText(connection == CimSimulator::Connection::Online ? QStringLiteral("Disconnect")
-                                                                          : QStringLiteral("Connect"));
+        m_connect->setText(connection == CimSimulator::Connection::Online
+                               ? QStringLiteral("Disconnect")
+                               : QStringLiteral("Connect"));
         m_connect->setEnabled(connection != CimSimulator::Connection::Connecting);
         m_leaveAction->setVisible(m_cim.area().has_value());
         m_status->setText(q(m_cim.statusText()));
@@ -271,8 +278,9 @@ void CimMainWindow::syncDocuments()
 {
     const auto &documents = m_cim.documents();
     for (auto it = m_documents.begin(); it != m_documents.end();) {
-        const bool open = std::any_of(documents.begin(), documents.end(),
-                                      [&](const CimSimulator::Document &d) { return d.title == it->first; });
+        const bool open =
+            std::any_of(documents.begin(), documents.end(),
+                        [&](const CimSimulator::Document &d) { return d.title == it->first; });
         if (open && it->second) {
             ++it;
             continue;
@@ -311,8 +319,9 @@ void CimMainWindow::syncDialogs()
 {
     const auto &dialogs = m_cim.dialogs();
     for (auto it = m_dialogs.begin(); it != m_dialogs.end();) {
-        const bool open = std::any_of(dialogs.begin(), dialogs.end(),
-                                      [&](const CimSimulator::Dialog &d) { return d.id == it->first; });
+        const bool open =
+            std::any_of(dialogs.begin(), dialogs.end(),
+                        [&](const CimSimulator::Dialog &d) { return d.id == it->first; });
         if (open && it->second) {
             ++it;
             continue;
@@ -353,8 +362,8 @@ QDialog *CimMainWindow::makeDialog(int id)
     dialog->setModal(true);
     auto *layout = new QVBoxLayout(dialog);
     const bool isGo = shown->kind == CimSimulator::Dialog::Kind::Go;
-    auto *buttons = new QDialogButtonBox(isGo ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok,
-                                         dialog);
+    auto *buttons = new QDialogButtonBox(
+        isGo ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok, dialog);
     QWidget *focus = buttons->button(QDialogButtonBox::Ok);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     if (isGo) {

@@ -34,8 +34,14 @@ constexpr std::array<ActionName, 12> Actions = {{
     {"exit", Kind::Exit, false},
 }};
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // A piece of the script shown in a message: printable, and short enough for one line.
 std::string shown(std::string_view text)
@@ -166,9 +172,9 @@ CimScript::Result CimScript::parse(std::string_view text)
                                               "\" (seconds since the start, such as 5 or 2.5)"),
                     {}};
         if (!result.actions.empty() && action.milliseconds < previous)
-            return {lineError(lineNumber, "time " + formatMilliseconds(action.milliseconds) + " is earlier than " +
-                                              formatMilliseconds(previous) + " on line " +
-                                              std::to_string(previousLine)),
+            return {lineError(lineNumber, "time " + formatMilliseconds(action.milliseconds) +
+                                              " is earlier than " + formatMilliseconds(previous) +
+                                              " on line " + std::to_string(previousLine)),
                     {}};
 
         skipBlanks();
@@ -190,11 +196,14 @@ CimScript::Result CimScript::parse(std::string_view text)
         if (found->argument && argument.empty())
             return {lineError(lineNumber, std::string(found->name) + " needs an argument"), {}};
         if (!found->argument && !argument.empty())
-            return {lineError(lineNumber, std::string(found->name) + " takes no argument, found \"" + shown(argument) +
+            return {lineError(lineNumber, std::string(found->name) +
+                                              " takes no argument, found \"" + shown(argument) +
                                               "\""),
                     {}};
         if (argument.size() > MaxArgument)
-            return {lineError(lineNumber, "argument longer than " + std::to_string(MaxArgument) + " characters"), {}};
+            return {lineError(lineNumber, "argument longer than " + std::to_string(MaxArgument) +
+                                              " characters"),
+                    {}};
         action.argument = std::string(argument);
 
         previous = action.milliseconds;

@@ -13,10 +13,11 @@ namespace tollmark {
 // One line of a script: at `milliseconds` after the client started, do `action`.
 struct CimScriptAction
 {
-    enum class Kind {
+    enum class Kind
+    {
         Connect,
         Disconnect,
-        Go,          // argument: the GO word
+        Go, // argument: the GO word
         Leave,
         Open,        // argument: document title
         Close,       // argument: document title

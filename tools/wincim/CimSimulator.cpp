@@ -12,8 +12,10 @@ namespace tollmark {
 namespace {
 
 constexpr std::int32_t ChildStyle = WS_CHILD | WS_VISIBLE;
-constexpr std::int32_t DocumentStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS;
-// WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, as the dialog manager makes them.
+constexpr std::int32_t DocumentStyle =
+    WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS;
+// WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, as the dialog manager makes
+// them.
 constexpr std::int32_t DialogStyle = static_cast<std::int32_t>(0x90C80080u);
 constexpr unsigned ZOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
 
@@ -66,14 +68,16 @@ Status CimSimulator::start()
     // appears; over a socket it may look before this program has made its next window, so the
     // dialog is made first and raised above the main window once that exists.
     if (m_options.startupDialog)
-        openDialogWindow(Dialog::Kind::Message, "Welcome", "Welcome to the CompuServe Information Manager");
+        openDialogWindow(Dialog::Kind::Message, "Welcome",
+                         "Welcome to the CompuServe Information Manager");
     m_main = m_windows.CreateWindow(0, "Cim:Main", CimMainTitle, MainStyle);
     if (!m_main) {
         exit();
         return Status::failure("the desktop refused the main window");
     }
     if (!m_dialogs.empty())
-        m_windows.SetWindowPos(m_dialogs.back().window, HWND_TOP, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        m_windows.SetWindowPos(m_dialogs.back().window, HWND_TOP,
+                               SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     // A new child goes on top of its siblings, so the children are made bottom first.
     m_ribbon = createChild(m_main, "RibbonClass", "");
     m_mdiClient = createChild(m_main, "MDIClient", "");
@@ -90,7 +94,8 @@ Status CimSimulator::start()
     }
 
     if (m_options.installKeyHandler)
-        m_windows.SetKeyHandler([this](Hwnd, const std::vector<KeyEvent> &keys) { handleKeys(keys); });
+        m_windows.SetKeyHandler(
+            [this](Hwnd, const std::vector<KeyEvent> &keys) { handleKeys(keys); });
     changed();
     tick(); // actions at second 0
     return Status::success();
@@ -104,7 +109,13 @@ void CimSimulator::tick()
     // Events due at the same moment: the connection first, then the arrival, then the script,
     // which is the order in which they were set going.
     for (;;) {
-        enum { None, Connect, Arrive, Script } next = None;
+        enum
+        {
+            None,
+            Connect,
+            Arrive,
+            Script
+        } next = None;
         std::int64_t due = now + 1;
         if (m_connectAt && *m_connectAt < due) {
             next = Connect;
@@ -114,7 +125,8 @@ void CimSimulator::tick()
             next = Arrive;
             due = *m_arriveAt;
         }
-        if (m_nextAction < m_options.script.size() && m_options.script[m_nextAction].milliseconds < due) {
+        if (m_nextAction < m_options.script.size() &&
+            m_options.script[m_nextAction].milliseconds < due) {
             next = Script;
             due = m_options.script[m_nextAction].milliseconds;
         }
@@ -152,22 +164,44 @@ void CimSimulator::run(const CimScriptAction &action)
     using Kind = CimScriptAction::Kind;
     Status status = Status::success();
     switch (action.kind) {
-    case Kind::Connect: connect(); break;
-    case Kind::Disconnect: disconnect(); break;
-    case Kind::Go: go(action.argument); break;
+    case Kind::Connect:
+        connect();
+        break;
+    case Kind::Disconnect:
+        disconnect();
+        break;
+    case Kind::Go:
+        go(action.argument);
+        break;
     case Kind::Leave:
         if (!m_area)
             status = Status::failure("leave: not inside a service area");
         leave();
         break;
-    case Kind::Open: openDocument(action.argument); break;
-    case Kind::Close: status = closeDocument(action.argument); break;
-    case Kind::Activate: status = activateDocument(action.argument); break;
-    case Kind::Dialog: openDialog(action.argument); break;
-    case Kind::CloseDialog: status = closeDialog(action.argument); break;
-    case Kind::Minimize: minimize(); break;
-    case Kind::Restore: restore(); break;
-    case Kind::Exit: exit(); break;
+    case Kind::Open:
+        openDocument(action.argument);
+        break;
+    case Kind::Close:
+        status = closeDocument(action.argument);
+        break;
+    case Kind::Activate:
+        status = activateDocument(action.argument);
+        break;
+    case Kind::Dialog:
+        openDialog(action.argument);
+        break;
+    case Kind::CloseDialog:
+        status = closeDialog(action.argument);
+        break;
+    case Kind::Minimize:
+        minimize();
+        break;
+    case Kind::Restore:
+        restore();
+        break;
+    case Kind::Exit:
+        exit();
+        break;
     }
     if (!status.ok())
         notice("script line " + std::to_string(action.line) + ": " + status.message());
@@ -194,7 +228,8 @@ void CimSimulator::exit()
     m_connectAt.reset();
     m_arriveAt.reset();
     m_connection = Connection::Offline;
-    m_main = m_statusBar = m_mdiClient = m_ribbon = m_connectButton = m_leaveButton = m_statusField = 0;
+    m_main = m_statusBar = m_mdiClient = m_ribbon = m_connectButton = m_leaveButton =
+        m_statusField = 0;
     if (m_onChange)
         m_onChange();
 }
@@ -307,7 +342,8 @@ void CimSimulator::arrive(const CimDestination &destination)
     if (destination.kind == CimDestination::Kind::Area)
         enterArea(destination);
     else if (destination.kind == CimDestination::Kind::Document)
-        openDocument(destination.title, destination.title == CimTerminalTitle ? TerminalClass : ForumClass, true);
+        openDocument(destination.title,
+                     destination.title == CimTerminalTitle ? TerminalClass : ForumClass, true);
     changed();
 }
 
@@ -358,9 +394,12 @@ std::string_view CimSimulator::statusText() const
 std::string_view CimSimulator::statusBarText() const
 {
     switch (m_connection) {
-    case Connection::Offline: return "Not connected";
-    case Connection::Connecting: return "Connecting to CompuServe...";
-    case Connection::Online: break;
+    case Connection::Offline:
+        return "Not connected";
+    case Connection::Connecting:
+        return "Connecting to CompuServe...";
+    case Connection::Online:
+        break;
     }
     return "Connected to CompuServe";
 }
@@ -440,7 +479,8 @@ void CimSimulator::closeDocumentAt(std::size_t index)
 Status CimSimulator::activateDocument(std::string_view title)
 {
     // An exact match first, so that two titles differing only in case stay reachable.
-    auto it = std::find_if(m_documents.begin(), m_documents.end(), [&](const Document &d) { return d.title == title; });
+    auto it = std::find_if(m_documents.begin(), m_documents.end(),
+                           [&](const Document &d) { return d.title == title; });
     if (it == m_documents.end())
         it = std::find_if(m_documents.begin(), m_documents.end(),
                           [&](const Document &d) { return equalsIgnoringCase(d.title, title); });
@@ -558,7 +598,8 @@ void CimSimulator::openGoDialog()
             // Bring it back to the top of the dialogs.
             Dialog dialog = std::move(m_dialogs[i]);
             m_dialogs.erase(m_dialogs.begin() + static_cast<std::ptrdiff_t>(i));
-            m_windows.SetWindowPos(dialog.window, HWND_TOP, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+            m_windows.SetWindowPos(dialog.window, HWND_TOP,
+                                   SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
             m_dialogs.push_back(std::move(dialog));
             changed();
             return;
@@ -619,8 +660,10 @@ void CimSimulator::handleKeys(const std::vector<KeyEvent> &keys)
         } else if (dialog.kind == Dialog::Kind::Go) {
             if (named && key.name == "BACKSPACE") {
                 if (!dialog.text.empty())
-                    setDialogText(dialog.id, std::string_view(dialog.text).substr(0, dialog.text.size() - 1));
-            } else if (!named && !key.ctrl && !key.alt && static_cast<unsigned char>(key.character) >= 0x20) {
+                    setDialogText(dialog.id,
+                                  std::string_view(dialog.text).substr(0, dialog.text.size() - 1));
+            } else if (!named && !key.ctrl && !key.alt &&
+                       static_cast<unsigned char>(key.character) >= 0x20) {
                 char c = key.character;
                 if (key.shift && c >= 'a' && c <= 'z')
                     c = static_cast<char>(c - 'a' + 'A');

@@ -54,7 +54,12 @@ struct CimOptions
 class CimSimulator
 {
 public:
-    enum class Connection { Offline, Connecting, Online };
+    enum class Connection
+    {
+        Offline,
+        Connecting,
+        Online
+    };
 
     struct Document
     {
@@ -66,13 +71,17 @@ public:
 
     struct Dialog
     {
-        enum class Kind { Go, Message };
+        enum class Kind
+        {
+            Go,
+            Message
+        };
         int id = 0;
         Kind kind = Kind::Message;
         std::string title;
         std::string text; // Go: the typed GO word; Message: the message
         Hwnd window = 0;
-        Hwnd field = 0;   // Go: the text field
+        Hwnd field = 0; // Go: the text field
     };
 
     CimSimulator(WindowSystem &windows, Clock &clock, CimOptions options = {});
@@ -142,7 +151,10 @@ public:
     // Called after every change of what the client shows.
     void setChangeHandler(std::function<void()> handler) { m_onChange = std::move(handler); }
     // Called with a one-line note when a script action finds nothing to act on.
-    void setNoticeHandler(std::function<void(const std::string &)> handler) { m_onNotice = std::move(handler); }
+    void setNoticeHandler(std::function<void(const std::string &)> handler)
+    {
+        m_onNotice = std::move(handler);
+    }
 
     // Main window style: WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS.
     static constexpr std::int32_t MainStyle = 0x16CF0000;
@@ -174,15 +186,15 @@ private:
 
     bool m_started = false;
     bool m_exited = false;
-    DateTime m_start; // the clock at start()
-    std::int64_t m_steadyStart = 0; // steadyMilliseconds() at start()
+    DateTime m_start;                        // the clock at start()
+    std::int64_t m_steadyStart = 0;          // steadyMilliseconds() at start()
     std::optional<std::int64_t> m_eventTime; // while tick() carries out an event: its due time
     std::size_t m_nextAction = 0;
 
     Connection m_connection = Connection::Offline;
-    std::optional<std::int64_t> m_connectAt;       // due time of the connection
-    std::optional<CimDestination> m_destination;   // where the user goes once connected / arrived
-    std::optional<std::int64_t> m_arriveAt;        // due time of reaching m_destination on line
+    std::optional<std::int64_t> m_connectAt;     // due time of the connection
+    std::optional<CimDestination> m_destination; // where the user goes once connected / arrived
+    std::optional<std::int64_t> m_arriveAt;      // due time of reaching m_destination on line
     std::optional<CimDestination> m_area;
     std::vector<Document> m_documents;
     std::vector<Dialog> m_dialogs;

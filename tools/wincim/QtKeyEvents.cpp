@@ -21,16 +21,35 @@ struct NamedKey
 };
 
 constexpr std::array<NamedKey, 29> NamedKeys = {{
-    {"ENTER", Qt::Key_Return, "\r"},   {"TAB", Qt::Key_Tab, "\t"},       {"ESC", Qt::Key_Escape, "\x1b"},
-    {"BACKSPACE", Qt::Key_Backspace, "\b"}, {"DELETE", Qt::Key_Delete, "\x7f"}, {"INSERT", Qt::Key_Insert, ""},
-    {"HOME", Qt::Key_Home, ""},        {"END", Qt::Key_End, ""},         {"LEFT", Qt::Key_Left, ""},
-    {"RIGHT", Qt::Key_Right, ""},      {"UP", Qt::Key_Up, ""},           {"DOWN", Qt::Key_Down, ""},
-    {"PGUP", Qt::Key_PageUp, ""},      {"PGDN", Qt::Key_PageDown, ""},   {"BREAK", Qt::Key_Pause, ""},
-    {"CAPSLOCK", Qt::Key_CapsLock, ""}, {"CLEAR", Qt::Key_Clear, ""},    {"HELP", Qt::Key_Help, ""},
-    {"NUMLOCK", Qt::Key_NumLock, ""},  {"PRTSC", Qt::Key_Print, ""},     {"SCROLLLOCK", Qt::Key_ScrollLock, ""},
-    {"ADD", Qt::Key_Plus, "+"},        {"SUBTRACT", Qt::Key_Minus, "-"}, {"MULTIPLY", Qt::Key_Asterisk, "*"},
-    {"DIVIDE", Qt::Key_Slash, "/"},    {"F1", Qt::Key_F1, ""},           {"F10", Qt::Key_F10, ""},
-    {"F11", Qt::Key_F11, ""},          {"F12", Qt::Key_F12, ""},
+    {"ENTER", Qt::Key_Return, "\r"},
+    {"TAB", Qt::Key_Tab, "\t"},
+    {"ESC", Qt::Key_Escape, "\x1b"},
+    {"BACKSPACE", Qt::Key_Backspace, "\b"},
+    {"DELETE", Qt::Key_Delete, "\x7f"},
+    {"INSERT", Qt::Key_Insert, ""},
+    {"HOME", Qt::Key_Home, ""},
+    {"END", Qt::Key_End, ""},
+    {"LEFT", Qt::Key_Left, ""},
+    {"RIGHT", Qt::Key_Right, ""},
+    {"UP", Qt::Key_Up, ""},
+    {"DOWN", Qt::Key_Down, ""},
+    {"PGUP", Qt::Key_PageUp, ""},
+    {"PGDN", Qt::Key_PageDown, ""},
+    {"BREAK", Qt::Key_Pause, ""},
+    {"CAPSLOCK", Qt::Key_CapsLock, ""},
+    {"CLEAR", Qt::Key_Clear, ""},
+    {"HELP", Qt::Key_Help, ""},
+    {"NUMLOCK", Qt::Key_NumLock, ""},
+    {"PRTSC", Qt::Key_Print, ""},
+    {"SCROLLLOCK", Qt::Key_ScrollLock, ""},
+    {"ADD", Qt::Key_Plus, "+"},
+    {"SUBTRACT", Qt::Key_Minus, "-"},
+    {"MULTIPLY", Qt::Key_Asterisk, "*"},
+    {"DIVIDE", Qt::Key_Slash, "/"},
+    {"F1", Qt::Key_F1, ""},
+    {"F10", Qt::Key_F10, ""},
+    {"F11", Qt::Key_F11, ""},
+    {"F12", Qt::Key_F12, ""},
 }};
 
 bool isKeypad(std::string_view name)
@@ -80,7 +99,8 @@ QtKeyStroke QtKeyEvents::translate(const KeyEvent &key)
     if (byte < 0x20)
         out.key = 0;
     if (key.ctrl && typed.isLetter())
-        out.text = QChar(typed.toUpper().unicode() - 'A' + 1); // the control character, as a keyboard gives it
+        out.text = QChar(typed.toUpper().unicode() - 'A' +
+                         1); // the control character, as a keyboard gives it
     else if (!key.ctrl && !key.alt)
         out.text = typed;
     return out;

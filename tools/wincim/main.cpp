@@ -31,7 +31,8 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext &context, const Q
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
         return;
-    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n",
+                 qFormatLogMessage(type, context, message).toLocal8Bit().constData());
 }
 
 void say(const std::string &line)
@@ -46,8 +47,8 @@ int main(int argc, char **argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const char *variable = std::getenv("WINCIM_SCRIPT");
-    const CimCommandLine commandLine =
-        CimCommandLine::parse(arguments, variable ? std::optional<std::string>(variable) : std::nullopt);
+    const CimCommandLine commandLine = CimCommandLine::parse(
+        arguments, variable ? std::optional<std::string>(variable) : std::nullopt);
     if (!commandLine.status.ok()) {
         say(commandLine.status.message());
         std::fputs(CimCommandLine::usage(), stderr);
@@ -65,7 +66,8 @@ int main(int argc, char **argv)
     options.installKeyHandler = false; // keys arrive as Qt key events, below
     options.steadyMilliseconds = [] {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        return static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     };
     std::string scriptName;
     if (commandLine.scriptPath) {
@@ -87,7 +89,8 @@ int main(int argc, char **argv)
     qInstallMessageHandler(filterQtMessages);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wincim.exe"));
-    QApplication::setQuitOnLastWindowClosed(false); // the client ends when the state machine says so
+    QApplication::setQuitOnLastWindowClosed(
+        false); // the client ends when the state machine says so
 
     DesktopClient desktop;
     DesktopClient::Options desktopOptions;
@@ -109,7 +112,8 @@ int main(int argc, char **argv)
         exitCode = DesktopLost;
         app.exit(DesktopLost);
     });
-    desktop.SetKeyHandler([&](Hwnd, const std::vector<KeyEvent> &keys) { window.deliverKeys(keys); });
+    desktop.SetKeyHandler(
+        [&](Hwnd, const std::vector<KeyEvent> &keys) { window.deliverKeys(keys); });
     QSocketNotifier incoming(desktop.descriptor(), QSocketNotifier::Read);
     QObject::connect(&incoming, &QSocketNotifier::activated, [&] { desktop.processIncoming(); });
     QObject::connect(&window, &CimMainWindow::finished, &app, [&] { app.exit(exitCode); });
