@@ -8,7 +8,7 @@ namespace tollmark {
 
 // Routines never let exceptions out; an operation whose failure the caller must handle returns
 // a Status. The message names what failed and why ("Tally.lg4: Permission denied").
-class Status
+class [[nodiscard]] Status
 {
 public:
     static Status success() { return Status(); }

@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string_view text(reinterpret_cast<const char *>(data), size);
     auto a = tollmark::KeyNotation::parse(text);
     auto b = tollmark::KeyNotation::parse(text);
-    if (a.status.ok() != b.status.ok() || a.events != b.events)
+    if (a.ok() != b.ok() || (a.ok() && *a != *b))
         std::abort();
-    if (!a.status.ok() && !a.events.empty())
+    if (!a.ok() && a.message().empty())
         std::abort();
     return 0;
 }

@@ -79,9 +79,9 @@ class Parser
 public:
     explicit Parser(std::string_view text) : m_text(text) {}
 
-    KeyNotation::Result run()
+    Expected<std::vector<KeyEvent>> run()
     {
-        KeyNotation::Result result;
+        std::vector<KeyEvent> result;
         Modifiers pending;
         while (m_pos < m_text.size()) {
             char c = m_text[m_pos];
@@ -121,7 +121,7 @@ public:
             if (c == '{') {
                 Status s = braced(keys);
                 if (!s.ok())
-                    return {s, {}};
+                    return s;
             } else if (c == '~') {
                 keys.push_back(named("ENTER"));
                 ++m_pos;
@@ -144,7 +144,7 @@ public:
                 e.shift = m.shift;
                 e.ctrl = m.ctrl;
                 e.alt = m.alt;
-                result.events.push_back(e);
+                result.push_back(e);
                 ++m_groupKeys;
             }
             pending = {};
@@ -166,9 +166,9 @@ private:
         return e;
     }
 
-    KeyNotation::Result fail(const std::string &why) const
+    Status fail(const std::string &why) const
     {
-        return {Status::failure("Keystrokes \"" + std::string(m_text) + "\": " + why), {}};
+        return Status::failure("Keystrokes \"" + std::string(m_text) + "\": " + why);
     }
 
     // At "{": reads "{X}", "{X n}", "{NAME}" or "{NAME n}" and appends the keys.
@@ -183,8 +183,7 @@ private:
         else
             close = m_text.find('}', bodyStart);
         if (close == std::string_view::npos)
-            return fail("\"{\" at position " + std::to_string(open + 1) + " is never closed")
-                .status;
+            return fail("\"{\" at position " + std::to_string(open + 1) + " is never closed");
         std::string_view body = m_text.substr(bodyStart, close - bodyStart);
         std::string_view keyPart = body;
         int count = 1;
@@ -196,22 +195,20 @@ private:
                 std::from_chars(countText.data(), countText.data() + countText.size(), count);
             if (countText.empty() || ec != std::errc() ||
                 p != countText.data() + countText.size() || count < 0)
-                return fail("the repeat count \"" + std::string(countText) + "\" is not a number")
-                    .status;
+                return fail("the repeat count \"" + std::string(countText) + "\" is not a number");
             if (count > kMaxRepeat)
                 return fail("the repeat count " + std::string(countText) + " is larger than " +
-                            std::to_string(kMaxRepeat))
-                    .status;
+                            std::to_string(kMaxRepeat));
         }
         if (keyPart.empty())
-            return fail("\"{}\" names no key").status;
+            return fail("\"{}\" names no key");
         KeyEvent e;
         if (keyPart.size() == 1) {
             e.character = keyPart[0];
         } else {
             std::string name = canonicalName(keyPart);
             if (name.empty())
-                return fail("unknown key name \"" + std::string(keyPart) + "\"").status;
+                return fail("unknown key name \"" + std::string(keyPart) + "\"");
             e = named(name);
         }
         keys.assign(static_cast<std::size_t>(count), e);
@@ -229,7 +226,7 @@ private:
 
 } // namespace
 
-KeyNotation::Result KeyNotation::parse(std::string_view text)
+Expected<std::vector<KeyEvent>> KeyNotation::parse(std::string_view text)
 {
     return Parser(text).run();
 }

@@ -1,7 +1,7 @@
 // KeyNotation: the classic keystroke notation ("^G", "BASIC", "{ENTER}") parsed into key events.
 #pragma once
 
-#include "common/Status.h"
+#include "common/Expected.h"
 
 #include <string>
 #include <string_view>
@@ -46,12 +46,8 @@ struct KeyEvent
 class KeyNotation
 {
 public:
-    struct Result
-    {
-        Status status = Status::success();
-        std::vector<KeyEvent> events;
-    };
-    static Result parse(std::string_view text);
+    // The keys in order, or the error naming the text.
+    static Expected<std::vector<KeyEvent>> parse(std::string_view text);
 };
 
 } // namespace tollmark

@@ -1,8 +1,8 @@
 // Programs: starting other programs, the program's own places and its end.
 #pragma once
 
+#include "common/Expected.h"
 #include "common/Handles.h"
-#include "common/Status.h"
 
 #include <string>
 #include <string_view>
@@ -22,19 +22,15 @@ enum : int
 class Programs
 {
 public:
-    struct StartResult
-    {
-        Status status = Status::success();
-        HInstance instance = 0; // valid when status is ok
-    };
-
     virtual ~Programs() = default;
 
     // Starts the program file `file` with `arguments`. A file name without a directory is looked
     // up in the current directory (letter case ignored); a path with "\" or "/" is taken as it is,
     // relative to the current directory. Nothing passes through a shell.
-    virtual StartResult StartProgram(std::string_view file,
-                                     const std::vector<std::string> &arguments, int showStyle) = 0;
+    // Answers the started program's instance handle, never 0.
+    virtual Expected<HInstance> StartProgram(std::string_view file,
+                                             const std::vector<std::string> &arguments,
+                                             int showStyle) = 0;
     // 1 while the started program runs, 0 once it has ended or for an unknown instance.
     virtual int GetModuleUsage(HInstance instance) = 0;
 

@@ -516,10 +516,10 @@ Status DesktopClient::ActivateWindowByTitle(std::string_view title)
 
 Status DesktopClient::SendKeys(std::string_view keys)
 {
-    KeyNotation::Result parsed = KeyNotation::parse(keys);
-    if (!parsed.status.ok())
-        return parsed.status;
-    return sendKeyEvents(parsed.events);
+    auto parsed = KeyNotation::parse(keys);
+    if (!parsed)
+        return parsed.status();
+    return sendKeyEvents(*parsed);
 }
 
 Status DesktopClient::sendKeyEvents(const std::vector<KeyEvent> &keys)

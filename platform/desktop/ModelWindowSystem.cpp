@@ -64,10 +64,10 @@ Status ModelWindowSystem::ActivateWindowByTitle(std::string_view title)
 
 Status ModelWindowSystem::SendKeys(std::string_view keys)
 {
-    KeyNotation::Result parsed = KeyNotation::parse(keys);
-    if (!parsed.status.ok())
-        return parsed.status;
-    if (parsed.events.empty())
+    auto parsed = KeyNotation::parse(keys);
+    if (!parsed)
+        return parsed.status();
+    if (parsed->empty())
         return Status::success();
     Hwnd target = m_model.activeWindow();
     if (target == 0)
@@ -75,7 +75,7 @@ Status ModelWindowSystem::SendKeys(std::string_view keys)
     KeyHandler handler = m_model.keyHandler(m_model.ownerOf(target));
     if (!handler)
         return Status::failure("The program of the active window does not accept keystrokes");
-    handler(target, parsed.events);
+    handler(target, *parsed);
     return Status::success();
 }
 

@@ -61,18 +61,18 @@ std::string LinuxPrograms::defaultWindowsDirectory()
     return envOr("XDG_CONFIG_HOME", homeFolder() + "/.config") + "/tollmark";
 }
 
-Programs::StartResult LinuxPrograms::StartProgram(std::string_view file,
-                                                  const std::vector<std::string> &arguments,
-                                                  int /*showStyle*/)
+Expected<HInstance> LinuxPrograms::StartProgram(std::string_view file,
+                                                const std::vector<std::string> &arguments,
+                                                int /*showStyle*/)
 {
     std::filesystem::path path = resolveFileName(std::filesystem::current_path(), file);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
-        return {Status::failure(path.string() + ": No such file"), 0};
+        return Status::failure(path.string() + ": No such file");
     if (::access(path.c_str(), X_OK) != 0)
-        return {Status::failure(path.string() + ": " + std::strerror(errno)), 0};
+        return Status::failure(path.string() + ": " + std::strerror(errno));
     if (m_children.size() >= 60000)
-        return {Status::failure("too many programs started"), 0};
+        return Status::failure("too many programs started");
 
     std::vector<std::string> argvStrings{path.string()};
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
@@ -84,13 +84,13 @@ Programs::StartResult LinuxPrograms::StartProgram(std::string_view file,
     pid_t pid = 0;
     int rc = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0)
-        return {Status::failure(path.string() + ": " + std::strerror(rc)), 0};
+        return Status::failure(path.string() + ": " + std::strerror(rc));
 
     while (m_children.count(m_nextInstance) || m_nextInstance == 0)
         ++m_nextInstance;
     HInstance instance = m_nextInstance++;
     m_children[instance] = pid;
-    return {Status::success(), instance};
+    return instance;
 }
 
 int LinuxPrograms::GetModuleUsage(HInstance instance)

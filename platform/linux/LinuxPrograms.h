@@ -17,8 +17,9 @@ public:
     LinuxPrograms(int argc, char **argv);
     ~LinuxPrograms() override;
 
-    StartResult StartProgram(std::string_view file, const std::vector<std::string> &arguments,
-                             int showStyle) override;
+    Expected<HInstance> StartProgram(std::string_view file,
+                                     const std::vector<std::string> &arguments,
+                                     int showStyle) override;
     int GetModuleUsage(HInstance instance) override;
     std::string CurrentDirectory() override;
     Status SetCurrentDirectory(std::string_view path) override;

@@ -31,17 +31,18 @@ public:
         int showStyle;
     };
     std::vector<StartCall> starts;
-    std::function<StartResult(const StartCall &)> onStart;
+    std::function<Expected<HInstance>(const StartCall &)> onStart;
     std::map<HInstance, int> moduleUsage; // instance -> usage count
 
-    StartResult StartProgram(std::string_view file, const std::vector<std::string> &arguments,
-                             int showStyle) override
+    Expected<HInstance> StartProgram(std::string_view file,
+                                     const std::vector<std::string> &arguments,
+                                     int showStyle) override
     {
         StartCall call{currentDirectory, std::string(file), arguments, showStyle};
         starts.push_back(call);
         if (onStart)
             return onStart(call);
-        return {Status::failure(std::string(file) + ": no such program"), 0};
+        return Status::failure(std::string(file) + ": no such program");
     }
     int GetModuleUsage(HInstance instance) override
     {

@@ -58,7 +58,7 @@ std::vector<DesktopMessage> samples()
     add(MessageType::ActivateWindowByTitle,
         [](auto &m) { m.text = "compuserve information manager"; });
     add(MessageType::SendKeys, [](auto &m) {
-        m.keys = KeyNotation::parse("^G+b%{F12}{ENTER}").events;
+        m.keys = KeyNotation::parse("^G+b%{F12}{ENTER}").value();
         m.keys.push_back(KeyEvent{KeyEvent::Kind::Character, '\xE9', {}, false, false, false});
     });
     add(MessageType::CreateWindow, [](auto &m) {
@@ -107,7 +107,7 @@ std::vector<DesktopMessage> samples()
     });
     add(MessageType::Keys, [](auto &m) {
         m.window = 14;
-        m.keys = KeyNotation::parse("BASIC~").events;
+        m.keys = KeyNotation::parse("BASIC~").value();
     });
     return all;
 }
@@ -162,7 +162,7 @@ TEST(FrameCodec, MalformedFramesAreRefusedWithAReason)
     };
     std::string keys = FrameCodec::encode([] {
         DesktopMessage m = make(MessageType::SendKeys, 2);
-        m.keys = KeyNotation::parse("{F1}a").events;
+        m.keys = KeyNotation::parse("{F1}a").value();
         return m;
     }());
     // Keys frame: header 10, count 4, then kind 1, mods, name length 2, "F1", then 'a'.

@@ -11,10 +11,10 @@ namespace {
 std::string render(std::string_view text)
 {
     auto r = KeyNotation::parse(text);
-    if (!r.status.ok())
+    if (!r)
         return "error";
     std::string out;
-    for (const KeyEvent &e : r.events) {
+    for (const KeyEvent &e : *r) {
         if (!out.empty())
             out += ' ';
         if (e.shift)
@@ -69,8 +69,7 @@ TEST(KeyNotation, RejectsBadTextWithAReason)
           "{TAB -1}", "{TAB 3x}", "{NOSUCHKEY}", "{F17}", "{F0}",      "++a",   "^^a",  "%%a",
           "^",        "a+",       "+()",         "{}",    "{a 99999}", "((a))", "+(+a)"}) {
         auto r = KeyNotation::parse(bad);
-        EXPECT_FALSE(r.status.ok()) << bad;
-        EXPECT_TRUE(r.events.empty()) << bad;
-        EXPECT_NE(r.status.message().find(bad), std::string::npos) << r.status.message();
+        EXPECT_FALSE(r.ok()) << bad;
+        EXPECT_NE(r.message().find(bad), std::string::npos) << r.message();
     }
 }

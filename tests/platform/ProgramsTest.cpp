@@ -29,16 +29,15 @@ TEST(LinuxPrograms, StartsFromTheCurrentDirectoryWithoutRegardToCase)
     std::string before = programs.CurrentDirectory();
     ASSERT_TRUE(programs.SetCurrentDirectory(folder.str()).ok());
     auto started = programs.StartProgram("wincim.exe", {}, SW_SHOWNORMAL);
-    ASSERT_TRUE(started.status.ok()) << started.status.message();
-    EXPECT_NE(started.instance, 0);
-    EXPECT_EQ(programs.GetModuleUsage(started.instance), 1);
+    ASSERT_TRUE(started.ok()) << started.message();
+    EXPECT_NE(*started, 0);
+    EXPECT_EQ(programs.GetModuleUsage(*started), 1);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (programs.GetModuleUsage(started.instance) == 1 &&
-           std::chrono::steady_clock::now() < deadline)
+    while (programs.GetModuleUsage(*started) == 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(programs.GetModuleUsage(started.instance), 0);
+    EXPECT_EQ(programs.GetModuleUsage(*started), 0);
     EXPECT_EQ(programs.GetModuleUsage(0), 0);
-    EXPECT_FALSE(programs.StartProgram("missing.exe", {}, SW_SHOWNORMAL).status.ok());
+    EXPECT_FALSE(programs.StartProgram("missing.exe", {}, SW_SHOWNORMAL).ok());
     EXPECT_FALSE(programs.SetCurrentDirectory((folder.path() / "nope").string()).ok());
     EXPECT_EQ(programs.CurrentDirectory(), folder.str());
     ASSERT_TRUE(programs.SetCurrentDirectory(before).ok());

@@ -132,7 +132,7 @@ CimMainWindow::CimMainWindow(CimSimulator &cim, QWidget *parent) : QMainWindow(p
             return;
         for (const auto &[title, widget] : m_documents)
             if (widget == w)
-                m_cim.activateDocument(title);
+                (void)m_cim.activateDocument(title); // a document the window shows exists
     });
 
     // Ctrl+G reaches the main window from whichever of its widgets has the keyboard.
@@ -303,7 +303,9 @@ void CimMainWindow::syncDocuments()
         w->setWindowTitle(q(d->title));
         w->setObjectName(q(d->title));
         const std::string title = d->title;
-        w->onCloseRequest = [this, title] { m_cim.closeDocument(title); };
+        w->onCloseRequest = [this, title] {
+            (void)m_cim.closeDocument(title);
+        }; // shown, so it exists
         m_mdi->addSubWindow(w);
         w->show();
         m_documents[title] = w;

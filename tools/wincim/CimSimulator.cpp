@@ -448,7 +448,8 @@ void CimSimulator::openDocument(std::string_view title, std::string_view classNa
         if (m_documents[i].title == title) {
             if (fromGo)
                 m_documents[i].fromGo = true;
-            activateDocument(title);
+            // The document was found just above, so activating it cannot fail.
+            (void)activateDocument(title);
             return;
         }
     }

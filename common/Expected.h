@@ -1,0 +1,54 @@
+// Expected: a value, or the reason in words why there is none.
+#pragma once
+
+#include "common/Status.h"
+
+#include <cassert>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace tollmark {
+
+// What an operation that yields a value returns: either the value or a failed Status. Like
+// Status it must be looked at; value() may only be taken when ok().
+//
+//   Expected<LogRecord> r = book.read(3);
+//   if (!r)
+//       return r.status();
+//   use(*r);
+template <class T> class [[nodiscard]] Expected
+{
+public:
+    // A value.
+    Expected(T value) : m_value(std::move(value)) {}
+    // A failure; `failure` must not be a success.
+    Expected(Status failure) : m_status(std::move(failure)) { assert(!m_status.ok()); }
+    static Expected failure(std::string message)
+    {
+        return Expected(Status::failure(std::move(message)));
+    }
+
+    bool ok() const { return m_value.has_value(); }
+    explicit operator bool() const { return ok(); }
+    // Success when there is a value, else the failure with its message.
+    const Status &status() const { return m_status; }
+    const std::string &message() const { return m_status.message(); }
+
+    T &value() & { return *m_value; }
+    const T &value() const & { return *m_value; }
+    T &&value() && { return std::move(*m_value); }
+    T &operator*() & { return *m_value; }
+    const T &operator*() const & { return *m_value; }
+    T &&operator*() && { return std::move(*m_value); }
+    T *operator->() { return &*m_value; }
+    const T *operator->() const { return &*m_value; }
+    // The value, or `fallback` when there is none.
+    T valueOr(T fallback) const & { return m_value ? *m_value : std::move(fallback); }
+
+private:
+    std::optional<T> m_value;
+    Status m_status = Status::success();
+};
+
+} // namespace tollmark
