@@ -5,7 +5,6 @@
 #include "common/Text.h"
 #include "logbook/LogBook.h"
 #include "logbook/LogRecordCodec.h"
-#include "meter/CheckMeterLimit.h"
 
 #include <string>
 
@@ -17,7 +16,7 @@ constexpr std::int64_t SmallestBooking = Currency::Scale / 100; // 0.01
 
 } // namespace
 
-void AppendLogRecord(const BookingContext &context)
+void AppendLogRecord(const Context &context)
 {
     Shared &shared = context.shared;
     DateTime now = context.clock.Now();
@@ -45,10 +44,10 @@ void AppendLogRecord(const BookingContext &context)
     shared.MeterMinutes = 0;
 
     if (written && trimmedRight(shared.LogRec.Description) != "Monthly Basic Fee")
-        CheckMeterLimit(shared, context.programs, context.dialogs, context.gauge);
+        context.CheckMeterLimit();
 }
 
-void BookManualEntry(const BookingContext &context, std::string_view description, Currency amount)
+void BookManualEntry(const Context &context, std::string_view description, Currency amount)
 {
     Shared &shared = context.shared;
     LogRecord meterRecord = shared.LogRec;

@@ -2,8 +2,8 @@
 // entry.
 #pragma once
 
+#include "common/Context.h"
 #include "common/Currency.h"
-#include "logbook/BookingContext.h"
 
 #include <string_view>
 
@@ -15,15 +15,16 @@ namespace tollmark {
 //     its Description becomes the 30 characters the record holds.
 //  2. An amount of at least 0.01 is appended; smaller ones, zero and negative ones write nothing.
 //  3. In every case ChargePending, BookAmount and MeterMinutes are reset.
-//  4. CheckMeterLimit runs, except after "Monthly Basic Fee" (trailing blanks ignored).
+//  4. The spending-limit check (context.checkMeterLimit) runs, except after "Monthly Basic Fee"
+//     (trailing blanks ignored).
 // A log book that cannot be written is reported in a message box naming the file, the reason and
 // the entry that was not booked; the stored records stay as they were and the program goes on.
 // The limit check is then skipped: the log has not changed.
-void AppendLogRecord(const BookingContext &context);
+void AppendLogRecord(const Context &context);
 
 // The log window's "Add to Log": books `description` with `amount` through AppendLogRecord, while
 // the meter's own booking state (LogRec, BookAmount, MeterMinutes, ChargePending) is kept aside
 // and put back afterwards, so a charge the meter is still running survives the manual entry.
-void BookManualEntry(const BookingContext &context, std::string_view description, Currency amount);
+void BookManualEntry(const Context &context, std::string_view description, Currency amount);
 
 } // namespace tollmark

@@ -9,13 +9,15 @@
 
 namespace tollmark {
 
-void CheckMeterLimit(Shared &shared, Programs &programs, Dialogs &dialogs, MeterGauge &gauge)
+void CheckMeterLimit(const Context &context, MeterGauge &gauge)
 {
+    Shared &shared = context.shared;
+    Dialogs &dialogs = context.dialogs;
     if (shared.MeterLimit.isZero())
         return;
 
     // Start-up names the current log before anything checks; until then it is the one meant.
-    LogBook book(programs.ProgramDirectory(),
+    LogBook book(context.programs.ProgramDirectory(),
                  shared.LogFile.empty() ? std::string(CurrentLogName) : shared.LogFile);
     Currency total;
     Status s = book.total(total);

@@ -1,10 +1,8 @@
 // CheckMeterLimit: the spending-limit check that fills the meter's gauge and warns past the limit.
 #pragma once
 
-#include "common/Shared.h"
+#include "common/Context.h"
 #include "meter/MeterGauge.h"
-#include "platform/Dialogs.h"
-#include "platform/Programs.h"
 
 namespace tollmark {
 
@@ -15,6 +13,6 @@ namespace tollmark {
 // A total below zero has used none of the limit: the gauge shows 0 and no message appears.
 // A log book that cannot be read is reported with its name and the reason; the gauge keeps its
 // fill.
-void CheckMeterLimit(Shared &shared, Programs &programs, Dialogs &dialogs, MeterGauge &gauge);
+void CheckMeterLimit(const Context &context, MeterGauge &gauge);
 
 } // namespace tollmark

@@ -1,6 +1,6 @@
 // Tests of the desktop window model and of the in-process window system over it.
 #include "platform/desktop/DesktopModel.h"
-#include "platform/desktop/ModelWindowSystem.h"
+#include "platform/testing/ModelWindowSystem.h"
 
 #include <gtest/gtest.h>
 

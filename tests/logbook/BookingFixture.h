@@ -1,14 +1,11 @@
-// BookingFixture: a program directory, clock, dialogs and gauge for booking and limit tests.
+// BookingFixture: a whole test context whose bookings run the real limit check on a recording
+// gauge.
 #pragma once
 
-#include "common/Shared.h"
-#include "logbook/BookingContext.h"
 #include "logbook/LogBook.h"
-#include "platform/testing/FakePrograms.h"
-#include "platform/testing/ManualClock.h"
-#include "platform/testing/ScriptedDialogs.h"
-#include "platform/testing/TestFolder.h"
-#include "tests/logbook/RecordingGauge.h"
+#include "meter/CheckMeterLimit.h"
+#include "platform/testing/TestContext.h"
+#include "tests/meter/RecordingGauge.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +18,8 @@ class BookingFixture : public ::testing::Test
 protected:
     BookingFixture()
     {
-        programs.programDirectory = folder.str();
-        programs.currentDirectory = "/";
         shared.LogFile = "tally.lg4";
+        context.checkMeterLimit = [this] { CheckMeterLimit(context, gauge); };
     }
 
     // A record as the system books it.
@@ -36,13 +32,14 @@ protected:
     LogBook currentLog() const { return LogBook(folder.path(), CurrentLogName); }
     std::string logBytes() const { return folder.read(CurrentLogName); }
 
-    TestFolder folder;
-    FakePrograms programs;
-    ManualClock clock; // Mon 15 Jan 1996 10:00
-    ScriptedDialogs dialogs;
+    TestContext test;
+    const TestFolder &folder = test.programFolder;
+    FakePrograms &programs = test.programs;
+    ManualClock &clock = test.clock; // Mon 15 Jan 1996 10:00
+    ScriptedDialogs &dialogs = test.dialogs;
+    Shared &shared = test.shared;
+    Context &context = test.context;
     RecordingGauge gauge;
-    Shared shared;
-    BookingContext context{shared, clock, programs, dialogs, gauge};
 };
 
 } // namespace tollmark

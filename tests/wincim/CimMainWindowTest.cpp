@@ -4,8 +4,8 @@
 #include "tools/wincim/QtKeyEvents.h"
 
 #include "platform/desktop/DesktopModel.h"
-#include "platform/desktop/ModelWindowSystem.h"
 #include "platform/testing/ManualClock.h"
+#include "platform/testing/ModelWindowSystem.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,8 +3,8 @@
 
 #include "common/Text.h"
 #include "platform/desktop/DesktopModel.h"
-#include "platform/desktop/ModelWindowSystem.h"
 #include "platform/testing/ManualClock.h"
+#include "platform/testing/ModelWindowSystem.h"
 
 #include <gtest/gtest.h>
 

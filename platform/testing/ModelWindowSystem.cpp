@@ -1,5 +1,5 @@
 // ModelWindowSystem: one program's window functions over an in-process DesktopModel.
-#include "platform/desktop/ModelWindowSystem.h"
+#include "platform/testing/ModelWindowSystem.h"
 
 namespace tollmark {
 

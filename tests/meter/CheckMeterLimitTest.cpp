@@ -20,7 +20,7 @@ protected:
         for (std::int64_t raw : raws)
             ASSERT_TRUE(currentLog().append(record("charge", raw)).ok());
     }
-    void check() { CheckMeterLimit(shared, programs, dialogs, gauge); }
+    void check() { CheckMeterLimit(context, gauge); }
 };
 
 } // namespace
