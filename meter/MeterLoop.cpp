@@ -1,0 +1,270 @@
+// MeterLoop: the meter's polling loop and its three metering routines, step by step.
+#include "meter/MeterLoop.h"
+
+#include "common/Text.h"
+#include "logbook/AppendLogRecord.h"
+#include "meter/MeterReads.h"
+#include "meter/RateModel.h"
+
+namespace tollmark {
+
+namespace {
+
+constexpr int LeaveScanPause = 300;    // ms between two looks while a Leave button is there
+constexpr int MinuteCountPause = 1000; // ms between two minute counts
+constexpr int RibbonChildren = 18;     // ribbon children looked at in one pass
+constexpr int Passes = 4; // passes that must miss "Disconnect" before a connection ends
+
+constexpr int TerminalHeight = 950;      // uncovers the rate buttons and Start/Stop
+constexpr int AfterTerminalHeight = 650; // hides them again
+
+// The started minutes since SegmentStart; a stay without a start counts from now.
+std::int16_t segmentMinutes(const Context &context)
+{
+    const DateTime now = context.clock.Now();
+    return StartedMinuteCount(context.shared.SegmentStart.value_or(now), now);
+}
+
+Hwnd nextSibling(const Context &context, Hwnd window)
+{
+    return context.windows.GetWindow(window, GW_HWNDNEXT);
+}
+
+Hwnd firstRibbonChild(const Context &context)
+{
+    return context.windows.GetWindow(context.shared.hCimRibbon, GW_CHILD);
+}
+
+// The connected scan: up to 18 ribbon children, each looked at for "Leave" (and while it stays,
+// the area it stands for), then the client's active document for the terminal and a forum "+".
+void ScanConnected(const Context &context, MeterWindowView &window)
+{
+    Shared &shared = context.shared;
+    shared.hCimButton = firstRibbonChild(context);
+    for (int k = 1; k <= RibbonChildren; ++k) {
+        std::string text = ReadWindowText(context, shared.hCimButton, RibbonTextBuffer);
+        const Hwnd next = nextSibling(context, shared.hCimButton);
+        SyncMeterVisibility(context, window);
+        while (IsLeaveText(text)) {
+            k = RibbonChildren;
+            TimerWait(context, window, LeaveScanPause);
+            const std::string status = ReadWindowText(context, shared.hCimStatic, RibbonTextBuffer);
+            context.pump.DoEvents();
+            if (IsExtendedStatus(status)) {
+                shared.SegmentStart = context.clock.Now();
+                MeterSurchargeArea(context, window);
+            }
+            shared.hCimTop = context.windows.FindWindow("#32770", std::nullopt);
+            if (IsTerminalTitle(ReadWindowText(context, shared.hCimTop, RibbonTextBuffer)))
+                MeterTerminal(context, window);
+            SyncMeterVisibility(context, window);
+            text = ReadWindowText(context, shared.hCimButton, RibbonTextBuffer);
+        }
+        shared.hCimTop = context.windows.GetTopWindow(shared.hCimMDIClient);
+        const std::string title = ReadWindowText(context, shared.hCimTop, RibbonTextBuffer);
+        context.pump.DoEvents();
+        if (IsTerminalTitle(title))
+            MeterTerminal(context, window);
+        if (positionOf(title, "+") > 0) {
+            shared.SegmentStart = context.clock.Now();
+            MeterPlusWindow(context, window, PlusWindowDescription(title));
+        }
+        ShowCaption(window, "Basic");
+        shared.hCimButton = next;
+    }
+}
+
+} // namespace
+
+void TimerWait(const Context &context, MeterWindowView &window, int milliseconds)
+{
+    window.SetTimer1(milliseconds, true);
+    context.shared.WaitFlag = true;
+    while (context.shared.WaitFlag)
+        context.pump.DoEvents();
+}
+
+void Timer1Tick(const Context &context, MeterWindowView &window)
+{
+    window.SetTimer1(300, false);
+    context.shared.WaitFlag = false;
+}
+
+void SyncMeterVisibility(const Context &context, MeterWindowView &window)
+{
+    context.pump.DoEvents();
+    const std::int32_t style = context.windows.GetWindowLong(context.shared.hCimMain, GWL_STYLE);
+    if (IsMinimizedStyle(style)) {
+        if (window.IsVisible())
+            window.Hide();
+    } else if (!window.IsVisible()) {
+        window.Show();
+    }
+}
+
+void ShowCaption(MeterWindowView &window, std::string_view caption)
+{
+    if (window.Caption() != caption)
+        window.SetCaption(caption);
+}
+
+void MeterLoop(const Context &context, MeterWindowView &window)
+{
+    Shared &shared = context.shared;
+    while (context.programs.GetModuleUsage(shared.CimInstance) != 0) {
+        SyncMeterVisibility(context, window);
+        context.pump.DoEvents();
+        ShowCaption(window, "Off-Line");
+
+        for (int pass = 1; pass <= Passes; ++pass) {
+            Hwnd child = firstRibbonChild(context);
+            for (int button = 1; button <= RibbonChildren; ++button) {
+                std::string text = ReadWindowText(context, child, RibbonTextBuffer);
+                const Hwnd next = nextSibling(context, child);
+                context.pump.DoEvents();
+                SyncMeterVisibility(context, window);
+                while (IsConnectionText(text)) {
+                    // On line: once the child has lost its text this pass ends, and three more
+                    // passes must miss it before the connection counts as over.
+                    button = RibbonChildren;
+                    pass = 1;
+                    const DateTime now = context.clock.Now();
+                    if (!shared.NetworkStart)
+                        shared.NetworkStart = now;
+                    if (!shared.BasicStart)
+                        shared.BasicStart = now;
+                    ShowCaption(window, "Basic");
+                    SyncMeterVisibility(context, window);
+                    context.pump.DoEvents();
+                    ScanConnected(context, window);
+                    text = ReadWindowText(context, child, RibbonTextBuffer);
+                }
+                child = next;
+            }
+        }
+
+        if (shared.BasicStart)
+            BookBasicCharges(context);
+        if (shared.NetworkStart)
+            BookNetworkCharges(context);
+    }
+    context.programs.EndProgram(0);
+}
+
+void MeterSurchargeArea(const Context &context, MeterWindowView &window)
+{
+    Shared &shared = context.shared;
+    shared.SegmentStart = context.clock.Now();
+    std::string title = ReadWindowText(context, shared.hCimMain, MainTitleBuffer);
+    AreaMarkers markers = AreaMarkersOf(title);
+    while (markers.any()) {
+        // The markers of this look choose the description and the rate; they are not looked at
+        // again while the minutes run.
+        const SurchargeArea area = *SurchargeAreaOf(title, markers);
+        shared.LogRec.Description = area.description;
+        const Currency rate = SurchargeRate(shared, area.kind);
+
+        std::int16_t shown = 0;
+        shared.MeterMinutes = 1;
+        std::string leave;
+        do {
+            shared.ChargePending = true;
+            shared.MeterMinutes = segmentMinutes(context);
+            if (shared.MeterMinutes != shown) {
+                shown = shared.MeterMinutes;
+                shared.BookAmount = SurchargeAmount(shared.MeterMinutes, rate);
+                ShowCaption(window, RunningCaption(shared.MeterMinutes, shared.BookAmount));
+            }
+            SyncMeterVisibility(context, window);
+            TimerWait(context, window, MinuteCountPause);
+            leave = ReadWindowText(context, shared.hCimButton, RibbonTextBuffer);
+            // The Leave scan goes by both spellings of the button, so the count does too: a
+            // client that writes "LEAVE" is charged for the whole stay, not for its first minute.
+        } while (IsLeaveText(leave));
+
+        // The Leave button has gone; the charge is booked once the title has lost its markers.
+        while (markers.any()) {
+            title = ReadWindowText(context, shared.hCimMain, MainTitleBuffer);
+            markers = AreaMarkersOf(title);
+            context.pump.DoEvents();
+        }
+        if (shared.ChargePending)
+            AppendLogRecord(context);
+
+        // An area the client entered meanwhile is metered from now, as a stay of its own.
+        title = ReadWindowText(context, shared.hCimMain, MainTitleBuffer);
+        markers = AreaMarkersOf(title);
+        shared.SegmentStart = context.clock.Now();
+    }
+}
+
+void MeterPlusWindow(const Context &context, MeterWindowView &window,
+                     const std::string &description)
+{
+    Shared &shared = context.shared;
+    std::string title = ReadWindowText(context, shared.hCimTop, PlusTitleBuffer);
+    std::int16_t shown = 0;
+    while (positionOf(title, "+") > 0) {
+        shared.ChargePending = true;
+        shared.MeterMinutes = segmentMinutes(context);
+        if (shared.MeterMinutes != shown) {
+            shown = shared.MeterMinutes;
+            shared.BookAmount = SurchargeAmount(shared.MeterMinutes, shared.ExtendedRate);
+            ShowCaption(window, RunningCaption(shared.MeterMinutes, shared.BookAmount));
+        }
+        SyncMeterVisibility(context, window);
+        TimerWait(context, window, MinuteCountPause);
+        title = ReadWindowText(context, shared.hCimTop, PlusTitleBuffer);
+    }
+    shared.LogRec.Description = description;
+    if (shared.ChargePending)
+        AppendLogRecord(context);
+    shared.SegmentStart.reset();
+}
+
+void MeterTerminal(const Context &context, MeterWindowView &window)
+{
+    Shared &shared = context.shared;
+    ShowCaption(window, "Terminal");
+    window.SetHeightTwips(TerminalHeight);
+
+    TerminalMinuteCount count;
+    std::int16_t shown = 0;
+    while (context.windows.IsWindowVisible(shared.hCimTop)) {
+        context.pump.DoEvents();
+        // Metering runs from "Start" until "Stop", whatever the terminal window does meanwhile.
+        while (shared.MeteringOn) {
+            shared.ChargePending = true;
+            count.advance(shared, context.clock.Now());
+            if (shared.MeterMinutes != shown) {
+                shown = shared.MeterMinutes;
+                switch (shared.TerminalRateKind) {
+                case 1:
+                    shared.LogRec.Description = "Terminal Mode (+)";
+                    shared.BookAmount = SurchargeAmount(shared.MeterMinutes, shared.ExtendedRate);
+                    break;
+                case 2:
+                    shared.LogRec.Description = "Terminal Mode ($)";
+                    shared.BookAmount = SurchargeAmount(shared.MeterMinutes, shared.PremiumRate);
+                    break;
+                case 3:
+                    shared.LogRec.Description = "Terminal Mode (%)";
+                    shared.BookAmount = SurchargeAmount(shared.MeterMinutes, shared.SpecialRate);
+                    break;
+                default:
+                    break;
+                }
+                ShowCaption(window, RunningCaption(shared.MeterMinutes, shared.BookAmount));
+            }
+            SyncMeterVisibility(context, window);
+            context.pump.DoEvents();
+        }
+        if (shared.ChargePending)
+            AppendLogRecord(context);
+        shown = 0;
+    }
+    window.SetHeightTwips(AfterTerminalHeight);
+    window.SetStartEnabled(false);
+}
+
+} // namespace tollmark
