@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "logbook/AppendLogRecord.h"
 #include "meter/MeterReads.h"
+#include "meter/MeterWindowActions.h"
 #include "meter/RateModel.h"
 
 namespace tollmark {
@@ -14,9 +15,6 @@ constexpr int LeaveScanPause = 300;    // ms between two looks while a Leave but
 constexpr int MinuteCountPause = 1000; // ms between two minute counts
 constexpr int RibbonChildren = 18;     // ribbon children looked at in one pass
 constexpr int Passes = 4; // passes that must miss "Disconnect" before a connection ends
-
-constexpr int TerminalHeight = 950;      // uncovers the rate buttons and Start/Stop
-constexpr int AfterTerminalHeight = 650; // hides them again
 
 // The started minutes since SegmentStart; a stay without a start counts from now.
 std::int16_t segmentMinutes(const Context &context)
@@ -33,6 +31,18 @@ Hwnd nextSibling(const Context &context, Hwnd window)
 Hwnd firstRibbonChild(const Context &context)
 {
     return context.windows.GetWindow(context.shared.hCimRibbon, GW_CHILD);
+}
+
+// The first of up to 18 ribbon children that reads "Leave", or 0.
+Hwnd findLeaveButton(const Context &context)
+{
+    Hwnd child = firstRibbonChild(context);
+    for (int k = 1; k <= RibbonChildren && child; ++k) {
+        if (IsLeaveText(ReadWindowText(context, child, RibbonTextBuffer)))
+            return child;
+        child = nextSibling(context, child);
+    }
+    return 0;
 }
 
 // The connected scan: up to 18 ribbon children, each looked at for "Leave" (and while it stays,
@@ -191,10 +201,14 @@ void MeterSurchargeArea(const Context &context, MeterWindowView &window)
         if (shared.ChargePending)
             AppendLogRecord(context);
 
-        // An area the client entered meanwhile is metered from now, as a stay of its own.
+        // An area the client entered meanwhile (while the limit message was open, say) is metered
+        // as a stay of its own: from now, and for as long as its own Leave button stays.
         title = ReadWindowText(context, shared.hCimMain, MainTitleBuffer);
         markers = AreaMarkersOf(title);
-        shared.SegmentStart = context.clock.Now();
+        if (markers.any()) {
+            shared.SegmentStart = context.clock.Now();
+            shared.hCimButton = findLeaveButton(context);
+        }
     }
 }
 
@@ -226,7 +240,7 @@ void MeterTerminal(const Context &context, MeterWindowView &window)
 {
     Shared &shared = context.shared;
     ShowCaption(window, "Terminal");
-    window.SetHeightTwips(TerminalHeight);
+    window.SetHeightTwips(MeterTerminalHeight);
 
     TerminalMinuteCount count;
     std::int16_t shown = 0;
@@ -263,7 +277,7 @@ void MeterTerminal(const Context &context, MeterWindowView &window)
             AppendLogRecord(context);
         shown = 0;
     }
-    window.SetHeightTwips(AfterTerminalHeight);
+    window.SetHeightTwips(MeterAfterTerminalHeight);
     window.SetStartEnabled(false);
 }
 

@@ -1,0 +1,561 @@
+// Tests of the meter loop against the simulated client, each a session played on a virtual clock.
+#include "meter/MeterLoop.h"
+
+#include "meter/CheckMeterLimit.h"
+#include "meter/MeterReads.h"
+#include "meter/MeterWindowActions.h"
+#include "platform/testing/TestContext.h"
+#include "tests/meter/MeterTestSupport.h"
+#include "tests/meter/RecordingGauge.h"
+#include "tools/wincim/CimSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tollmark;
+
+namespace {
+
+// The meter window as the loop sees it, remembering everything the loop did to it. Timer1 runs on
+// the test's virtual milliseconds.
+class FakeMeterWindow : public MeterWindowView
+{
+public:
+    explicit FakeMeterWindow(const std::int64_t &milliseconds) : m_ms(milliseconds) {}
+
+    std::string caption = "Tollmark"; // the design caption
+    std::vector<std::string> captions;
+    std::vector<int> heights;
+    bool visible = true;
+    std::vector<bool> visibility; // every show (true) and hide (false)
+    bool startEnabled = false;
+    std::string startCaption = "Start";
+    bool timerEnabled = false;
+    std::int64_t timerDue = 0;
+    struct Wait
+    {
+        std::int64_t at;
+        int milliseconds;
+    };
+    std::vector<Wait> waits;
+
+    std::string Caption() const override { return caption; }
+    void SetCaption(std::string_view text) override
+    {
+        caption = std::string(text);
+        captions.push_back(caption);
+    }
+    int HeightTwips() const override { return heights.empty() ? 0 : heights.back(); }
+    void SetHeightTwips(int twips) override { heights.push_back(twips); }
+    bool IsVisible() const override { return visible; }
+    void Show() override
+    {
+        visible = true;
+        visibility.push_back(true);
+    }
+    void Hide() override
+    {
+        visible = false;
+        visibility.push_back(false);
+    }
+    void SetStartEnabled(bool enabled) override { startEnabled = enabled; }
+    void SetTimer1(int interval, bool enabled) override
+    {
+        timerEnabled = enabled;
+        if (enabled) {
+            timerDue = m_ms + interval;
+            waits.push_back({m_ms, interval});
+        }
+    }
+
+private:
+    const std::int64_t &m_ms;
+};
+
+using Bookings = std::vector<Booked>;
+using Captions = std::vector<std::string>;
+
+constexpr HInstance CimInstance = 7;
+
+// Rates per hour, chosen so that amounts read easily: basic 6.00 prime and 3.00 off, network 2.40
+// and 1.20, "+" 4.80 (0.08 a minute), "$" 12.00 (0.20), CB 6.00 (0.10), news 9.00 (0.15).
+void setRates(Shared &shared)
+{
+    shared.BasicPrime = Currency::fromRaw(60000);
+    shared.BasicOff = Currency::fromRaw(30000);
+    shared.NetworkPrime = Currency::fromRaw(24000);
+    shared.NetworkOff = Currency::fromRaw(12000);
+    shared.ExtendedRate = Currency::fromRaw(48000);
+    shared.PremiumRate = Currency::fromRaw(120000);
+    shared.CBRate = Currency::fromRaw(60000);
+    shared.NewsRate = Currency::fromRaw(90000);
+    shared.SpecialRate = Currency::fromRaw(30000);
+}
+
+// The connection charges of a connection of `seconds` wholly in prime time at those rates: the
+// basic fee with its added minute, the network fee (its one non-prime second is too small to
+// book).
+std::vector<Booked> primeConnection(std::int64_t seconds)
+{
+    return {{"Prime-Time Basic Charges", std::lround((seconds + 60) * 10000.0 / 600.0)},
+            {"Prime-Time Network Charges", std::lround(seconds * 24000.0 / 3600.0)}};
+}
+
+std::vector<Booked> operator+(std::vector<Booked> a, const std::vector<Booked> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// One session: a desktop with the simulated client on it, Tollmark's context and the meter
+// window, on a virtual clock that starts on Monday 15 Jan 1996 at 10:00:00.
+class MeterSession
+{
+public:
+    MeterSession() { setRates(shared); }
+    MeterSession(const MeterSession &) = delete;
+    MeterSession &operator=(const MeterSession &) = delete;
+
+    // Starts the client playing `script` (the client's own script format) on the virtual clock.
+    void startClient(const std::string &script)
+    {
+        CimScript::Result parsed = CimScript::parse(script);
+        ASSERT_TRUE(parsed.status.ok()) << parsed.status.message();
+        CimOptions options;
+        options.script = parsed.actions;
+        options.steadyMilliseconds = [this] { return ms; };
+        cim = std::make_unique<CimSimulator>(cimWindows, test.clock, options);
+        ASSERT_TRUE(cim->start().ok());
+        shared.hCimMain = cim->mainWindow();
+        shared.hCimMDIClient = cim->mdiClient();
+        shared.hCimRibbon = cim->ribbon();
+        shared.hCimStatic = cim->statusField();
+        shared.CimInstance = CimInstance;
+        test.programs.moduleUsage[CimInstance] = 1;
+    }
+
+    // Something the user or the client does at `seconds` on the virtual clock.
+    void at(double seconds, std::function<void()> action)
+    {
+        actions.emplace(std::llround(seconds * 1000), std::move(action));
+    }
+
+    // The user's buttons on the meter window, as the window's handlers do them.
+    void pressRate(double seconds, const char *caption)
+    {
+        at(seconds, [this, caption] {
+            shared.TerminalRateKind = TerminalRateKindFor(caption);
+            window.startEnabled = true;
+        });
+    }
+    void pressStartStop(double seconds)
+    {
+        at(seconds, [this] {
+            ASSERT_TRUE(window.startEnabled);
+            window.startCaption = StartStopClicked(test.context, window.startCaption);
+        });
+    }
+
+    // The client entering and leaving an area by its windows alone, for titles and button texts
+    // its catalogue does not have.
+    void enterArea(double seconds, std::string title, std::string leaveText = "Leave")
+    {
+        at(seconds, [this, title, leaveText] { enterAreaNow(title, leaveText); });
+    }
+    void enterAreaNow(const std::string &title, const std::string &leaveText)
+    {
+        leaveButton =
+            cimWindows.CreateWindow(cim->ribbon(), "Button", leaveText, WS_CHILD | WS_VISIBLE);
+        cimWindows.SetWindowPos(leaveButton, cim->connectionButton(),
+                                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        cimWindows.SetWindowText(cim->mainWindow(), title);
+        cimWindows.SetWindowText(cim->statusField(), "Extended Services");
+    }
+    void leaveArea(double seconds)
+    {
+        at(seconds, [this] {
+            cimWindows.DestroyWindow(leaveButton);
+            cimWindows.SetWindowText(cim->mainWindow(), "Compuserve Information Manager");
+            cimWindows.SetWindowText(cim->statusField(), "Basic Services");
+        });
+    }
+
+    // Runs the meter until the client has ended.
+    void run()
+    {
+        test.pump.step = [this] { step(); };
+        MeterLoop(test.context, window);
+        EXPECT_EQ(test.programs.endRequested, 0);
+        EXPECT_TRUE(cim->hasExited());
+    }
+
+    std::vector<Booked> booked() const { return bookedIn(test.programFolder.path()); }
+    double seconds() const { return static_cast<double>(ms) / 1000.0; }
+
+    TestContext test;
+    Shared &shared = test.shared;
+    ModelWindowSystem cimWindows{test.desktop, "wincim.exe"};
+    std::int64_t ms = 0; // virtual milliseconds since Mon 15 Jan 1996 10:00:00
+    DateTime base = DateTime::fromFields(1996, 1, 15, 10, 0, 0);
+    FakeMeterWindow window{ms};
+    std::unique_ptr<CimSimulator> cim;
+    std::multimap<std::int64_t, std::function<void()>> actions;
+    Hwnd leaveButton = 0;
+
+private:
+    // One event pump: time moves on by a millisecond, or straight to Timer1's tick while the loop
+    // waits for it (or to the next action, if that comes first); then the client, the actions and
+    // the timer do what has fallen due.
+    void step()
+    {
+        std::int64_t target = window.timerEnabled ? std::max(window.timerDue, ms) : ms + 1;
+        if (!actions.empty())
+            target = std::min(target, std::max(actions.begin()->first, ms));
+        ms = target;
+        test.clock.set(base.addSeconds(ms / 1000));
+        cim->tick();
+        while (!actions.empty() && actions.begin()->first <= ms) {
+            auto action = std::move(actions.begin()->second);
+            actions.erase(actions.begin());
+            action();
+        }
+        if (window.timerEnabled && ms >= window.timerDue)
+            Timer1Tick(test.context, window);
+        if (cim->hasExited())
+            test.programs.moduleUsage[CimInstance] = 0;
+        if (ms > 3600 * 1000 && !cim->hasExited()) {
+            ADD_FAILURE() << "the session did not end within an hour";
+            shared.MeteringOn = false;
+            cim->exit();
+        }
+    }
+};
+
+// The captions of going on line, of the connection's end, and of the end of a running surcharge
+// and then of the connection.
+const Captions Session = {"Off-Line", "Basic"};
+const Captions OffLine = {"Off-Line"};
+const Captions SessionEnd = {"Basic", "Off-Line"};
+
+} // namespace
+
+TEST(MeterLoop, WithoutAConnectionNothingIsBookedAndTheProgramEndsWithTheClient)
+{
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "connection button below 18 other ribbon children" : "off line");
+        MeterSession s;
+        s.startClient("0 connect\n"
+                      "30 exit\n");
+        if (hidden) {
+            // The passes look at 18 ribbon children; a client with more shows its "Disconnect"
+            // where the meter does not look.
+            for (int i = 0; i < 18; ++i)
+                s.cimWindows.CreateWindow(s.cim->ribbon(), "Button", "Extra",
+                                          WS_CHILD | WS_VISIBLE);
+        } else {
+            s.cim->disconnect(); // still connecting: it never comes on line
+        }
+        s.run();
+        EXPECT_EQ(s.booked(), std::vector<Booked>{});
+        EXPECT_EQ(s.window.captions, std::vector<std::string>{"Off-Line"});
+        EXPECT_EQ(s.window.heights, std::vector<int>{});
+        EXPECT_FALSE(s.shared.BasicStart);
+        EXPECT_NEAR(s.seconds(), 30, 0.5);
+    }
+}
+
+TEST(MeterLoop, EachConnectionIsTimedFromItsOwnStartAndBookedOnceItHasGone)
+{
+    MeterSession s;
+    s.startClient("0 connect\n" // on line at 1 s
+                  "121 disconnect\n"
+                  "130 connect\n" // on line at 131 s
+                  "191 disconnect\n"
+                  "200 exit\n");
+    s.at(60, [&] { EXPECT_EQ(s.shared.BasicStart, s.base.addSeconds(1)); });
+    s.at(60, [&] { EXPECT_EQ(s.shared.NetworkStart, s.base.addSeconds(1)); });
+    s.at(125, [&] { EXPECT_EQ(s.booked(), primeConnection(120)); });
+    s.at(125, [&] { EXPECT_FALSE(s.shared.BasicStart || s.shared.NetworkStart); });
+    s.at(160, [&] { EXPECT_EQ(s.shared.BasicStart, s.base.addSeconds(131)); });
+    s.run();
+    EXPECT_EQ(s.booked(), primeConnection(120) + primeConnection(60));
+    EXPECT_EQ(s.window.captions, (Captions{"Off-Line", "Basic", "Off-Line", "Basic", "Off-Line"}));
+}
+
+TEST(MeterLoop, ADroppedConnectionBooksNonPrimeBeforePrimeAndBasicBeforeNetwork)
+{
+    MeterSession s;
+    s.base = DateTime::fromFields(1996, 1, 15, 18, 59, 0);
+    s.startClient("0 connect\n"      // 18:59:01
+                  "121 disconnect\n" // 19:01:01
+                  "130 exit\n");
+    s.run();
+    // Basic: 180 seconds with the added minute, 119 of them prime; network: 121, 59 prime.
+    EXPECT_EQ(s.booked(), (std::vector<Booked>{{"Non-Prime Basic Charges", 508},
+                                               {"Prime-Time Basic Charges", 1983},
+                                               {"Non-Prime Network Charges", 207},
+                                               {"Prime-Time Network Charges", 393}}));
+    EXPECT_EQ(s.window.captions, Session + OffLine);
+}
+
+TEST(MeterLoop, SurchargedAreasAreBookedByTheirTitleAtTheirRate)
+{
+    struct Case
+    {
+        const char *what;
+        const char *go;    // a place of the client's catalogue, or
+        const char *title; // an area the client shows by its windows alone
+        const char *connected;
+        const char *leave;
+        Booked area; // empty description: nothing to book
+        std::vector<std::string> running;
+    } cases[] = {
+        {"+ area",
+         "QUOTES",
+         "",
+         "",
+         "",
+         {"Stock Quotes +", 2400},
+         {"01m $0.08", "02m $0.16", "03m $0.24"}},
+        {"$ area",
+         "IQUEST",
+         "",
+         "",
+         "",
+         {"Research Library $", 6000},
+         {"01m $0.20", "02m $0.40", "03m $0.60"}},
+        {"CB Simulator",
+         "CB",
+         "",
+         "",
+         "",
+         {"CB Simulator", 3000},
+         {"01m $0.10", "02m $0.20", "03m $0.30"}},
+        {"Executive News",
+         "ENS",
+         "",
+         "",
+         "",
+         {"Executive News Service", 4500},
+         {"01m $0.15", "02m $0.30", "03m $0.45"}},
+        // From the 10th character, as long as the position of "+": 7 characters.
+        {"16-character title",
+         nullptr,
+         "Service: ABCDEF+",
+         "Disconnect",
+         "Leave",
+         {"ABCDEF+", 2400},
+         {"01m $0.08", "02m $0.16", "03m $0.24"}},
+        {"+ and $",
+         nullptr,
+         "Service: Stock $ Quotes +",
+         "Disconnect",
+         "Leave",
+         {"Stock $ Quotes +", 2400},
+         {"01m $0.08", "02m $0.16", "03m $0.24"}},
+        // Counted for the whole stay, though the button is in capitals.
+        {"capitals",
+         nullptr,
+         "Service: Big Deal $",
+         "DISCONNECT",
+         "LEAVE",
+         {"Big Deal $", 6000},
+         {"01m $0.20", "02m $0.40", "03m $0.60"}},
+        // The title is read up to its 39th character.
+        {"marker past the 39th character",
+         nullptr,
+         "Service: A Rather Long Name For An Area +",
+         "Disconnect",
+         "Leave",
+         {"", 0},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MeterSession s;
+        if (c.go) {
+            s.startClient(std::string("0 go ") + c.go +
+                          "\n" // on line and there at 1 s
+                          "101 leave\n"
+                          "110 disconnect\n"
+                          "115 exit\n");
+        } else {
+            s.startClient("0 connect\n"
+                          "110 disconnect\n"
+                          "115 exit\n");
+            s.at(1, [&] { s.cimWindows.SetWindowText(s.cim->connectionButton(), c.connected); });
+            s.enterArea(1, c.title, c.leave);
+            s.leaveArea(101);
+        }
+        s.run();
+        std::vector<Booked> expected;
+        if (!c.area.description.empty())
+            expected.push_back(c.area);
+        EXPECT_EQ(s.booked(), expected + primeConnection(109));
+        EXPECT_EQ(s.window.captions,
+                  Session + c.running + (c.running.empty() ? OffLine : SessionEnd));
+    }
+}
+
+TEST(MeterLoop, ALeaveButtonWithoutExtendedStatusIsLookedAtEvery300Milliseconds)
+{
+    MeterSession s;
+    s.startClient("0 go MAIL\n"
+                  "11 leave\n"
+                  "20 disconnect\n"
+                  "25 exit\n");
+    s.run();
+    EXPECT_EQ(s.booked(), primeConnection(19));
+    EXPECT_EQ(s.window.captions, Session + OffLine);
+    ASSERT_GE(s.window.waits.size(), 30u);
+    for (std::size_t i = 0; i < s.window.waits.size(); ++i) {
+        EXPECT_EQ(s.window.waits[i].milliseconds, 300);
+        EXPECT_GE(s.window.waits[i].at, 1000);
+        EXPECT_LE(s.window.waits[i].at, 11000);
+        if (i > 0) {
+            EXPECT_LE(s.window.waits[i].at - s.window.waits[i - 1].at, 310);
+        }
+    }
+}
+
+TEST(MeterLoop, AForumMarkedPlusCountsUpAndIsBookedOnceWhenItLosesTheMark)
+{
+    MeterSession s;
+    s.startClient("0 go PCFORUM\n"
+                  "130 disconnect\n"
+                  "135 exit\n");
+    s.at(121, [&] {
+        ASSERT_EQ(s.cim->documents().size(), 1u);
+        s.cimWindows.SetWindowText(s.cim->documents()[0].window, "PC Forum");
+    });
+    s.run();
+    EXPECT_EQ(s.booked(), (Bookings{{"PC Forum +", 2400}} + primeConnection(129)));
+    EXPECT_EQ(s.window.captions,
+              (Session + Captions{"01m $0.08", "02m $0.16", "03m $0.24"} + SessionEnd));
+    EXPECT_FALSE(s.shared.SegmentStart);
+}
+
+TEST(MeterLoop, TerminalModeIsMeteredByHand)
+{
+    struct Case
+    {
+        const char *what;
+        std::string script;
+        std::function<void(MeterSession &)> user;
+        std::vector<Booked> terminal;
+        std::vector<std::string> captions; // between "Basic" and the end of the session
+        std::int64_t connected;            // seconds on line
+    } cases[] = {
+        {"terminal dialog, Start never pressed",
+         "0 go MAIL\n5 dialog Terminal Settings\n15 close-dialog Terminal Settings\n"
+         "20 leave\n25 disconnect\n30 exit\n",
+         [](MeterSession &) {},
+         {},
+         {"Terminal"},
+         24},
+        {"+, Start, Stop",
+         "0 go TERMINAL\n170 close Terminal Emulation\n175 disconnect\n180 exit\n",
+         [](MeterSession &s) {
+             s.pressRate(5, "+");
+             s.pressStartStop(6);
+             s.at(7, [&s] { EXPECT_EQ(s.window.startCaption, "Stop "); });
+             s.pressStartStop(156.5); // 150 seconds: two more minutes
+         },
+         {{"Terminal Mode (+)", 2400}},
+         {"Terminal", "01m $0.08", "02m $0.16", "03m $0.24"},
+         174},
+        {"$ after +, seconds carried from one count into the next",
+         "0 go TERMINAL\n140 close Terminal Emulation\n145 disconnect\n150 exit\n",
+         [](MeterSession &s) {
+             s.pressRate(5, "+");
+             s.pressRate(5.5, "$");
+             s.pressStartStop(6);
+             s.pressStartStop(96.5); // 90 seconds: one more minute, 30 seconds left over
+             s.pressStartStop(100);
+             s.pressStartStop(130.5); // 30 seconds and the 30 left over: one more minute
+         },
+         {{"Terminal Mode ($)", 4000}, {"Terminal Mode ($)", 4000}},
+         {"Terminal", "01m $0.20", "02m $0.40", "01m $0.20", "02m $0.40"},
+         144},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MeterSession s;
+        s.startClient(c.script);
+        c.user(s);
+        s.run();
+        EXPECT_EQ(s.booked(), c.terminal + primeConnection(c.connected));
+        EXPECT_EQ(s.window.captions, (Session + c.captions + SessionEnd));
+        EXPECT_EQ(s.window.heights, (std::vector<int>{950, 650}));
+        EXPECT_FALSE(s.window.startEnabled);
+    }
+}
+
+TEST(MeterLoop, TheMeterWindowFollowsTheClientIntoMinimisedAndBack)
+{
+    MeterSession s;
+    s.startClient("0 connect\n"
+                  "5 minimize\n"
+                  "10 restore\n"
+                  "15 minimize\n"
+                  "17 restore\n"
+                  "30 disconnect\n"
+                  "35 exit\n");
+    s.at(12, [&] { s.cim->setMaximized(true); });
+    s.at(7, [&] { EXPECT_FALSE(s.window.visible); });
+    s.at(13, [&] { EXPECT_TRUE(s.window.visible); });
+    s.run();
+    EXPECT_EQ(s.window.visibility, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(s.booked(), primeConnection(29));
+}
+
+TEST(MeterLoop, AClientEndingWhileConnectedStillGetsItsChargesBooked)
+{
+    MeterSession s;
+    s.startClient("0 go QUOTES\n"
+                  "61 exit\n");
+    s.run();
+    EXPECT_EQ(s.booked(), (Bookings{{"Stock Quotes +", 1600}} + primeConnection(60)));
+    EXPECT_EQ(s.window.captions, (Session + Captions{"01m $0.08", "02m $0.16", "Basic"}));
+    EXPECT_NEAR(s.seconds(), 61, 1);
+}
+
+TEST(MeterLoop, AnAreaEnteredWhileTheLimitMessageIsOpenIsMeteredAsAStayOfItsOwn)
+{
+    MeterSession s;
+    RecordingGauge gauge;
+    s.shared.MeterLimit = Currency::fromRaw(100); // 0.01: every booking passes it
+    s.test.context.checkMeterLimit = [&] { CheckMeterLimit(s.test.context, gauge); };
+    bool entered = false;
+    s.test.dialogs.onShow = [&](const ScriptedDialogs::Shown &) {
+        if (!entered) {
+            entered = true;
+            s.enterAreaNow("Service: Other Place +", "Leave");
+        }
+    };
+    s.startClient("0 go QUOTES\n"
+                  "101 leave\n"
+                  "200 disconnect\n"
+                  "205 exit\n");
+    s.leaveArea(161);
+    s.run();
+    EXPECT_EQ(s.booked(), (std::vector<Booked>{{"Stock Quotes +", 2400}, {"Other Place +", 1600}}) +
+                              primeConnection(199));
+    // The message came after every booking, and metering went on.
+    ASSERT_FALSE(s.test.dialogs.messages().empty());
+    for (const std::string &message : s.test.dialogs.messages())
+        EXPECT_EQ(message, "Meter Maximum has been reached");
+    EXPECT_EQ(gauge.fill, 100);
+}
