@@ -1,12 +1,65 @@
-// Form2: the controls of the meter window, placed as designed.
+// Form2: the controls of the meter window, placed as designed, and the window's behaviour.
 #include "meter/Form2.h"
 
+#include "common/Context.h"
+#include "meter/CheckMeterLimit.h"
+#include "meter/MeterGauge.h"
+#include "meter/MeterLoop.h"
+#include "meter/MeterWindowView.h"
 #include "ui/ClassicLook.h"
+#include "ui/FormRoutines.h"
+#include "ui/ProgramWindows.h"
 #include "ui/SSCommand.h"
 #include "ui/SSPanel.h"
 #include "ui/Timer.h"
 
 namespace tollmark {
+
+namespace {
+
+constexpr int VK_F10 = 121;
+constexpr int VK_F12 = 123;
+
+} // namespace
+
+// The window as the meter loop sees it.
+class Form2::View : public MeterWindowView
+{
+public:
+    explicit View(Form2 &form) : m_form(form) {}
+
+    std::string Caption() const override { return m_form.caption().toStdString(); }
+    void SetCaption(std::string_view caption) override
+    {
+        m_form.setCaption(
+            QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    }
+    int HeightTwips() const override { return m_form.heightTwips(); }
+    void SetHeightTwips(int twips) override { m_form.setHeightTwips(twips); }
+    bool IsVisible() const override { return m_form.isVisible(); }
+    void Show() override { m_form.Show(); }
+    void Hide() override { m_form.hide(); }
+    void SetStartEnabled(bool enabled) override { m_form.Command3D1->setEnabled(enabled); }
+    void SetTimer1(int interval, bool enabled) override
+    {
+        m_form.Timer1->setInterval(interval);
+        m_form.Timer1->setEnabled(enabled);
+    }
+
+private:
+    Form2 &m_form;
+};
+
+// The gauge as the spending-limit check fills it.
+class Form2::Gauge : public MeterGauge
+{
+public:
+    explicit Gauge(SSPanel &panel) : m_panel(panel) {}
+    bool setFillPercent(int percent) override { return m_panel.setFloodPercent(percent); }
+
+private:
+    SSPanel &m_panel;
+};
 
 Form2::Form2(QWidget *parent) : Form(QStringLiteral("Form2"), Border::FixedDouble, parent)
 {
@@ -55,6 +108,103 @@ Form2::Form2(QWidget *parent) : Form(QStringLiteral("Form2"), Border::FixedDoubl
     Timer1 = addTimer(QStringLiteral("Timer1"));
     Timer1->setEnabled(false);
     Timer1->setInterval(300);
+
+    m_view = std::make_unique<View>(*this);
+    m_gauge = std::make_unique<Gauge>(*Panel3D1);
+}
+
+Form2::~Form2() = default;
+
+MeterGauge &Form2::gauge()
+{
+    return *m_gauge;
+}
+
+void Form2::attach(const Context &context, const ProgramWindows &windows,
+                   StartOption runStartOption)
+{
+    m_context = &context;
+    m_windows = &windows;
+    m_runStartOption = std::move(runStartOption);
+
+    onLoad = [this] { Form_Load(); };
+    onClick = [this](const Control &c) {
+        if (c.is("Command3D1"))
+            Command3D1_Click();
+        else if (c.name == "Command3D2")
+            Command3D2_Click(c.index);
+    };
+    onKeyDown = [this](const Control &c, int &keyCode, int) {
+        if (c.is("Form2"))
+            Form_KeyDown(keyCode);
+    };
+    onDblClick = [this](const Control &c) {
+        if (c.is("Panel3D1")) {
+            m_context->screen.SetMousePointer(POINTER_HOURGLASS);
+            ShowLogWindow();
+        }
+    };
+    onMouseDown = [this](const Control &c, const Mouse &mouse) {
+        if (c.is("Panel3D1") && mouse.button == 2)
+            ShowLogWindow();
+    };
+    onTimer = [this](const Control &c) {
+        if (c.is("Timer1"))
+            Timer1Tick(*m_context, *m_view);
+    };
+}
+
+void Form2::Form_Load()
+{
+    const Context &context = *m_context;
+    CenterForm(*this, context.screen);
+    setCaption(QStringLiteral("Off-Line"));
+    if (!context.shared.TimerXY.empty()) {
+        if (const std::optional<TwipsPoint> p = StoredMeterPosition(context.shared.TimerXY))
+            moveTwips(static_cast<int>(p->left), static_cast<int>(p->top));
+    }
+    // The load does not return while the program runs, so the window shows itself here.
+    SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    context.pump.DoEvents();
+    CheckMeterLimit(context, *m_gauge);
+    if (m_runStartOption)
+        m_runStartOption(context);
+    MeterLoop(context, *m_view);
+}
+
+void Form2::Command3D1_Click()
+{
+    const std::string caption = StartStopClicked(*m_context, Command3D1->caption().toStdString());
+    Command3D1->setCaption(QString::fromStdString(caption));
+}
+
+void Form2::Command3D2_Click(int index)
+{
+    if (index < 0 || index >= static_cast<int>(Command3D2.size()))
+        return;
+    SSCommand *pressed = Command3D2[static_cast<std::size_t>(index)];
+    m_context->shared.TerminalRateKind = TerminalRateKindFor(pressed->caption().toStdString());
+    for (SSCommand *button : Command3D2)
+        button->setBevelWidth(2);
+    pressed->setBevelWidth(0);
+    Command3D1->setEnabled(true);
+}
+
+void Form2::Form_KeyDown(int keyCode)
+{
+    if (keyCode == VK_F10)
+        SaveMeterPosition(*m_context, leftTwips(), topTwips());
+    else if (keyCode == VK_F12)
+        ShowLogWindow();
+}
+
+void Form2::ShowLogWindow()
+{
+    for (int i = 0; i < 10; ++i)
+        m_context->pump.DoEvents();
+    if (m_windows->Form3)
+        m_windows->Form3->Show();
+    m_context->screen.SetMousePointer(POINTER_DEFAULT);
 }
 
 } // namespace tollmark

@@ -4,6 +4,7 @@
 #include "common/Text.h"
 
 #include <charconv>
+#include <filesystem>
 
 namespace tollmark {
 
@@ -62,6 +63,22 @@ std::optional<TwipsPoint> StoredMeterPosition(std::string_view timerXY)
 std::string MeterPositionText(long long left, long long top)
 {
     return std::to_string(left) + "|" + std::to_string(top);
+}
+
+void SaveMeterPosition(const Context &context, long long left, long long top)
+{
+    context.shared.TimerXY = MeterPositionText(left, top);
+    if (!context.profile.WritePrivateProfileString("Startup", "TimerXY", context.shared.TimerXY,
+                                                   "Tollmark.Ini")) {
+        context.dialogs.MsgBox(
+            "The position of the meter window was not saved.\nThe settings file could not be "
+            "written: " +
+                (std::filesystem::path(context.programs.WindowsDirectory()) / "Tollmark.Ini")
+                    .string(),
+            MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
+        return;
+    }
+    context.dialogs.MsgBox("Form Position is Set.", MB_OK, ApplicationTitle);
 }
 
 } // namespace tollmark
