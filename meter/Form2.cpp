@@ -6,6 +6,7 @@
 #include "meter/MeterGauge.h"
 #include "meter/MeterLoop.h"
 #include "meter/MeterWindowView.h"
+#include "settings/SettingsTable.h"
 #include "ui/ClassicLook.h"
 #include "ui/FormRoutines.h"
 #include "ui/ProgramWindows.h"
@@ -160,8 +161,8 @@ void Form2::Form_Load()
     CenterForm(*this, context.screen);
     setCaption(QStringLiteral("Off-Line"));
     if (!context.shared.TimerXY.empty()) {
-        if (const std::optional<TwipsPoint> p = StoredMeterPosition(context.shared.TimerXY))
-            moveTwips(static_cast<int>(p->left), static_cast<int>(p->top));
+        if (const std::optional<std::pair<int, int>> p = parseTimerXY(context.shared.TimerXY))
+            moveTwips(p->first, p->second);
     }
     // The load does not return while the program runs, so the window shows itself here.
     SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE);

@@ -2,10 +2,8 @@
 #pragma once
 
 #include "common/Context.h"
-#include "common/FormPlacement.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,13 +25,6 @@ std::string StartStopClicked(const Context &context, std::string_view caption);
 
 // The terminal rate a rate button's caption names: "+" 1, "$" 2, "%" 3; 0 for anything else.
 std::int16_t TerminalRateKindFor(std::string_view caption);
-
-// The position "left|top" stored in TimerXY: both parts whole numbers of twips (blanks around them
-// and a leading "-" allowed). Nothing for an empty text, a text without "|" or parts that are not
-// whole numbers; the window then stays centred.
-std::optional<TwipsPoint> StoredMeterPosition(std::string_view timerXY);
-// The text F10 stores: left, "|", top, as plain decimal numbers.
-std::string MeterPositionText(long long left, long long top);
 
 // F10: stores `left`|`top` in TimerXY and in section "Startup", key "TimerXY" of "Tollmark.Ini",
 // then confirms with "Form Position is Set.". When the settings file cannot be written, says so
