@@ -6,6 +6,7 @@
 #include "ui/ToolkitMessages.h"
 
 #include <QImage>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -221,7 +222,7 @@ TEST(EndlessLoad, TheWindowIsOnTheScreenTakesAClickAndTheProgramEndsFromInside)
             {}, screen);
     }
     program.join();
-    ASSERT_TRUE(ready);
+    ASSERT_TRUE(ready) << "exit code " << probe.code << ": " << probe.err;
     EXPECT_EQ(click.code, 0) << click.err;
     EXPECT_EQ(probe.code, 3);
     EXPECT_EQ(probe.err, "");
