@@ -5,6 +5,8 @@
 #include "startup/LoadSettings.h"
 #include "startup/ShowWelcome.h"
 
+#include <optional>
+
 namespace tollmark {
 
 StartupSequence::StartupSequence(const Context &context, StartupView &view)
@@ -38,12 +40,13 @@ void StartupSequence::run()
     const Context &c = m_context;
     Shared &shared = c.shared;
 
+    // Asked before LoadSettings, which creates the file on a first run with its monthly marker.
+    const std::optional<std::string> missing =
+        m_toldMissingSection ? std::nullopt : MissingRateSectionMessage(c);
     LoadSettings(c, m_view);
-    if (!m_toldMissingSection) {
-        if (std::optional<std::string> missing = MissingRateSectionMessage(c)) {
-            m_toldMissingSection = true;
-            c.dialogs.MsgBox(*missing, MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
-        }
+    if (missing) {
+        m_toldMissingSection = true;
+        c.dialogs.MsgBox(*missing, MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
     }
     c.screen.SetMousePointer(POINTER_HOURGLASS);
     for (int i = 0; i < 10; ++i)
