@@ -13,6 +13,7 @@
 #include "startup/ClientLaunch.h"
 #include "startup/StartupWindow.h"
 #include "startup/startupform.h"
+#include "ui/ActivationTracker.h"
 #include "ui/FormRoutines.h"
 #include "ui/ProgramWindows.h"
 #include "ui/QtDialogs.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -42,13 +42,6 @@ const char Usage[] =
     "\n"
     "Tollmark.Ini is in $WINDIR, else $XDG_CONFIG_HOME/tollmark (~/.config/tollmark); the log\n"
     "books are in $TOLLMARK_HOME, else $XDG_DATA_HOME/tollmark (~/.local/share/tollmark).\n";
-
-void showForm(Form &form)
-{
-    form.show();
-    form.raise();
-    form.activateWindow();
-}
 
 } // namespace
 
@@ -107,26 +100,24 @@ int main(int argc, char **argv)
     Form3 log;
     setupform setup;
     const ProgramWindows windows{&startup, &meter, &log, &setup};
+    ActivationTracker activation;
+    for (Form *form : {windows.startupform, windows.Form2, windows.Form3, windows.setupform})
+        form->joinActivation(activation);
     StartupWindow startupWindow(context, startup, windows);
     SetupWindow setupWindow(context, setup, windows);
 
     // The meter window until the meter itself is in place: it shows "Off-Line", carries out the
     // start option and ends the program when the client has ended.
-    QTimer clientWatch;
-    QObject::connect(&clientWatch, &QTimer::timeout, [&] {
-        if (programs.GetModuleUsage(shared.CimInstance) == 0)
-            programs.EndProgram(0);
-    });
     meter.onLoad = [&] {
         CenterForm(meter, screen);
         meter.setCaption(QStringLiteral("Off-Line"));
-        meter.setAlwaysOnTop(true);
-        QTimer::singleShot(0, [&] {
-            RunStartOption(context);
-            clientWatch.start(250);
-        });
+        meter.SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW);
+        RunStartOption(context);
+        while (programs.GetModuleUsage(shared.CimInstance) != 0)
+            pump.DoEvents();
+        programs.EndProgram(0);
     };
 
-    showForm(startup);
+    startup.Show();
     return app.exec();
 }

@@ -19,14 +19,6 @@ QString qt(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Interim until the windows have their classic Show.
-void showForm(Form &form)
-{
-    form.show();
-    form.raise();
-    form.activateWindow();
-}
-
 } // namespace
 
 SetupWindow::SetupWindow(const Context &context, setupform &form, const ProgramWindows &windows)
@@ -155,7 +147,7 @@ std::pair<int, int> SetupWindow::MeterPosition()
 void SetupWindow::ShowStartupWindow()
 {
     if (m_windows.startupform)
-        showForm(*m_windows.startupform);
+        m_windows.startupform->Show();
 }
 
 } // namespace tollmark

@@ -11,23 +11,6 @@
 
 namespace tollmark {
 
-namespace {
-// Interim until the windows have their classic Show and SetWindowPos.
-void showForm(Form &form)
-{
-    form.show();
-    form.raise();
-    form.activateWindow();
-}
-void placeForm(Form &form, int insertAfter)
-{
-    if (insertAfter == HWND_TOPMOST)
-        form.setAlwaysOnTop(true);
-    form.show();
-    form.raise();
-}
-} // namespace
-
 StartupWindow::StartupWindow(const Context &context, startupform &form,
                              const ProgramWindows &windows)
     : m_context(context), m_form(form), m_windows(windows), m_sequence(context, *this)
@@ -130,22 +113,22 @@ void StartupWindow::Unload()
 void StartupWindow::ShowMeterWindow()
 {
     if (m_windows.Form2)
-        showForm(*m_windows.Form2);
+        m_windows.Form2->Show();
 }
 
 void StartupWindow::ShowSettingsWindow()
 {
     if (m_windows.setupform)
-        showForm(*m_windows.setupform);
+        m_windows.setupform->Show();
 }
 
 void StartupWindow::aboutOk()
 {
     m_form.unload();
     if (m_windows.Form3)
-        placeForm(*m_windows.Form3, HWND_TOP);
+        m_windows.Form3->SetWindowPos(HWND_TOP, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     if (m_windows.Form2)
-        placeForm(*m_windows.Form2, HWND_TOPMOST);
+        m_windows.Form2->SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
 
 } // namespace tollmark

@@ -5,6 +5,7 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,8 @@ class TollmarkProcessTest : public ::testing::Test
 protected:
     TestFolder folder;
     std::string socket = folder.str() + "/desktop";
-    std::string display;
-    std::unique_ptr<ChildProcess> xserver;
+    VirtualDisplay screen;
+    std::string display = screen.name();
     std::unique_ptr<ChildProcess> server;
     DesktopClient observer;
     std::filesystem::path cimFolder = folder.path() / "cserve";
@@ -53,19 +54,7 @@ protected:
             std::filesystem::create_directories(folder.path() / dir);
         ::chmod((folder.path() / "run").c_str(), 0700);
 
-        // A display of its own: the X server names a free one in the file.
-        const std::string displayFile = folder.str() + "/display";
-        xserver = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/bin/sh", "-c",
-                                     "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "
-                                     "3>'" +
-                                         displayFile + "'"},
-            folder.str() + "/xvfb.log");
-        ASSERT_TRUE(eventually([&] {
-            display = folder.read("display");
-            return !display.empty() && display.back() == '\n';
-        })) << folder.read("xvfb.log");
-        display = ":" + display.substr(0, display.size() - 1);
+        ASSERT_TRUE(screen.started()) << screen.error();
 
         server = std::make_unique<ChildProcess>(
             std::vector<std::string>{DESKTOP_SERVER, "--socket", socket},

@@ -6,6 +6,7 @@
 #include "settings/setupform.h"
 #include "startup/startupform.h"
 #include "tests/ui/QtTestApp.h"
+#include "ui/ActivationTracker.h"
 #include "ui/SSCommand.h"
 #include "ui/SSFrame.h"
 #include "ui/SSPanel.h"
@@ -56,6 +57,9 @@ protected:
             }
         };
         meter.moveTwips(1500, 3000);
+        for (Form *f : {static_cast<Form *>(&form), static_cast<Form *>(&meter),
+                        static_cast<Form *>(&startup)})
+            f->joinActivation(activation);
     }
     ~SetupWindowTest() override
     {
@@ -71,6 +75,7 @@ protected:
     Form2 meter;
     startupform startup;
     ProgramWindows windows{&startup, &meter, nullptr, &form};
+    ActivationTracker activation;
     SetupWindow window{test.context, form, windows};
     // What the user does while an entry waits: one step each round of events.
     std::deque<std::function<void()>> user;
