@@ -157,13 +157,30 @@ TEST_F(TollmarkProcessTest, StartsTheClientConnectsItAndRefusesASecondStart)
     EXPECT_EQ(folder.read("first.log"), "");
 }
 
-TEST_F(TollmarkProcessTest, WithoutAStartOptionTheSettingsWindowOpens)
+TEST_F(TollmarkProcessTest, WithoutAStartOptionTheSettingsWindowOpensAndTheStartUpFollowsIt)
 {
+    folder.write("win/Tollmark.Ini", "[Startup]\r\nWinCimPath=" + cimFolder.string() +
+                                         "\r\nMonthly-Basic-Rate=5\\\r\n");
     auto program = tollmark("tollmark.log");
     pressEnterIn("Tollmark4");
-    EXPECT_TRUE(appears("Tollmark\\[Startup\\]\\.INI")) << folder.read("tollmark.log");
+    const std::string settings = "Tollmark\\[Startup\\]\\.INI";
+    ASSERT_TRUE(appears(settings)) << folder.read("tollmark.log");
     EXPECT_EQ(observer.FindWindow("Cim:Main", std::nullopt), 0);
+    EXPECT_EQ(folder.read("home/Tally.lg4").size(), 70u); // the monthly fee, booked already
+
+    // "Connect Basic", then CLOSE, clicked where they are (in twips: 15 to a pixel).
+    const std::string id = *window(settings);
+    xdotool("mousemove --sync --window " + id + " " + std::to_string((4095 + 735 + 800) / 15) +
+            " " + std::to_string((2940 + 735 + 200) / 15) + " click 1");
+    xdotool("mousemove --sync --window " + id + " " + std::to_string((4515 + 1057) / 15) + " " +
+            std::to_string((5250 + 262) / 15) + " click 1");
+    // The start-up runs again, now with the option: the client starts and connects.
+    ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
+    EXPECT_NE(folder.read("win/Tollmark.Ini").find("Start-OPT=B\r\n"), std::string::npos);
+    EXPECT_EQ(folder.read("home/Tally.lg4").size(), 70u); // not booked twice
     EXPECT_EQ(program->exitCode(0ms), std::nullopt);
+    ::kill(std::stoi(folder.read("wincim.pid")), SIGTERM);
+    EXPECT_EQ(program->exitCode(20s), std::optional<int>(0));
 }
 
 } // namespace
