@@ -19,6 +19,7 @@
 #include "ui/QtDialogs.h"
 #include "ui/QtEventPump.h"
 #include "ui/QtScreen.h"
+#include "ui/ToolkitMessages.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -59,6 +60,7 @@ int main(int argc, char **argv)
     // Money is shown in the user's currency format, which is read once: take the locale first.
     std::setlocale(LC_ALL, "");
 
+    quietToolkitMessages();
     // Everything on the command line is the rate section, so the toolkit sees none of it.
     LinuxPrograms programs(argc, argv);
     int qtArgc = 1;
