@@ -2,6 +2,7 @@
 #include "common/Context.h"
 #include "common/Shared.h"
 #include "logbook/Form3.h"
+#include "meter/CheckMeterLimit.h"
 #include "meter/Form2.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/linux/LinuxProfile.h"
@@ -14,7 +15,6 @@
 #include "startup/StartupWindow.h"
 #include "startup/startupform.h"
 #include "ui/ActivationTracker.h"
-#include "ui/FormRoutines.h"
 #include "ui/ProgramWindows.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtEventPump.h"
@@ -108,17 +108,9 @@ int main(int argc, char **argv)
     StartupWindow startupWindow(context, startup, windows);
     SetupWindow setupWindow(context, setup, windows);
 
-    // The meter window until the meter itself is in place: it shows "Off-Line", carries out the
-    // start option and ends the program when the client has ended.
-    meter.onLoad = [&] {
-        CenterForm(meter, screen);
-        meter.setCaption(QStringLiteral("Off-Line"));
-        meter.SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW);
-        RunStartOption(context);
-        while (programs.GetModuleUsage(shared.CimInstance) != 0)
-            pump.DoEvents();
-        programs.EndProgram(0);
-    };
+    // The meter window runs the meter from its load; the log book's bookings fill its gauge.
+    meter.attach(context, windows, RunStartOption);
+    context.checkMeterLimit = [&] { CheckMeterLimit(context, meter.gauge()); };
 
     startup.Show();
     return app.exec();

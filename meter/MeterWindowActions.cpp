@@ -1,9 +1,8 @@
 // MeterWindowActions: Start/Stop, the terminal rates and the stored window position.
 #include "meter/MeterWindowActions.h"
 
+#include "settings/SettingsFile.h"
 #include "settings/SettingsTable.h"
-
-#include <filesystem>
 
 namespace tollmark {
 
@@ -34,14 +33,10 @@ std::int16_t TerminalRateKindFor(std::string_view caption)
 void SaveMeterPosition(const Context &context, long long left, long long top)
 {
     context.shared.TimerXY = formatTimerXY(left, top);
-    if (!context.profile.WritePrivateProfileString("Startup", "TimerXY", context.shared.TimerXY,
-                                                   SettingsFileName)) {
-        context.dialogs.MsgBox(
-            "The position of the meter window was not saved.\nThe settings file could not be "
-            "written: " +
-                (std::filesystem::path(context.programs.WindowsDirectory()) / SettingsFileName)
-                    .string(),
-            MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
+    const Status written = WriteSetting(context, setting("TimerXY"), context.shared.TimerXY);
+    if (!written.ok()) {
+        ReportSettingsWriteFailure(context, "The position of the meter window was not saved.",
+                                   written);
         return;
     }
     context.dialogs.MsgBox("Form Position is Set.", MB_OK, ApplicationTitle);

@@ -1,0 +1,171 @@
+// End-to-end tests of the meter: tollmark offscreen, the desktop server on a socket of its own and
+// the simulated client tollmark starts, playing a script; the log book they leave is read back.
+#include "platform/desktop/DesktopClient.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/Eventually.h"
+#include "platform/testing/TestFolder.h"
+#include "tests/meter/MeterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace tollmark;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MeterProcessTest : public ::testing::Test
+{
+protected:
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    std::unique_ptr<ChildProcess> server;
+    DesktopClient observer;
+    std::filesystem::path cimFolder = folder.path() / "cserve";
+
+    void SetUp() override
+    {
+        for (const char *dir : {"win", "home", "run", "cserve"})
+            std::filesystem::create_directories(folder.path() / dir);
+        ::chmod((folder.path() / "run").c_str(), 0700);
+        server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{DESKTOP_SERVER, "--socket", socket},
+            folder.str() + "/server.log");
+        DesktopClient::Options options;
+        options.socketPath = socket;
+        options.programName = "test";
+        options.startServer = false;
+        ASSERT_TRUE(eventually([&] { return observer.open(options).ok(); }));
+
+        // The client tollmark starts: the simulated one, noting its process id on the way.
+        folder.write("cserve/wincim.exe", "#!/bin/sh\necho $$ > '" + folder.str() +
+                                              "/wincim.pid'\nexec '" WINCIM_EXE "' \"$@\"\n");
+        ::chmod((cimFolder / "wincim.exe").c_str(), 0755);
+        // Start option "C" sends the client nothing: its script does everything. Prime and
+        // non-prime rates are the same, so the amounts do not depend on the time of day.
+        folder.write("win/Tollmark.Ini",
+                     "[Startup]\r\nStart-OPT=C\r\nWinCimPath=" + cimFolder.string() +
+                         "\r\nBasic-Prime=6\r\nBasic-off=6\r\n"
+                         "Network-Prime=2.4\r\nNetwork-off=2.4\r\n"
+                         "Extended-Rate=4.8\r\nPremium-Rate=12\r\n");
+    }
+
+    // tollmark offscreen, its client playing `script`.
+    std::unique_ptr<ChildProcess> tollmark(const std::string &script)
+    {
+        folder.write("session.txt", script);
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{TOLLMARK_EXE}, folder.str() + "/tollmark.log",
+            std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "WINDIR=" + folder.str() + "/win",
+                                     "TOLLMARK_HOME=" + folder.str() + "/home",
+                                     "TOLLMARK_DESKTOP=" + socket,
+                                     "XDG_RUNTIME_DIR=" + folder.str() + "/run",
+                                     "WINCIM_SCRIPT=" + folder.str() + "/session.txt"});
+    }
+
+    bool connected()
+    {
+        const Hwnd main = observer.FindWindow("Cim:Main", std::nullopt);
+        for (Hwnd w = observer.GetWindow(main, GW_CHILD); w;
+             w = observer.GetWindow(w, GW_HWNDNEXT)) {
+            char name[32] = {};
+            observer.GetClassName(w, name, sizeof name);
+            if (std::string(name) != "RibbonClass")
+                continue;
+            char text[32] = {};
+            observer.GetWindowText(observer.GetWindow(w, GW_CHILD), text, sizeof text);
+            return std::string(text) == "Disconnect";
+        }
+        return false;
+    }
+
+    std::vector<Booked> booked() const { return bookedIn(folder.path() / "home"); }
+};
+
+// The connection entries that follow the surcharges: basic before network, non-prime before prime
+// within each; their amounts summed by kind.
+struct ConnectionEntries
+{
+    bool inOrder = true;
+    std::int64_t basic = 0;
+    std::int64_t network = 0;
+};
+
+ConnectionEntries connectionEntries(const std::vector<Booked> &entries, std::size_t from)
+{
+    const std::vector<std::string> order = {"Non-Prime Basic Charges", "Prime-Time Basic Charges",
+                                            "Non-Prime Network Charges",
+                                            "Prime-Time Network Charges"};
+    ConnectionEntries c;
+    std::size_t next = 0;
+    for (std::size_t i = from; i < entries.size(); ++i) {
+        std::size_t k = next;
+        while (k < order.size() && order[k] != entries[i].description)
+            ++k;
+        if (k == order.size()) {
+            c.inOrder = false;
+            break;
+        }
+        next = k + 1;
+        (k < 2 ? c.basic : c.network) += entries[i].amount;
+    }
+    return c;
+}
+
+} // namespace
+
+TEST_F(MeterProcessTest, ASessionIsBookedAsItWentAndTollmarkEndsWithTheClient)
+{
+    auto program = tollmark("3 connect\n"   // on line at 4 s
+                            "6 go QUOTES\n" // an extended area for 6 s
+                            "12 leave\n"
+                            "13 go PCFORUM\n" // a forum marked "+" for 6 s
+                            "19 close PC Forum +\n"
+                            "22 disconnect\n" // 18 s on line
+                            "24 exit\n");
+    const std::optional<int> exit = program->exitCode(60s);
+    ASSERT_EQ(exit, 0) << folder.read("tollmark.log");
+
+    const std::vector<Booked> entries = booked();
+    ASSERT_GE(entries.size(), 3u);
+    // Each stay began its first minute: 4.80 an hour.
+    EXPECT_EQ(entries[0], (Booked{"Stock Quotes +", 800}));
+    EXPECT_EQ(entries[1], (Booked{"PC Forum +", 800}));
+    const ConnectionEntries c = connectionEntries(entries, 2);
+    EXPECT_TRUE(c.inOrder);
+    // 18 seconds on line, as the meter's clock counts them (within a second and a half), with the
+    // minute the basic fee adds: 6.00 an hour is 1/600 of a unit a second.
+    EXPECT_GE(c.basic, (16.5 + 60) * 10000 / 600);
+    EXPECT_LE(c.basic, (19.5 + 60) * 10000 / 600);
+    // The network fee, 2.40 an hour; a part below 0.01 is not booked.
+    EXPECT_GE(c.network, 16.5 * 24000 / 3600 - 100);
+    EXPECT_LE(c.network, 19.5 * 24000 / 3600);
+}
+
+TEST_F(MeterProcessTest, AClientKilledWhileConnectedStillGetsItsConnectionBooked)
+{
+    auto program = tollmark("3 connect\n");
+    ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
+    std::this_thread::sleep_for(2s); // two seconds on line
+    const std::string pid = folder.read("wincim.pid");
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
+
+    const std::optional<int> exit = program->exitCode(30s);
+    ASSERT_EQ(exit, 0) << folder.read("tollmark.log");
+    const ConnectionEntries c = connectionEntries(booked(), 0);
+    EXPECT_TRUE(c.inOrder);
+    EXPECT_FALSE(booked().empty());
+    // The added minute and a few seconds.
+    EXPECT_GE(c.basic, 60 * 10000 / 600);
+    EXPECT_LE(c.basic, (10 + 60) * 10000 / 600);
+}
