@@ -2,12 +2,12 @@
 #include "tools/wincim/CimSimulator.h"
 
 #include "common/Text.h"
+#include "meter/MeterReads.h"
 #include "platform/testing/TestContext.h"
 #include "startup/ClientLaunch.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -15,8 +15,7 @@ using namespace tollmark;
 
 namespace {
 
-// What one scan of the meter makes of the client: the same windows, buffer sizes, prefixes and
-// markers as the meter uses.
+// What one scan of the meter makes of the client, through the meter's own reads.
 struct MeterView
 {
     bool connected = false;   // a ribbon child among the first 18 reads "Disconnect..."
@@ -74,11 +73,22 @@ protected:
         }
     }
 
-    std::string read(Hwnd window, int size)
+    std::string read(Hwnd window, int size) { return ReadWindowText(test.context, window, size); }
+    static std::string rateName(SurchargeKind kind)
     {
-        std::string buffer(static_cast<std::size_t>(size), 'x');
-        tollmark.GetWindowText(window, buffer.data(), size);
-        return textBeforeNul(buffer);
+        switch (kind) {
+        case SurchargeKind::Extended:
+            return "ExtendedRate";
+        case SurchargeKind::Premium:
+            return "PremiumRate";
+        case SurchargeKind::CB:
+            return "CBRate";
+        case SurchargeKind::News:
+            return "NewsRate";
+        case SurchargeKind::Special:
+            return "SpecialRate";
+        }
+        return {};
     }
 
     // The start-up's search for the client's windows, which the meter then reads.
@@ -94,52 +104,39 @@ protected:
         ASSERT_TRUE(test.dialogs.shown.empty()) << test.dialogs.shown.front().text;
     }
 
+    // One scan through the meter's own reads and tests.
     MeterView scan()
     {
         MeterView v;
         Hwnd child = tollmark.GetWindow(h.hCimRibbon, GW_CHILD);
         for (int button = 1; button <= 18; ++button) {
-            const std::string text = read(child, 50);
-            if (!v.connected &&
-                (startsWith(text, "Disconnect") || startsWith(text, "DISCONNECT"))) {
+            const std::string text = read(child, RibbonTextBuffer);
+            if (!v.connected && IsConnectionText(text)) {
                 v.connected = true;
                 v.connectionChild = child;
             }
-            if (!v.leaveChild && (startsWith(text, "Leave") || startsWith(text, "LEAVE")))
+            if (!v.leaveChild && IsLeaveText(text))
                 v.leaveChild = child;
             child = tollmark.GetWindow(child, GW_HWNDNEXT);
         }
-        v.status = read(h.hCimStatic, 50);
-        if (v.leaveChild && startsWith(v.status, "E")) {
-            const std::string title = read(h.hCimMain, 40);
-            const std::size_t plus = positionOf(title, "+");
-            const std::size_t dollar = positionOf(title, "$");
-            if (plus > 0) {
-                v.area = middle(title, 10, plus);
-                v.areaRate = "ExtendedRate";
-            } else if (dollar > 0) {
-                v.area = middle(title, 10, dollar);
-                v.areaRate = "PremiumRate";
-            } else if (positionOf(title, "CB Simulator") > 0) {
-                v.area = middle(title, 10, 25);
-                v.areaRate = "CBRate";
-            } else if (positionOf(title, "Executive News") > 0) {
-                v.area = "Executive News Service";
-                v.areaRate = "NewsRate";
+        v.status = read(h.hCimStatic, RibbonTextBuffer);
+        if (v.leaveChild && IsExtendedStatus(v.status)) {
+            if (const std::optional<SurchargeArea> area =
+                    SurchargeAreaOf(read(h.hCimMain, MainTitleBuffer))) {
+                v.area = area->description;
+                v.areaRate = rateName(area->kind);
             }
         }
         if (v.leaveChild &&
-            startsWith(read(tollmark.FindWindow("#32770", std::nullopt), 50), "Ter"))
+            IsTerminalTitle(read(tollmark.FindWindow("#32770", std::nullopt), RibbonTextBuffer)))
             v.terminal = true;
         v.topDocument = tollmark.GetTopWindow(h.hCimMDIClient);
-        const std::string top = read(v.topDocument, 50);
-        if (startsWith(top, "Ter"))
+        const std::string top = read(v.topDocument, RibbonTextBuffer);
+        if (IsTerminalTitle(top))
             v.terminal = true;
-        if (const std::size_t plus = positionOf(top, "+");
-            plus > 0 && positionOf(read(v.topDocument, 55), "+") > 0)
-            v.plusWindow = trimmed(top.substr(0, plus));
-        v.minimized =
-            std::nearbyint(tollmark.GetWindowLong(h.hCimMain, GWL_STYLE) / 200000000.0) == 5;
+        if (positionOf(top, "+") > 0 && positionOf(read(v.topDocument, PlusTitleBuffer), "+") > 0)
+            v.plusWindow = PlusWindowDescription(top);
+        v.minimized = IsMinimizedStyle(tollmark.GetWindowLong(h.hCimMain, GWL_STYLE));
         return v;
     }
 };
@@ -211,8 +208,8 @@ TEST_F(CimMeterReadsTest, EachCatalogueWordReadsAsTheMeterExpects)
         EXPECT_TRUE(v.connected);
         EXPECT_EQ(v.leaveChild != 0, c.leave);
         if (c.leave) {
-            // The surcharge count keeps polling that child and accepts only this spelling.
-            EXPECT_TRUE(startsWith(read(v.leaveChild, 50), "Leave"));
+            // The surcharge count keeps polling that child for as long as it reads so.
+            EXPECT_TRUE(IsLeaveText(read(v.leaveChild, RibbonTextBuffer)));
         }
         EXPECT_EQ(v.status, c.status);
         EXPECT_EQ(v.area, c.area);
