@@ -50,10 +50,11 @@ protected:
         folder.write("cserve/wincim.exe", "#!/bin/sh\necho $$ > '" + folder.str() +
                                               "/wincim.pid'\nexec '" WINCIM_EXE "' \"$@\"\n");
         ::chmod((cimFolder / "wincim.exe").c_str(), 0755);
-        // Start option "C" sends the client nothing: its script does everything. Prime and
-        // non-prime rates are the same, so the amounts do not depend on the time of day.
+        // Start option "B": the meter window's load connects the client (Ctrl+G, BASIC, Enter),
+        // however long the start took. Prime and non-prime rates are the same, so the amounts do
+        // not depend on the time of day.
         folder.write("win/Tollmark.Ini",
-                     "[Startup]\r\nStart-OPT=C\r\nWinCimPath=" + cimFolder.string() +
+                     "[Startup]\r\nStart-OPT=B\r\nWinCimPath=" + cimFolder.string() +
                          "\r\nBasic-Prime=6\r\nBasic-off=6\r\n"
                          "Network-Prime=2.4\r\nNetwork-off=2.4\r\n"
                          "Extended-Rate=4.8\r\nPremium-Rate=12\r\n");
@@ -125,13 +126,19 @@ ConnectionEntries connectionEntries(const std::vector<Booked> &entries, std::siz
 
 TEST_F(MeterProcessTest, ASessionIsBookedAsItWentAndTollmarkEndsWithTheClient)
 {
-    auto program = tollmark("3 connect\n"   // on line at 4 s
-                            "6 go QUOTES\n" // an extended area for 6 s
-                            "12 leave\n"
-                            "13 go PCFORUM\n" // a forum marked "+" for 6 s
-                            "19 close PC Forum +\n"
-                            "22 disconnect\n" // 18 s on line
-                            "24 exit\n");
+    // Seconds since the client started; tollmark has it connected by then.
+    auto program = tollmark("8 go QUOTES\n" // an extended area for 6 s
+                            "14 leave\n"
+                            "15 go PCFORUM\n" // a forum marked "+" for 6 s
+                            "21 close PC Forum +\n"
+                            "24 disconnect\n"
+                            "26 exit\n");
+    // How long the client is on line, as the desktop shows it.
+    ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
+    const auto on = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return !connected(); }, 60s));
+    const double online =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - on).count();
     const std::optional<int> exit = program->exitCode(60s);
     ASSERT_EQ(exit, 0) << folder.read("tollmark.log");
 
@@ -142,30 +149,33 @@ TEST_F(MeterProcessTest, ASessionIsBookedAsItWentAndTollmarkEndsWithTheClient)
     EXPECT_EQ(entries[1], (Booked{"PC Forum +", 800}));
     const ConnectionEntries c = connectionEntries(entries, 2);
     EXPECT_TRUE(c.inOrder);
-    // 18 seconds on line, as the meter's clock counts them (within a second and a half), with the
-    // minute the basic fee adds: 6.00 an hour is 1/600 of a unit a second.
-    EXPECT_GE(c.basic, (16.5 + 60) * 10000 / 600);
-    EXPECT_LE(c.basic, (19.5 + 60) * 10000 / 600);
+    // The time on line as the meter's clock counts it, in whole seconds (within a second and a
+    // half), with the minute the basic fee adds: 6.00 an hour is 1/600 of a unit a second.
+    EXPECT_GE(c.basic, (online - 1.5 + 60) * 10000 / 600) << online;
+    EXPECT_LE(c.basic, (online + 1.5 + 60) * 10000 / 600) << online;
     // The network fee, 2.40 an hour; a part below 0.01 is not booked.
-    EXPECT_GE(c.network, 16.5 * 24000 / 3600 - 100);
-    EXPECT_LE(c.network, 19.5 * 24000 / 3600);
+    EXPECT_GE(c.network, (online - 1.5) * 24000 / 3600 - 100) << online;
+    EXPECT_LE(c.network, (online + 1.5) * 24000 / 3600) << online;
 }
 
 TEST_F(MeterProcessTest, AClientKilledWhileConnectedStillGetsItsConnectionBooked)
 {
-    auto program = tollmark("3 connect\n");
+    auto program = tollmark(""); // connected by tollmark, and then left alone
     ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
+    const auto on = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2s); // two seconds on line
     const std::string pid = folder.read("wincim.pid");
     ASSERT_FALSE(pid.empty());
     ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
+    const double online =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - on).count();
 
     const std::optional<int> exit = program->exitCode(30s);
     ASSERT_EQ(exit, 0) << folder.read("tollmark.log");
     const ConnectionEntries c = connectionEntries(booked(), 0);
     EXPECT_TRUE(c.inOrder);
     EXPECT_FALSE(booked().empty());
-    // The added minute and a few seconds.
-    EXPECT_GE(c.basic, 60 * 10000 / 600);
-    EXPECT_LE(c.basic, (10 + 60) * 10000 / 600);
+    // The time on line until the kill, with the added minute.
+    EXPECT_GE(c.basic, (online - 1.5 + 60) * 10000 / 600) << online;
+    EXPECT_LE(c.basic, (online + 1.5 + 60) * 10000 / 600) << online;
 }
