@@ -292,6 +292,7 @@ TEST(MeterLoop, EachConnectionIsTimedFromItsOwnStartAndBookedOnceItHasGone)
     s.run();
     EXPECT_EQ(s.booked(), primeConnection(120) + primeConnection(60));
     EXPECT_EQ(s.window.captions, (Captions{"Off-Line", "Basic", "Off-Line", "Basic", "Off-Line"}));
+    EXPECT_EQ(s.window.heights, std::vector<int>{});
 }
 
 TEST(MeterLoop, ADroppedConnectionBooksNonPrimeBeforePrimeAndBasicBeforeNetwork)
@@ -406,6 +407,7 @@ TEST(MeterLoop, SurchargedAreasAreBookedByTheirTitleAtTheirRate)
         EXPECT_EQ(s.booked(), expected + primeConnection(109));
         EXPECT_EQ(s.window.captions,
                   Session + c.running + (c.running.empty() ? OffLine : SessionEnd));
+        EXPECT_EQ(s.window.heights, std::vector<int>{});
     }
 }
 
@@ -444,6 +446,7 @@ TEST(MeterLoop, AForumMarkedPlusCountsUpAndIsBookedOnceWhenItLosesTheMark)
     EXPECT_EQ(s.booked(), (Bookings{{"PC Forum +", 2400}} + primeConnection(129)));
     EXPECT_EQ(s.window.captions,
               (Session + Captions{"01m $0.08", "02m $0.16", "03m $0.24"} + SessionEnd));
+    EXPECT_EQ(s.window.heights, std::vector<int>{});
     EXPECT_FALSE(s.shared.SegmentStart);
 }
 
@@ -519,6 +522,7 @@ TEST(MeterLoop, TheMeterWindowFollowsTheClientIntoMinimisedAndBack)
     s.run();
     EXPECT_EQ(s.window.visibility, (std::vector<bool>{false, true, false, true}));
     EXPECT_EQ(s.booked(), primeConnection(29));
+    EXPECT_EQ(s.window.captions, Session + OffLine);
 }
 
 TEST(MeterLoop, AClientEndingWhileConnectedStillGetsItsChargesBooked)
@@ -553,6 +557,9 @@ TEST(MeterLoop, AnAreaEnteredWhileTheLimitMessageIsOpenIsMeteredAsAStayOfItsOwn)
     s.run();
     EXPECT_EQ(s.booked(), (std::vector<Booked>{{"Stock Quotes +", 2400}, {"Other Place +", 1600}}) +
                               primeConnection(199));
+    EXPECT_EQ(s.window.captions,
+              (Session + Captions{"01m $0.08", "02m $0.16", "03m $0.24", "01m $0.08", "02m $0.16"} +
+               SessionEnd));
     // The message came after every booking, and metering went on.
     ASSERT_FALSE(s.test.dialogs.messages().empty());
     for (const std::string &message : s.test.dialogs.messages())
