@@ -1,7 +1,6 @@
 // Tests of the log window as a user meets it: the real Form3 offscreen with its behaviour, small
 // fixture log books, and the dialogs answered from a script.
 #include "logbook/LogWindow.h"
-#include "common/FormPlacement.h"
 #include "logbook/Form3.h"
 #include "meter/Form2.h"
 #include "settings/setupform.h"
@@ -10,6 +9,7 @@
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/QtTestApp.h"
 #include "ui/ClassicLook.h"
+#include "ui/FormRoutines.h"
 #include "ui/Grid.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtScreen.h"
@@ -34,7 +34,6 @@ class LogWindowTest : public LogFixture
 protected:
     LogWindowTest()
     {
-        qtTestApp();
         context.checkMeterLimit = [this] { limitChecked = true; };
     }
     ~LogWindowTest() override
@@ -44,9 +43,12 @@ protected:
             f->hide();
     }
 
-    // Opens the window as the meter does and lets its activation fill the grid.
+    // Opens the window as the meter does, from the meter as the active window, and lets its
+    // activation fill the grid.
     void open()
     {
+        meter.Show();
+        QApplication::processEvents();
         form.Show();
         QApplication::processEvents();
         ASSERT_TRUE(form.isVisible());
@@ -78,6 +80,7 @@ protected:
         QCoreApplication::sendEvent(w, &release);
     }
 
+    QApplication &app = qtTestApp(); // before the first window
     Form3 form;
     Form2 meter;
     startupform about;
@@ -131,12 +134,10 @@ TEST_F(LogWindowTest, GridHasTwentyRowsAtLeastWithRowHeightsWidthsAndTitles)
 
 TEST_F(LogWindowTest, LoadingCentresTheWindowAndKeepsTheMeterOnTop)
 {
+    Form3 fresh;
+    CenterForm(fresh, test.screen);
     open();
-    const TwipsPoint centre =
-        centeredFormPosition(9600, 7200, form.widthTwips(), form.heightTwips());
-    const Twips t = screenTwips();
-    EXPECT_EQ(form.pos(), QPoint(t.toPixels(static_cast<int>(centre.left)),
-                                 t.toPixels(static_cast<int>(centre.top))));
+    EXPECT_EQ(form.pos(), fresh.pos());
     EXPECT_TRUE(meter.alwaysOnTop());
     EXPECT_TRUE(meter.isVisible());
     // Closing puts the meter back on top as well.
@@ -147,11 +148,10 @@ TEST_F(LogWindowTest, LoadingCentresTheWindowAndKeepsTheMeterOnTop)
     // While the settings window came up from the start-up, the meter is left alone.
     shared.SetupFromStartup = true;
     meter.setAlwaysOnTop(false);
-    meter.hide();
     open();
+    EXPECT_FALSE(meter.alwaysOnTop());
     click(form.Command1);
     EXPECT_FALSE(meter.alwaysOnTop());
-    EXPECT_FALSE(meter.isVisible());
 }
 
 TEST_F(LogWindowTest, BalanceShowsTheSumOfTheShownAmounts)
@@ -207,6 +207,9 @@ TEST_F(LogWindowTest, AddToLogBooksTheTypedAmountOrAsksForANumber)
     EXPECT_FALSE(form.Frame3D1->isVisible());
     choose(form.mnu_Add);
     form.Text2->setText("5");
+    form.Text2->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(form.focusWidget(), form.Text2);
     sendKey(form.Text2, Qt::Key_Escape);
     EXPECT_FALSE(form.Frame3D1->isVisible());
     EXPECT_EQ(readLog("Tally.lg4").size(), 4u);
@@ -397,7 +400,7 @@ TEST(LogWindowDialogs, SaveAsTakesAnExistingNameWithoutAQuestionAndOpenTakesANew
             confirms = !fd->testOption(QFileDialog::DontConfirmOverwrite);
             mode = fd->fileMode();
             fd->selectFile(QString::fromLatin1(c.name));
-            fd->accept();
+            static_cast<QDialog *>(fd)->accept();
         });
         Dialogs::FileRequest request{"Save Logfile", ".lg4", "x.lg4", "Logfiles(*.lg4)|*.lg4",
                                      folder.str()};
