@@ -37,12 +37,10 @@ LogGridContent LayOutLogGrid(const std::vector<LogRecord> &records, bool current
         // The shown amount read back; format and parse are inverses, so this is the amount
         // rounded to the shown decimals.
         const Currency shown = format.parse(row[4]).value_or(r.Amount);
-        if (balance) {
-            // The previous balance as its text reads, so the column adds what the user sees.
-            const Currency previous =
-                i == 0 ? Currency() : format.parse(content.rows[i - 1][5]).value_or(*balance);
-            balance = previous.plus(shown);
-        }
+        // The previous balance is what its text reads too: the sum of shown amounts has no more
+        // decimals than the format shows, so its text reads back as exactly that sum.
+        if (balance)
+            balance = balance->plus(shown);
         // Past the currency range the balance cannot be shown; the cells stay empty.
         row[5] = balance ? format.format(*balance) : std::string();
         content.rows.push_back(std::move(row));

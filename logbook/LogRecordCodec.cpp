@@ -27,6 +27,16 @@ std::uint16_t word(std::string_view bytes, std::size_t offset)
     return static_cast<std::uint16_t>(byteAt(bytes, offset) | (byteAt(bytes, offset + 1) << 8));
 }
 
+// The `length` bytes at `offset` within the record, missing ones (a short fragment) as zeros.
+std::string fieldAt(std::string_view bytes, std::size_t offset, std::size_t length)
+{
+    std::string field(length, '\0');
+    const std::size_t end = std::min(bytes.size(), LogRecordSize);
+    if (offset < end)
+        bytes.substr(offset, std::min(length, end - offset)).copy(field.data(), length);
+    return field;
+}
+
 void putWord(LogRecordBytes &out, std::size_t offset, std::uint16_t value)
 {
     out[offset] = static_cast<char>(value & 0xFF);
@@ -64,10 +74,7 @@ StampReading readStamp(std::string_view bytes, std::size_t &offset, std::string 
         r.fault = StampFault::PastEnd;
         return r;
     }
-    std::string raw;
-    for (std::size_t i = 0; i < r.length; ++i)
-        raw += static_cast<char>(byteAt(bytes, offset + 4 + i));
-    text = fromWindows1252(raw);
+    text = fromWindows1252(fieldAt(bytes, offset + 4, r.length));
     offset += 4 + r.length;
     return r;
 }
@@ -123,10 +130,7 @@ std::int64_t decodeLogAmount(std::string_view bytes)
 DecodedLogRecord decodeLogRecord(std::string_view bytes)
 {
     DecodedLogRecord d;
-    std::string description;
-    for (std::size_t i = 0; i < DescriptionLength; ++i)
-        description += static_cast<char>(byteAt(bytes, i));
-    d.record.Description = fromWindows1252(description);
+    d.record.Description = fromWindows1252(fieldAt(bytes, 0, DescriptionLength));
     d.record.Amount = Currency::fromRaw(decodeLogAmount(bytes));
 
     std::size_t offset = FirstStampOffset;

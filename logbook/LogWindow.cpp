@@ -119,8 +119,7 @@ void LogWindow::LoadGrid()
 {
     Grid &grid = *m_form.Grid1;
     Expected<LogGridContent> read = ReadLogGrid(m_context);
-    const LogGridContent empty;
-    const LogGridContent &content = read ? *read : empty;
+    LogGridContent content = read ? std::move(*read) : LogGridContent{};
 
     m_form.Command3->setEnabled(content.archiveButtons);
     m_form.Command2->setEnabled(content.archiveButtons);
@@ -143,11 +142,12 @@ void LogWindow::LoadGrid()
         grid.setTextMatrix(0, c, LogGridTitles[static_cast<std::size_t>(c)]);
 
     const int records = static_cast<int>(content.records());
-    for (int r = 1; r <= records; ++r) {
-        const LogGridContent::Row &row = content.rows[static_cast<std::size_t>(r - 1)];
-        for (int c = 0; c < LogGridColumns; ++c)
-            grid.setTextMatrix(r, c, row[static_cast<std::size_t>(c)]);
-    }
+    std::vector<std::string> cells;
+    cells.reserve(static_cast<std::size_t>(records) * LogGridColumns);
+    for (LogGridContent::Row &row : content.rows)
+        cells.insert(cells.end(), std::make_move_iterator(row.begin()),
+                     std::make_move_iterator(row.end()));
+    grid.gridModel()->setRect(1, 0, LogGridColumns, std::move(cells));
     // Rows below the last record stay blank, numbers included, whatever they showed before.
     grid.gridModel()->fillRect(records + 1, 0, static_cast<int>(recordRows), LogGridColumns - 1,
                                std::string());
