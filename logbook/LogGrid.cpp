@@ -19,7 +19,7 @@ std::int64_t LogGridContent::recordRows() const
     return std::max<std::int64_t>(records(), LogGridMinimumRows);
 }
 
-LogGridContent LayOutLogGrid(const std::vector<LogRecord> &records, bool currentLog,
+LogGridContent LayOutLogGrid(std::vector<LogRecord> records, bool currentLog,
                              const CurrencyFormat &format)
 {
     LogGridContent content;
@@ -27,12 +27,12 @@ LogGridContent LayOutLogGrid(const std::vector<LogRecord> &records, bool current
     content.rows.reserve(records.size());
     std::optional<Currency> balance = Currency();
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const LogRecord &r = records[i];
+        LogRecord &r = records[i];
         LogGridContent::Row row;
         row[0] = std::to_string(i + 1);
-        row[1] = r.Description;
-        row[2] = r.Day;
-        row[3] = r.Time;
+        row[1] = std::move(r.Description);
+        row[2] = std::move(r.Day);
+        row[3] = std::move(r.Time);
         row[4] = format.format(r.Amount);
         // The shown amount read back; format and parse are inverses, so this is the amount
         // rounded to the shown decimals.
@@ -58,7 +58,7 @@ Expected<LogGridContent> ReadLogGrid(const Context &context, const CurrencyForma
     records.reserve(decoded.size());
     for (DecodedLogRecord &d : decoded)
         records.push_back(std::move(d.record));
-    return LayOutLogGrid(records, context.shared.LogFile == ShownCurrentLog, format);
+    return LayOutLogGrid(std::move(records), context.shared.LogFile == ShownCurrentLog, format);
 }
 
 std::string LogCopyText(const std::vector<std::string> &numbers,

@@ -55,7 +55,7 @@ Expected<LogGridContent> ReadLogGrid(const Context &context,
                                      const CurrencyFormat &format = CurrencyFormat::system());
 
 // A log book's grid content from its records, as ReadLogGrid lays it out.
-LogGridContent LayOutLogGrid(const std::vector<LogRecord> &records, bool currentLog,
+LogGridContent LayOutLogGrid(std::vector<LogRecord> records, bool currentLog,
                              const CurrencyFormat &format);
 
 // The text "Copy" puts on the clipboard for the selected cells. `numbers` holds the column-0 text

@@ -130,20 +130,21 @@ int main(int argc, char **argv)
                        windows.Form3 = nullptr;
                    }};
     const std::filesystem::path written = test.programFolder.path() / "bench.txt";
-    Operation exportText{"export as text (write beside, flush, rename)", [&] {
+    Operation exportText{"export as text (written beside, flushed, renamed)", [&] {
                              test.dialogs.fileAnswers.push_back({false, "bench.txt"});
                              ConvertLogToText(test.context);
                          }};
     std::string sameSize;
     Operation flushedWrite{
-        "plain write of the export's size with a flush",
+        "plain write of the export's size, flushed",
         [&] { failOn(replaceFileAtomically(test.programFolder.path() / "plain.txt", sameSize)); }};
 
-    Operation decode{"records read and decoded", [&] {
+    // The parts of both, to see where the time goes.
+    Operation decode{"  of which: records read and decoded", [&] {
                          std::vector<DecodedLogRecord> d;
                          failOn(LogBook(test.programFolder.path(), "Tally.lg4").readAll(d));
                      }};
-    Operation layout{"grid content laid out (read, format, balance)", [&] {
+    Operation layout{"  of which: grid content (read, amounts, balance)", [&] {
                          if (!ReadLogGrid(test.context))
                              std::exit(1);
                      }};
@@ -151,16 +152,13 @@ int main(int argc, char **argv)
     {
         std::vector<DecodedLogRecord> d;
         failOn(LogBook(test.programFolder.path(), "Tally.lg4").readAll(d));
-        for (auto &x : d)
-            records.push_back(x.record);
+        for (DecodedLogRecord &x : d)
+            records.push_back(std::move(x.record));
     }
-    Operation text{"export text formatted", [&] {
+    Operation text{"  of which: export's text formatted", [&] {
                        if (!ExportText(records, CurrencyFormat::system()))
                            std::exit(1);
                    }};
-    measure({&decode, &layout, &text}, rounds);
-    for (const Operation *op : {&decode, &layout, &text})
-        std::printf("  %-48s %9.2f ms\n", op->name, median(op->millis));
 
     // One export first, for its size and to see that it works.
     exportText.work();
@@ -168,7 +166,9 @@ int main(int argc, char **argv)
     exportText.millis.clear();
     test.dialogs.shown.clear();
 
-    measure({&read, &open, &exportText, &flushedWrite}, rounds);
+    const std::vector<Operation *> all{&read,   &open, &layout,      &exportText,
+                                       &decode, &text, &flushedWrite};
+    measure(all, rounds);
     if (gridRows != Records + 1 ||
         test.dialogs.messages().size() != static_cast<std::size_t>(rounds)) {
         std::fprintf(stderr, "logwindow_benchmark: the window or the export did not do its work\n");
@@ -178,8 +178,8 @@ int main(int argc, char **argv)
     const double reference = median(read.millis);
     std::printf("log book of %d records (%zu bytes), median of %d rounds\n", Records,
                 content.size(), rounds);
-    for (const Operation *op : {&read, &open, &exportText, &flushedWrite})
-        std::printf("  %-48s %9.2f ms  %7.1f x read\n", op->name, median(op->millis),
+    for (const Operation *op : all)
+        std::printf("  %-52s %9.2f ms  %7.1f x read\n", op->name, median(op->millis),
                     median(op->millis) / reference);
     std::printf("goals: grid within 300 ms (%s), export within 3 x read (%s)\n",
                 median(open.millis) <= 300 ? "met" : "NOT met",
