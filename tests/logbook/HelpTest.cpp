@@ -1,7 +1,11 @@
 // Tests of the read-me's installation and of starting the viewer on it.
 #include "logbook/Help.h"
 
+#include "platform/linux/LinuxPrograms.h"
+#include "platform/testing/Eventually.h"
 #include "tests/logbook/LogFixture.h"
+
+#include <cstdlib>
 
 using namespace tollmark;
 
@@ -72,4 +76,37 @@ TEST_F(HelpTest, MissingViewerIsToldOnceAndNamed)
               "\"WindowsPath\" in Tollmark.Ini names the folder that holds write.exe.");
     EXPECT_EQ(dialogs.shown[0].style, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
+}
+
+// The real program start: the viewer is a program file with one argument, never a shell command,
+// so blanks and a ";" in the folders reach it as they are and run nothing.
+TEST_F(HelpTest, RealStartHandsTheReadmePathOverAsOneArgument)
+{
+    const std::filesystem::path home = folder.path() / "program dir; touch injected";
+    const std::filesystem::path viewerFolder = folder.path() / "win dir $(touch injected)";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(viewerFolder);
+    const std::filesystem::path said = folder.path() / "arguments.txt";
+    folder.write("win dir $(touch injected)/write.exe",
+                 "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + said.string() +
+                     ".part' && mv '" + said.string() + ".part' '" + said.string() + "'\n");
+    std::filesystem::permissions(viewerFolder / "write.exe", std::filesystem::perms(0755));
+    ASSERT_EQ(::setenv("TOLLMARK_HOME", home.c_str(), 1), 0);
+
+    char name[] = "tollmark";
+    char *argv[] = {name, nullptr};
+    LinuxPrograms linuxPrograms(1, argv);
+    Context real{shared,      clock,           linuxPrograms, test.profile, dialogs,
+                 test.screen, test.systemInfo, test.windows,  test.pump,    {}};
+    shared.WindowsPath = viewerFolder.string();
+    StartHelp(real);
+    ::unsetenv("TOLLMARK_HOME");
+
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.messages().front();
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(said); }));
+    EXPECT_EQ(folder.read("arguments.txt"), (home / "readme.wri").string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "injected"));
+    EXPECT_FALSE(std::filesystem::exists(home / "injected"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "injected"));
+    EXPECT_EQ(folder.read("program dir; touch injected/readme.wri"), std::string(ReadmeText()));
 }
