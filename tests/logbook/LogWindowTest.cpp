@@ -177,6 +177,9 @@ TEST_F(LogWindowTest, AddToLogBooksTheTypedAmountOrAsksForANumber)
     QCoreApplication::sendEvent(menuTarget, &press);
     QApplication::processEvents();
     EXPECT_TRUE(form.mnu_edit->isVisible());
+    // The right button leaves the current cell where it was: "Delete" takes the row the user
+    // chose with the left button (after a load, the last record's).
+    EXPECT_EQ(grid().row(), 3);
     form.mnu_edit->hide();
 
     choose(form.mnu_Add);
