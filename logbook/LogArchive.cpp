@@ -20,7 +20,7 @@ constexpr const char *TextFilter = "text(*.txt)|*.txt";
 std::string programDirectory(const Context &context)
 {
     std::string folder = context.programs.ProgramDirectory();
-    // The design works in the program's directory; the paths below do not depend on it.
+    // Every log book operation works in the program's directory; the paths below are whole anyway.
     (void)context.programs.SetCurrentDirectory(folder);
     return folder;
 }
