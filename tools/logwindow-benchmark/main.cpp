@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/testing/TestContext.h"
 #include "ui/Grid.h"
+#include "ui/ToolkitMessages.h"
 
 #include <QApplication>
 
@@ -83,14 +84,23 @@ int main(int argc, char **argv)
             std::fputs(usage(), stdout);
             return 0;
         }
-        if (a == "--rounds" && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
+        if (a == "--rounds") {
+            char *end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+            if (n < 1 || n > 1000 || !end || *end != '\0') {
+                std::fprintf(stderr,
+                             "logwindow_benchmark: --rounds takes a number from 1 to 1000\n");
+                return 2;
+            }
+            rounds = static_cast<int>(n);
+            ++i;
             continue;
         }
         std::fprintf(stderr, "logwindow_benchmark: unknown option '%s'\n", a.c_str());
         std::fputs(usage(), stderr);
         return 2;
     }
+    quietToolkitMessages();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // write.exe: the read-only text viewer that Tollmark's "Help" starts on its read-me.
 #include "tools/write/TextViewer.h"
 #include "tools/write/WriteCommandLine.h"
+#include "ui/ToolkitMessages.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ using namespace tollmark;
 
 int main(int argc, char **argv)
 {
+    quietToolkitMessages();
     const WriteCommandLine commandLine =
         WriteCommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!commandLine.status.ok()) {
