@@ -146,4 +146,9 @@ std::string ProfileText::withValue(std::string_view text, std::string_view secti
     return out;
 }
 
+bool ProfileText::hasSection(std::string_view text, std::string_view section)
+{
+    return findSection(splitLines(text), section) != std::string_view::npos;
+}
+
 } // namespace tollmark

@@ -26,6 +26,8 @@ public:
     // new section goes at the end. Every other line is kept as it was; line ends become CRLF.
     static std::string withValue(std::string_view text, std::string_view section,
                                  std::string_view key, std::string_view value);
+    // Whether the text holds a section named `section`.
+    static bool hasSection(std::string_view text, std::string_view section);
 };
 
 } // namespace tollmark

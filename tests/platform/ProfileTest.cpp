@@ -167,7 +167,11 @@ TEST_F(ProfileTest, WriteOverAFolderFailsAndKeepsIt)
     // Works as root too: the settings "file" is a folder, so the rename over it must fail.
     std::filesystem::create_directory(folder.path() / "Tollmark.Ini");
     folder.write("Tollmark.Ini/keep", "x");
-    EXPECT_FALSE(profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini"));
+    const Status written = profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini");
+    ASSERT_FALSE(written.ok());
+    // The message names the file and the reason, for the box that tells the user.
+    EXPECT_NE(written.message().find("Tollmark.Ini"), std::string::npos) << written.message();
+    EXPECT_GT(written.message().size(), (folder.path() / "Tollmark.Ini: ").string().size());
     EXPECT_EQ(folder.read("Tollmark.Ini/keep"), "x");
     for (auto &e : std::filesystem::directory_iterator(folder.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
@@ -193,4 +197,13 @@ TEST_F(ProfileTest, HostileFilesReadInLinearTime)
     EXPECT_EQ(get("Startup", "last"), "yes");
     ASSERT_TRUE(profile.WritePrivateProfileString("Startup", "new", "1", "Tollmark.Ini"));
     EXPECT_EQ(get("Startup", "new"), "1");
+}
+
+TEST_F(ProfileTest, HasSectionTellsAMissingSectionFromAMissingFile)
+{
+    EXPECT_EQ(profile.HasSection("Evening", "Tollmark.Ini"), std::nullopt);
+    folder.write("Tollmark.Ini", "[Startup]\r\nA=1\r\n[ evening ]\r\n");
+    EXPECT_EQ(profile.HasSection("Evening", "Tollmark.Ini"), std::optional<bool>(true));
+    EXPECT_EQ(profile.HasSection("startup", "Tollmark.Ini"), std::optional<bool>(true));
+    EXPECT_EQ(profile.HasSection("Evneing", "Tollmark.Ini"), std::optional<bool>(false));
 }
