@@ -30,7 +30,7 @@ int LinuxProfile::GetPrivateProfileString(std::string_view section, std::string_
     if (!buffer || size < 1)
         return 0;
     std::optional<std::string> value;
-    if (auto content = readWholeFile(pathOf(fileName)))
+    if (Expected<std::string> content = readWholeFile(pathOf(fileName)))
         value = ProfileText::lookup(*content, section, key);
     std::string result = value ? *value : trimmedRight(defaultValue);
     std::size_t n = std::min(result.size(), static_cast<std::size_t>(size - 1));
@@ -52,12 +52,11 @@ bool LinuxProfile::WritePrivateProfileString(std::string_view section, std::stri
         trimmed(key).empty())
         return false;
     std::filesystem::path path = pathOf(fileName);
-    std::string error;
-    auto content = readWholeFile(path, &error);
-    if (!content && !error.empty())
+    Expected<std::optional<std::string>> content = readFileIfPresent(path);
+    if (!content)
         return false; // unreadable: do not replace what we could not read
     return replaceFileAtomically(path,
-                                 ProfileText::withValue(content.value_or(""), section, key, value))
+                                 ProfileText::withValue(content->value_or(""), section, key, value))
         .ok();
 }
 

@@ -76,11 +76,9 @@ std::optional<LoadedLog> load(const std::string &name, std::ostream &err)
         err << "lg4: " << log.path.string() << ": Is a directory\n";
         return std::nullopt;
     }
-    std::string error;
-    auto bytes = readWholeFile(log.path, &error);
+    Expected<std::string> bytes = readWholeFile(log.path);
     if (!bytes) {
-        err << "lg4: "
-            << (error.empty() ? log.path.string() + ": No such file or directory" : error) << "\n";
+        err << "lg4: " << bytes.message() << "\n";
         return std::nullopt;
     }
     log.content = std::move(*bytes);
