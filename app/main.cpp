@@ -1,5 +1,6 @@
 // tollmark: the program's entry point.
 #include "common/Shared.h"
+#include "common/SystemLocale.h"
 #include "common/Text.h"
 #include "platform/linux/LinuxProfile.h"
 #include "platform/linux/LinuxPrograms.h"
@@ -12,6 +13,7 @@ using namespace tollmark;
 
 int main(int argc, char **argv)
 {
+    takeSystemLocale(); // before anything shows money
     LinuxPrograms programs(argc, argv);
     LinuxProfile profile([&] { return programs.WindowsDirectory(); });
     Shared shared;

@@ -5,6 +5,7 @@
 // offscreen window has no frame of its own). The log window shows a few sample rows and the
 // meter a sample gauge so that the pictures show the grid and the gauge; nothing is read or
 // written.
+#include "common/SystemLocale.h"
 #include "logbook/Form3.h"
 #include "meter/Form2.h"
 #include "settings/SetupTexts.h"
@@ -104,6 +105,7 @@ void sampleLog(Grid &grid)
 
 int main(int argc, char **argv)
 {
+    takeSystemLocale(); // before anything shows money
     if (argc != 2) {
         std::fprintf(stderr, "usage: tollmark-screenshots OUTDIR\n");
         return 2;
