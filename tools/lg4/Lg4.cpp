@@ -21,26 +21,15 @@ namespace {
 constexpr const char *Usage =
     "usage: lg4 print [FILE]     print a log book as a table\n"
     "       lg4 check [FILE]     report the record count and every damaged record\n"
+    "       lg4 export [--format csv|json] [--lines] [--from DATE] [--to DATE] [FILE...]\n"
+    "                            every record as CSV or JSON (DATE: yyyy-mm-dd)\n"
+    "       lg4 report [--by month|description|area] [--limit AMOUNT] [FILE...]\n"
+    "                            totals per month, description or kind of charge, and the\n"
+    "                            current month against the spending limit\n"
     "       lg4 --help           this text\n"
     "FILE is matched without regard to case; a bare name not in the current directory is looked\n"
     "for in the program directory, where the log books live. Without FILE: the current log book\n"
     "Tally.lg4 there. lg4 never changes a file.\n";
-
-// Characters in UTF-8 text, for padding columns.
-std::size_t width(const std::string &utf8)
-{
-    std::size_t n = 0;
-    for (char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
-std::string padded(const std::string &utf8, std::size_t columns)
-{
-    std::size_t w = width(utf8);
-    return w >= columns ? utf8 : utf8 + std::string(columns - w, ' ');
-}
 
 std::string stampText(const StampReading &reading, const std::string &text)
 {
@@ -194,6 +183,11 @@ const std::vector<Command> &commands()
     static const std::vector<Command> all = {
         {"print", {}, false, runPrint},
         {"check", {}, false, runCheck},
+        {"export",
+         {{"--format", true}, {"--lines", false}, {"--from", true}, {"--to", true}},
+         true,
+         runExport},
+        {"report", {{"--by", true}, {"--limit", true}}, true, runReport},
     };
     return all;
 }
@@ -247,6 +241,21 @@ std::string printable(std::string_view text)
         i += length;
     }
     return out;
+}
+
+std::size_t width(std::string_view utf8)
+{
+    std::size_t n = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+std::string padded(const std::string &utf8, std::size_t columns)
+{
+    std::size_t w = width(utf8);
+    return w >= columns ? utf8 : utf8 + std::string(columns - w, ' ');
 }
 
 std::string fourPlaces(Currency amount)

@@ -38,4 +38,14 @@ std::filesystem::path findLogFile(const std::string &name, const Lg4Places &plac
 // That file opened for reading; a bare name found in neither place is reported naming both.
 Expected<LogFileReader> openLogFile(const std::string &name, const Lg4Places &places);
 
+// Characters in UTF-8 text, and the text padded with blanks to `columns` characters, for tables.
+std::size_t width(std::string_view utf8);
+std::string padded(const std::string &utf8, std::size_t columns);
+
+// The commands that go beyond one file's table.
+int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
+              std::ostream &err);
+int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
+              std::ostream &err);
+
 } // namespace tollmark
