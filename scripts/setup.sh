@@ -2,8 +2,8 @@
 # Sourced, not run; expects TOLLMARK_ROOT to be the repository's top folder.
 
 # qt6-qpa-plugins brings the X11 and Wayland platforms, for windows on a real display.
-# locales brings locale-gen, for the locales below.
-TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format locales)
+# locales brings locale-gen, for the locales below; python3 reads exports back in the tests.
+TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format locales python3)
 
 # Locales the tests start programs under, to see money shown in the user's own format.
 TOLLMARK_LOCALES=(de_DE.UTF-8 en_US.UTF-8)
