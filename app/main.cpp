@@ -1,6 +1,7 @@
 // tollmark: the program. It opens its start-up window, which runs the whole start of a run.
 #include "common/Context.h"
 #include "common/Shared.h"
+#include "common/SystemLocale.h"
 #include "logbook/Form3.h"
 #include "logbook/Help.h"
 #include "logbook/LogWindow.h"
@@ -60,7 +61,7 @@ int main(int argc, char **argv)
         return 0;
     }
     // Money is shown in the user's currency format, which is read once: take the locale first.
-    std::setlocale(LC_ALL, "");
+    takeSystemLocale();
 
     quietToolkitMessages();
     // Everything on the command line is the rate section, so the toolkit sees none of it.

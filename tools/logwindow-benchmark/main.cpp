@@ -119,13 +119,7 @@ int main(int argc, char **argv)
     failOn(replaceFileAtomically(log, content));
 
     ProgramWindows windows;
-    Operation read{"plain read of the file", [&] {
-                       std::string error;
-                       if (!readWholeFile(log, &error)) {
-                           std::fprintf(stderr, "logwindow_benchmark: %s\n", error.c_str());
-                           std::exit(1);
-                       }
-                   }};
+    Operation read{"plain read of the file", [&] { failOn(readWholeFile(log).status()); }};
     std::size_t gridRows = 0;
     Operation open{"log window shown with its grid", [&] {
                        Form3 form;
