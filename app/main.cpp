@@ -1,7 +1,10 @@
 // tollmark: the program. It opens its start-up window, which runs the whole start of a run.
 #include "common/Context.h"
 #include "common/Shared.h"
+#include "common/SystemLocale.h"
 #include "logbook/Form3.h"
+#include "logbook/Help.h"
+#include "logbook/LogWindow.h"
 #include "meter/CheckMeterLimit.h"
 #include "meter/Form2.h"
 #include "platform/desktop/DesktopClient.h"
@@ -58,7 +61,7 @@ int main(int argc, char **argv)
         return 0;
     }
     // Money is shown in the user's currency format, which is read once: take the locale first.
-    std::setlocale(LC_ALL, "");
+    takeSystemLocale();
 
     quietToolkitMessages();
     // Everything on the command line is the rate section, so the toolkit sees none of it.
@@ -107,6 +110,9 @@ int main(int argc, char **argv)
         form->joinActivation(activation);
     StartupWindow startupWindow(context, startup, windows);
     SetupWindow setupWindow(context, setup, windows);
+    LogWindow logWindow(log, context, windows);
+    // The read-me that the log window's "Help" shows; a failure here is met again by "Help".
+    (void)InstallReadme(context);
 
     // The meter window runs the meter from its load; the log book's bookings fill its gauge.
     meter.attach(context, windows, RunStartOption);

@@ -30,7 +30,7 @@ int LinuxProfile::GetPrivateProfileString(std::string_view section, std::string_
     if (!buffer || size < 1)
         return 0;
     std::optional<std::string> value;
-    if (auto content = readWholeFile(pathOf(fileName)))
+    if (Expected<std::string> content = readWholeFile(pathOf(fileName)))
         value = ProfileText::lookup(*content, section, key);
     std::string result = value ? *value : trimmedRight(defaultValue);
     std::size_t n = std::min(result.size(), static_cast<std::size_t>(size - 1));
@@ -53,17 +53,16 @@ Status LinuxProfile::WritePrivateProfileString(std::string_view section, std::st
     if (hasLineEnd(section) || hasLineEnd(key) || key.find('=') != std::string_view::npos ||
         section.find(']') != std::string_view::npos || trimmed(key).empty())
         return Status::failure(path.string() + ": not a valid section or key name");
-    std::string error;
-    auto content = readWholeFile(path, &error);
-    if (!content && !error.empty())
-        return Status::failure(error); // do not replace what we could not read
-    return replaceFileAtomically(path,
-                                 ProfileText::withValue(content.value_or(""), section, key, value));
+    Expected<std::optional<std::string>> content = readFileIfPresent(path);
+    if (!content)
+        return content.status(); // do not replace what we could not read
+    return replaceFileAtomically(
+        path, ProfileText::withValue(content->value_or(""), section, key, value));
 }
 
 std::optional<bool> LinuxProfile::HasSection(std::string_view section, std::string_view fileName)
 {
-    auto content = readWholeFile(pathOf(fileName));
+    Expected<std::string> content = readWholeFile(pathOf(fileName));
     if (!content)
         return std::nullopt;
     return ProfileText::hasSection(*content, section);
