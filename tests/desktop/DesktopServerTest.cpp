@@ -49,9 +49,10 @@ int rawConnect(const std::string &path)
 class ServerProcess
 {
 public:
+    // `prefix` runs before the server (for example prlimit with a small descriptor limit).
     ServerProcess(const std::string &socket, std::string logFile,
-                  std::vector<std::string> extra = {})
-        : m_log(std::move(logFile)), m_process(command(socket, extra), m_log)
+                  std::vector<std::string> extra = {}, std::vector<std::string> prefix = {})
+        : m_log(std::move(logFile)), m_process(command(socket, extra, prefix), m_log)
     {
         EXPECT_TRUE(m_process.started());
         bool up = eventually(
@@ -84,9 +85,10 @@ public:
 
 private:
     static std::vector<std::string> command(const std::string &socket,
-                                            const std::vector<std::string> &extra)
+                                            const std::vector<std::string> &extra,
+                                            std::vector<std::string> args)
     {
-        std::vector<std::string> args{ServerBinary, "--socket", socket, "--key-timeout", "1"};
+        args.insert(args.end(), {ServerBinary, "--socket", socket, "--key-timeout", "1"});
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
@@ -701,4 +703,155 @@ TEST_F(DesktopServerTest, SpyPrintsTheTreeAndTypesKeys)
     EXPECT_FALSE(std::filesystem::exists(folder.str() + "/none")); // it started none
     runSpy("--bogus", &status);
     EXPECT_EQ(status, 2);
+}
+
+TEST(DesktopServerStart, TheIdleTimeCountsFromTheMomentTheLastProgramLeft)
+{
+    // A program that stays longer than the idle time, doing nothing: the server must still wait
+    // the whole idle time once it has gone, not end at once.
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    ServerProcess server(socket, folder.str() + "/server.log", {"--idle-exit", "0.6"});
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.startServer = false;
+    auto left = std::chrono::steady_clock::now();
+    {
+        DesktopClient c;
+        ASSERT_TRUE(c.open(o).ok());
+        std::this_thread::sleep_for(1000ms); // longer than the idle time, on purpose
+        left = std::chrono::steady_clock::now();
+    }
+    EXPECT_EQ(server.waitForExit(5s), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - left, 600ms);
+}
+
+namespace {
+
+// Runs `command` through the shell; what it printed on standard output and on standard error,
+// and its exit status.
+struct Ran
+{
+    std::string out, err;
+    int status = -1;
+};
+
+Ran runCommand(const std::string &command, const TestFolder &folder)
+{
+    std::string errFile = folder.str() + "/stderr";
+    Ran r;
+    FILE *pipe = ::popen((command + " 2>" + errFile).c_str(), "r");
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        r.out.append(chunk, n);
+    int rc = ::pclose(pipe);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream in(errFile);
+    r.err.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+}
+
+} // namespace
+
+TEST(DesktopCommandLines, HelpAndUnknownOptionsAnswerAsUsersExpect)
+{
+    TestFolder folder;
+    for (const char *program : {TOLLMARK_DESKTOP_BINARY, TOLLMARK_SPY_BINARY}) {
+        SCOPED_TRACE(program);
+        Ran help = runCommand(std::string(program) + " --help", folder);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+        struct Case
+        {
+            const char *args;
+            const char *named;
+        } cases[] = {{"--bogus", "\"--bogus\""},
+                     {"--socket", "--socket"},
+                     {"extra", "\"extra\""},
+                     {"\"$(printf '\\033]0;x\\007')\"", "\\x1B]0;x\\x07"}};
+        for (const Case &c : cases) {
+            Ran bad = runCommand(std::string(program) + " " + c.args, folder);
+            EXPECT_EQ(bad.status, 2) << c.args;
+            EXPECT_EQ(bad.out, "") << c.args;
+            ASSERT_FALSE(bad.err.empty()) << c.args;
+            EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << "one line: " << bad.err;
+            EXPECT_NE(bad.err.find(c.named), std::string::npos) << bad.err;
+        }
+    }
+}
+
+TEST_F(DesktopServerTest, NamesAndClassesFromProgramsReachTheTerminalEscaped)
+{
+    // A program named with an escape sequence is dropped; the log line shows the name escaped.
+    int fd = rawConnect(socket);
+    DesktopMessage hello;
+    hello.type = MessageType::Hello;
+    hello.version = FrameCodec::Version;
+    hello.name = "evil\x1b]0;owned\x07\x9b"
+                 "2J";
+    EXPECT_EQ(rawCall(fd, hello).type, MessageType::Welcome);
+    sendRaw(fd, std::string("\x06\x00\x00\x00\x77\x00\x01\x00\x00\x00", 10));
+    EXPECT_TRUE(closedByPeer(fd));
+    ::close(fd);
+    ASSERT_TRUE(eventually([&] { return server->logLines().size() == 1; }));
+    std::string line = server->logLines()[0];
+    EXPECT_NE(line.find("(evil\\x1B]0;owned\\x07\\x9B2J)"), std::string::npos) << line;
+
+    DesktopClient owner;
+    open(owner, "owner");
+    Hwnd w = owner.CreateWindow(0, "Cls\x1b[2J", "T\x1b[H", WS_VISIBLE);
+    ASSERT_NE(w, 0);
+    int status = -1;
+    std::string out = runSpy("--socket " + socket, &status);
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "%04X Cls\\x1B[2J \"T\\x1B[H\" 10000000 visible active\n", w);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+TEST(DesktopServerLimits, OutOfDescriptorsTurnsNewcomersAwayOnceLoggedAndServesTheOthers)
+{
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    std::string log = folder.str() + "/server.log";
+    ServerProcess server(socket, log, {}, {"/usr/bin/prlimit", "--nofile=12:12", "--"});
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.startServer = false;
+    // Programs join until the server has no descriptor left for the next one, which is told so by
+    // its connection closing (it would otherwise wait unanswered while the server spins).
+    std::vector<std::unique_ptr<DesktopClient>> joined;
+    for (int i = 0; i < 12; ++i) {
+        auto c = std::make_unique<DesktopClient>();
+        o.programName = "program " + std::to_string(i);
+        if (!c->open(o).ok())
+            break;
+        joined.push_back(std::move(c));
+    }
+    ASSERT_GE(joined.size(), 2u);
+    ASSERT_LT(joined.size(), 12u);
+    for (int i = 0; i < 3; ++i) {
+        int fd = rawConnect(socket);
+        ASSERT_GE(fd, 0);
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        EXPECT_TRUE(::poll(&p, 1, 3000) == 1 && ::recv(fd, &c, 1, 0) <= 0) << "newcomer " << i;
+        ::close(fd);
+    }
+    // Those connected are served throughout.
+    Hwnd w = joined[0]->CreateWindow(0, "Frame", "still served", WS_VISIBLE);
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(joined.back()->FindWindow("Frame", "still served"), w);
+    std::vector<std::string> lines = server.logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("out of file descriptors"), std::string::npos) << lines[0];
+
+    // Once one leaves, a newcomer gets in again.
+    joined.pop_back();
+    DesktopClient late;
+    o.programName = "late";
+    EXPECT_TRUE(eventually([&] { return late.open(o).ok(); }, 3s));
+    EXPECT_EQ(late.FindWindow("Frame", std::nullopt), w);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/desktop/DesktopPaths.h"
 #include "platform/desktop/FrameCodec.h"
+#include "platform/desktop/VisibleText.h"
 
 #include <cerrno>
 #include <csignal>
@@ -25,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 
 // How long to keep looking for the next request after one was served (see run()).
 constexpr std::chrono::microseconds SpinWindow{200};
+
+// How long the listener is left alone when no descriptor is in reserve (see turnAwayNewcomer()).
+constexpr std::chrono::milliseconds ListenerRest{200};
 
 // A program that does not read its replies is dropped once this much waits for it.
 constexpr std::size_t MaxPendingOutput = 16 * 1024 * 1024;
@@ -53,6 +57,8 @@ DesktopServer::~DesktopServer()
         ::close(m_listener);
     if (m_signals >= 0)
         ::close(m_signals);
+    if (m_reserve >= 0)
+        ::close(m_reserve);
     // Remove the socket file unless another server has taken the path over since.
     struct stat st
     {
@@ -73,7 +79,7 @@ std::string DesktopServer::describe(const Connection &c) const
     if (c.program == 0)
         return "a program that had not said hello";
     return "program " + std::to_string(c.program) +
-           (c.name.empty() ? std::string() : " (" + c.name + ")");
+           (c.name.empty() ? std::string() : " (" + VisibleText::escaped(c.name) + ")");
 }
 
 Status DesktopServer::listen()
@@ -123,22 +129,24 @@ Status DesktopServer::listen()
     sigaddset(&mask, SIGHUP);
     ::sigprocmask(SIG_BLOCK, &mask, nullptr);
     m_signals = ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
+    m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     std::signal(SIGPIPE, SIG_IGN);
     return Status::success();
 }
 
 int DesktopServer::run()
 {
-    auto idleSince = Clock::now();
+    m_idleSince = Clock::now();
     auto lastActivity = Clock::time_point();
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> ids;
     for (;;) {
-        if (m_connections.empty() && Clock::now() - idleSince >= m_options.idleExit)
+        if (m_connections.empty() && Clock::now() - m_idleSince >= m_options.idleExit)
             return 0;
         fds.clear();
         ids.clear();
-        fds.push_back({m_listener, POLLIN, 0});
+        bool listenerRests = m_reserve < 0 && Clock::now() < m_listenerRestsUntil;
+        fds.push_back({m_listener, static_cast<short>(listenerRests ? 0 : POLLIN), 0});
         fds.push_back({m_signals, POLLIN, 0});
         for (auto &[id, c] : m_connections) {
             fds.push_back({c.fd, static_cast<short>(POLLIN | (c.output.empty() ? 0 : POLLOUT)), 0});
@@ -146,9 +154,11 @@ int DesktopServer::run()
         }
         auto wake = Clock::now() + std::chrono::hours(1);
         if (m_connections.empty())
-            wake = idleSince + m_options.idleExit;
+            wake = m_idleSince + m_options.idleExit;
         for (auto &[serial, p] : m_pending)
             wake = std::min(wake, p.deadline);
+        if (listenerRests)
+            wake = std::min(wake, m_listenerRestsUntil);
         auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
         int timeout = wait <= 0 ? 0 : static_cast<int>(std::min<long long>(wait + 1, 3600 * 1000));
@@ -182,9 +192,6 @@ int DesktopServer::run()
                 accept();
         }
         expireKeys();
-        // The idle time counts from the moment the last program left.
-        if (!m_connections.empty())
-            idleSince = Clock::now();
     }
 }
 
@@ -192,8 +199,12 @@ void DesktopServer::accept()
 {
     for (;;) {
         int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE)
+                turnAwayNewcomer();
             return; // EAGAIN, or a connection that went away before we took it
+        }
+        m_outOfDescriptors = false;
         ucred peer{};
         socklen_t len = sizeof peer;
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 ||
@@ -206,6 +217,31 @@ void DesktopServer::accept()
         c.fd = fd;
         m_connections.emplace(m_nextConnection++, std::move(c));
     }
+}
+
+void DesktopServer::turnAwayNewcomer()
+{
+    // Out of descriptors, the listener stays readable while a newcomer waits, and polling it would
+    // turn this loop at full speed. The descriptor kept in reserve makes room to accept the
+    // newcomer and close it at once: it hears that it cannot be served, and the programs already
+    // connected go on. Should the reserve itself be lost, the listener rests a while instead.
+    if (!m_outOfDescriptors)
+        log("out of file descriptors: turning new programs away until some leave");
+    m_outOfDescriptors = true;
+    for (int turnedAway = 0; turnedAway < 64; ++turnedAway) {
+        if (m_reserve >= 0) {
+            ::close(m_reserve);
+            m_reserve = -1;
+        }
+        int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || m_reserve < 0)
+            break;
+    }
+    if (m_reserve < 0)
+        m_listenerRestsUntil = Clock::now() + ListenerRest;
 }
 
 void DesktopServer::readFrom(std::uint64_t id)
@@ -304,6 +340,9 @@ void DesktopServer::drop(std::uint64_t id, const std::string &why)
         return;
     Connection c = std::move(it->second);
     m_connections.erase(it);
+    // The idle time counts from the moment the last program left.
+    if (m_connections.empty())
+        m_idleSince = Clock::now();
     if (!why.empty())
         log("dropped " + describe(c) + ": " + why);
     ::close(c.fd);

@@ -54,6 +54,7 @@ private:
     };
 
     void accept();
+    void turnAwayNewcomer();
     void readFrom(std::uint64_t id);
     void writeTo(std::uint64_t id);
     // Handles one frame; false when the program must be dropped (`why` says why).
@@ -69,6 +70,9 @@ private:
     DesktopModel m_model;
     int m_listener = -1;
     int m_signals = -1;
+    int m_reserve = -1; // a descriptor kept free for turning newcomers away
+    bool m_outOfDescriptors = false;
+    std::chrono::steady_clock::time_point m_listenerRestsUntil;
     bool m_spin = false;
     bool m_ownsSocketFile = false;
     std::uint64_t m_nextConnection = 1;
@@ -77,6 +81,7 @@ private:
     std::uint32_t m_nextDelivery = 1;
     std::map<std::uint32_t, PendingKeys> m_pending;
     std::uint64_t m_socketInode = 0;
+    std::chrono::steady_clock::time_point m_idleSince;
 };
 
 } // namespace tollmark

@@ -2,6 +2,7 @@
 #include "DesktopServer.h"
 
 #include "platform/desktop/DesktopPaths.h"
+#include "platform/desktop/VisibleText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,16 +43,21 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
-        if (a == "--socket" && hasValue) {
+        if ((a == "--socket" || a == "--idle-exit" || a == "--key-timeout") && !hasValue) {
+            std::fprintf(stderr, "tollmark-desktop: option %s needs a value (see --help)\n",
+                         a.c_str());
+            return 2;
+        }
+        if (a == "--socket") {
             options.socketPath = argv[++i];
         } else if (a == "--background") {
             explicitBackground = true;
-        } else if (a == "--idle-exit" && hasValue) {
+        } else if (a == "--idle-exit") {
             if (!parseSeconds(argv[++i], options.idleExit)) {
                 std::fprintf(stderr, "tollmark-desktop: --idle-exit needs a number of seconds\n");
                 return 2;
             }
-        } else if (a == "--key-timeout" && hasValue) {
+        } else if (a == "--key-timeout") {
             // Programs wait 7 s for the answer to their keystrokes; the server must answer first.
             if (!parseSeconds(argv[++i], options.keyTimeout) ||
                 options.keyTimeout > std::chrono::seconds(5)) {
@@ -63,8 +69,8 @@ int main(int argc, char **argv)
             std::fputs(Usage, stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "tollmark-desktop: unknown or incomplete argument \"%s\"\n%s",
-                         a.c_str(), Usage);
+            std::fprintf(stderr, "tollmark-desktop: unknown option \"%s\" (see --help)\n",
+                         VisibleText::escaped(a).c_str());
             return 2;
         }
     }
