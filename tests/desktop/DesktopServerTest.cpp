@@ -198,7 +198,7 @@ int rawProgram(const std::string &socket, Hwnd *window, bool acceptKeys = false)
     int fd = rawConnect(socket);
     DesktopMessage hello;
     hello.type = MessageType::Hello;
-    hello.version = FrameCodec::Version;
+    hello.version = DesktopLimits::Version;
     hello.name = "raw";
     EXPECT_EQ(rawCall(fd, hello).type, MessageType::Welcome);
     if (acceptKeys) {
@@ -787,7 +787,7 @@ TEST_F(DesktopServerTest, NamesAndClassesFromProgramsReachTheTerminalEscaped)
     int fd = rawConnect(socket);
     DesktopMessage hello;
     hello.type = MessageType::Hello;
-    hello.version = FrameCodec::Version;
+    hello.version = DesktopLimits::Version;
     hello.name = "evil\x1b]0;owned\x07\x9b"
                  "2J";
     EXPECT_EQ(rawCall(fd, hello).type, MessageType::Welcome);

@@ -4,6 +4,7 @@
 #include "platform/desktop/DesktopPaths.h"
 #include "platform/desktop/VisibleText.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +17,25 @@ using namespace tollmark;
 namespace {
 
 const char Usage[] =
-    "usage: tollmark-desktop [--socket PATH] [--background] [--idle-exit SECONDS] [--key-timeout "
-    "SECONDS]\n"
+    "usage: tollmark-desktop [--socket PATH] [--background] [--idle-exit SECONDS]\n"
+    "                        [--key-timeout SECONDS] [--max-windows N] [--max-text BYTES]\n"
     "  Without --socket it listens on the default path and runs in the background;\n"
-    "  with --socket it runs in the foreground unless --background is given.\n";
+    "  with --socket it runs in the foreground unless --background is given.\n"
+    "  --idle-exit    how long to stay once the last program left (10)\n"
+    "  --key-timeout  how long a program may take over keystrokes (5, at most 5)\n"
+    "  --max-windows  the windows one program may hold (16384)\n"
+    "  --max-text     the bytes of class names and texts one program may hold (1048576)\n";
+
+bool parseCount(const char *text, std::size_t &out)
+{
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || *text == '-' || errno != 0 || v > (1ULL << 40))
+        return false;
+    out = static_cast<std::size_t>(v);
+    return true;
+}
 
 bool parseSeconds(const char *text, std::chrono::milliseconds &out)
 {
@@ -43,7 +59,9 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
-        if ((a == "--socket" || a == "--idle-exit" || a == "--key-timeout") && !hasValue) {
+        if ((a == "--socket" || a == "--idle-exit" || a == "--key-timeout" ||
+             a == "--max-windows" || a == "--max-text") &&
+            !hasValue) {
             std::fprintf(stderr, "tollmark-desktop: option %s needs a value (see --help)\n",
                          a.c_str());
             return 2;
@@ -60,9 +78,16 @@ int main(int argc, char **argv)
         } else if (a == "--key-timeout") {
             // Programs wait 7 s for the answer to their keystrokes; the server must answer first.
             if (!parseSeconds(argv[++i], options.keyTimeout) ||
-                options.keyTimeout > std::chrono::seconds(5)) {
+                options.keyTimeout >
+                    std::chrono::milliseconds(DesktopLimits::KeyTimeoutMilliseconds)) {
                 std::fprintf(stderr,
                              "tollmark-desktop: --key-timeout needs a number of seconds up to 5\n");
+                return 2;
+            }
+        } else if (a == "--max-windows" || a == "--max-text") {
+            if (!parseCount(argv[++i],
+                            a == "--max-windows" ? options.maxWindows : options.maxTextBytes)) {
+                std::fprintf(stderr, "tollmark-desktop: %s needs a whole number\n", a.c_str());
                 return 2;
             }
         } else if (a == "--help" || a == "-h") {
