@@ -546,7 +546,7 @@ std::int32_t DesktopClient::GetWindowLong(Hwnd window, int index)
 Status DesktopClient::ActivateWindowByTitle(std::string_view title)
 {
     if (title.size() > DesktopLimits::MaxTextBytes || title.find('\0') != std::string_view::npos)
-        return DesktopModel().activateWindowByTitle(title); // no window has it: the same answer
+        return Status::failure(DesktopModel::noWindowTitled(title)); // no window can have it
     auto r = call(DesktopMessages::ActivateWindowByTitle(title));
     if (!r)
         return Status::failure(m_lostMessage.empty() ? "Not connected to the desktop server"

@@ -368,7 +368,12 @@ Status DesktopModel::activateWindowByTitle(std::string_view title)
             return Status::success();
         }
     }
-    return Status::failure("No window is titled \"" + std::string(title) + "\"");
+    return Status::failure(noWindowTitled(title));
+}
+
+std::string DesktopModel::noWindowTitled(std::string_view title)
+{
+    return "No window is titled \"" + std::string(title) + "\"";
 }
 
 // ---- owner ----

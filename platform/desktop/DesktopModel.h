@@ -95,6 +95,8 @@ public:
     // case (the whole title: a title that only begins with it does not count) to the top of its
     // band and makes it the active window. Fails when there is none.
     Status activateWindowByTitle(std::string_view title);
+    // The message of that failure.
+    static std::string noWindowTitled(std::string_view title);
 
     // ---- owner ----
     // Returns 0 when refused: unknown program, parent missing or of another program, class name

@@ -4,6 +4,7 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
 #include "platform/testing/TestFolder.h"
+#include "tests/desktop/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -31,71 +32,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const char *const ServerBinary = TOLLMARK_DESKTOP_BINARY;
-
-int rawConnect(const std::string &path)
-{
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A server process on a socket of its own, its standard error kept in a file.
-class ServerProcess
-{
-public:
-    // `prefix` runs before the server (for example prlimit with a small descriptor limit).
-    ServerProcess(const std::string &socket, std::string logFile,
-                  std::vector<std::string> extra = {}, std::vector<std::string> prefix = {})
-        : m_log(std::move(logFile)), m_process(command(socket, extra, prefix), m_log)
-    {
-        EXPECT_TRUE(m_process.started());
-        bool up = eventually(
-            [&] {
-                int fd = rawConnect(socket);
-                if (fd >= 0)
-                    ::close(fd);
-                return fd >= 0;
-            },
-            5s);
-        if (!up)
-            ADD_FAILURE() << "the server did not come up";
-    }
-
-    // Sends the signal and waits until the server has ended.
-    void kill(int signal) { m_process.stop(signal); }
-    // The exit status once it ends by itself within `limit`, else -1.
-    int waitForExit(std::chrono::milliseconds limit)
-    {
-        return m_process.exitCode(limit).value_or(-1);
-    }
-    std::vector<std::string> logLines() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(m_log);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-private:
-    static std::vector<std::string> command(const std::string &socket,
-                                            const std::vector<std::string> &extra,
-                                            std::vector<std::string> args)
-    {
-        args.insert(args.end(), {ServerBinary, "--socket", socket, "--key-timeout", "1"});
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
-
-    std::string m_log;
-    ChildProcess m_process;
-};
 
 // A program on its own thread with its own connection, serving keystrokes from its event loop.
 class OwnerThread
@@ -854,4 +790,100 @@ TEST(DesktopServerLimits, OutOfDescriptorsTurnsNewcomersAwayOnceLoggedAndServesT
     o.programName = "late";
     EXPECT_TRUE(eventually([&] { return late.open(o).ok(); }, 3s));
     EXPECT_EQ(late.FindWindow("Frame", std::nullopt), w);
+}
+
+TEST(DesktopServerLimits, AProgramOverItsLimitsIsRefusedAndTheOthersGoOn)
+{
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    ServerProcess server(socket, folder.str() + "/server.log",
+                         {"--max-windows", "5", "--max-text", "100"});
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.startServer = false;
+    DesktopClient greedy, modest;
+    o.programName = "greedy";
+    ASSERT_TRUE(greedy.open(o).ok());
+    o.programName = "modest";
+    ASSERT_TRUE(modest.open(o).ok());
+
+    // Windows: five, then refused with a reason, and the connection stays.
+    std::vector<Hwnd> mine;
+    for (int i = 0; i < 5; ++i)
+        mine.push_back(greedy.CreateWindow(0, "W", "", 0));
+    for (Hwnd h : mine)
+        ASSERT_NE(h, 0);
+    EXPECT_EQ(greedy.CreateWindow(0, "W", "", 0), 0);
+    EXPECT_NE(greedy.lastError().find("at most 5 windows"), std::string::npos)
+        << greedy.lastError();
+    EXPECT_TRUE(greedy.isConnected());
+    ASSERT_TRUE(greedy.DestroyWindow(mine.back()));
+    mine.back() = greedy.CreateWindow(0, "W", "", 0);
+    EXPECT_NE(mine.back(), 0);
+
+    // Text: class names and texts together; growing a text over the limit is refused, and what
+    // the window held stays.
+    ASSERT_TRUE(greedy.SetWindowText(mine[0], std::string(90, 't'))); // 5 classes + 90
+    EXPECT_FALSE(greedy.SetWindowText(mine[1], "123456"));
+    EXPECT_NE(greedy.lastError().find("at most 100 bytes"), std::string::npos)
+        << greedy.lastError();
+    EXPECT_TRUE(greedy.SetWindowText(mine[1], "12345"));
+    EXPECT_TRUE(greedy.SetWindowText(mine[0], "short"));
+    char text[8];
+    EXPECT_EQ(modest.GetWindowText(mine[0], text, sizeof text), 5);
+
+    // The other program has limits of its own.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(modest.CreateWindow(0, "M", "", 0), 0) << i;
+    EXPECT_EQ(modest.CreateWindow(0, "M", "", 0), 0);
+    EXPECT_TRUE(server.logLines().empty());
+
+    // Leaving gives everything back.
+    greedy.close();
+    o.programName = "next";
+    DesktopClient next;
+    ASSERT_TRUE(next.open(o).ok());
+    EXPECT_NE(next.CreateWindow(0, "N", std::string(95, 'n'), 0), 0);
+}
+
+TEST_F(DesktopServerTest, AConnectionMaySendNoMoreThanAHelloBeforeItIsWelcomed)
+{
+    // A frame that says it is 1 MiB long, as the first thing on the connection: dropped at once,
+    // not kept until the rest has come.
+    int fd = rawConnect(socket);
+    std::string header("\xF0\xFF\x0F\x00\x01\x00\x01\x00\x00\x00", 10);
+    sendRaw(fd, header + std::string(1000, 'x'));
+    EXPECT_TRUE(closedByPeer(fd));
+    ::close(fd);
+    ASSERT_TRUE(eventually([&] { return server->logLines().size() == 1; }));
+    EXPECT_NE(server->logLines()[0].find("longer than a Hello"), std::string::npos)
+        << server->logLines()[0];
+
+    // The longest Hello there is gets in, with requests right behind it in the same write.
+    fd = rawConnect(socket);
+    DesktopMessage hello = DesktopMessages::Hello(DesktopLimits::Version, std::string(255, 'n'));
+    DesktopMessage list = DesktopMessages::ListWindows();
+    list.serial = 7;
+    ASSERT_EQ(FrameCodec::encode(hello).size(), DesktopLimits::MaxGreetingBytes);
+    sendRaw(fd, FrameCodec::encode(hello) + FrameCodec::encode(list));
+    std::string in;
+    char chunk[4096];
+    int answers = 0;
+    while (answers < 2) {
+        FrameCodec::Decoded d =
+            FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(in.data()), in.size());
+        if (d.state == FrameCodec::Decoded::State::Complete) {
+            EXPECT_EQ(d.message.type,
+                      answers == 0 ? MessageType::Welcome : MessageType::WindowListReply);
+            in.erase(0, d.frameBytes);
+            ++answers;
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 3000), 1);
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        ASSERT_GT(n, 0);
+        in.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
 }
