@@ -133,6 +133,7 @@ Status DesktopClient::open(const Options &options)
             close();
             return s;
         }
+        m_arrived = false;
     }
     if (m_keyHandler) {
         KeyHandler handler = m_keyHandler;

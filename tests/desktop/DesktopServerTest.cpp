@@ -887,3 +887,100 @@ TEST_F(DesktopServerTest, AConnectionMaySendNoMoreThanAHelloBeforeItIsWelcomed)
     }
     ::close(fd);
 }
+
+TEST_F(DesktopServerTest, AnObserversCopyStartsWholeAndEveryChangeWakesItsDescriptor)
+{
+    // A desktop that exists before the observer comes: its copy starts as the whole tree.
+    DesktopClient owner;
+    open(owner, "wincim.exe");
+    Hwnd main = owner.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", 0x16CF0000);
+    Hwnd ribbon = owner.CreateWindow(main, "RibbonClass", "", WS_CHILD | WS_VISIBLE);
+    std::vector<Hwnd> buttons;
+    for (int i = 0; i < 3000; ++i)
+        buttons.push_back(owner.CreateWindow(ribbon, "Button", "Button " + std::to_string(i),
+                                             WS_CHILD | WS_VISIBLE));
+    ASSERT_NE(buttons.back(), 0);
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.programName = "tollmark";
+    o.startServer = false;
+    o.observe = true;
+    DesktopClient observer;
+    ASSERT_TRUE(observer.open(o).ok());
+    Hwnd active = 0;
+    std::vector<WindowListEntry> tree = owner.listWindows(&active);
+    ASSERT_EQ(tree.size(), 3002u);
+    Hwnd h = observer.GetWindow(ribbon, GW_CHILD);
+    for (std::size_t i = 2; i < tree.size(); ++i, h = observer.GetWindow(h, GW_HWNDNEXT)) {
+        ASSERT_EQ(h, tree[i].window) << i;
+        ASSERT_EQ(textOf(observer, h), textOf(owner, h));
+    }
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(observer.GetWindowLong(main, GWL_STYLE), 0x16CF0000);
+
+    // A change reaches the copy without a query to the server: the descriptor becomes readable,
+    // and processIncoming() takes the notice in.
+    pollfd p{observer.descriptor(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    EXPECT_FALSE(observer.processIncoming());
+    ASSERT_TRUE(owner.SetWindowText(buttons[0], "Disconnect"));
+    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    EXPECT_TRUE(eventually([&] {
+        observer.processIncoming();
+        return textOf(observer, buttons[0]) == "Disconnect";
+    }));
+    // A program that leaves takes its windows out of every copy.
+    owner.close();
+    EXPECT_TRUE(eventually([&] {
+        observer.processIncoming();
+        return observer.FindWindow("Cim:Main", std::nullopt) == 0;
+    }));
+    EXPECT_EQ(observer.GetWindowText(buttons[0], nullptr, 0), 0);
+    EXPECT_FALSE(observer.IsWindowVisible(ribbon));
+
+    // Losing the server empties the copy.
+    Hwnd own = observer.CreateWindow(0, "ThunderForm", "Off-Line", WS_VISIBLE);
+    ASSERT_NE(observer.FindWindow("ThunderForm", std::nullopt), 0); // its own, at once
+    server->kill(SIGKILL);
+    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    observer.processIncoming();
+    EXPECT_FALSE(observer.isConnected());
+    EXPECT_EQ(observer.FindWindow("ThunderForm", std::nullopt), 0);
+    EXPECT_EQ(textOf(observer, own), "");
+}
+
+TEST_F(DesktopServerTest, AnObserverSeesWhatItsKeystrokesDidOnceSendKeysReturns)
+{
+    DesktopClient *self = nullptr;
+    Hwnd main = 0;
+    OwnerThread wincim(
+        socket,
+        [&](DesktopClient &c) {
+            self = &c;
+            main = c.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", WS_VISIBLE);
+        },
+        [&](Hwnd, const std::vector<KeyEvent> &keys) {
+            for (const KeyEvent &k : keys)
+                if (k.ctrl && k.character == 'G')
+                    self->CreateWindow(0, "#32770", "Go", WS_VISIBLE);
+        });
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.programName = "tollmark";
+    o.startServer = false;
+    o.observe = true;
+    DesktopClient meter;
+    ASSERT_TRUE(meter.open(o).ok());
+    ASSERT_TRUE(meter.ActivateWindowByTitle("Compuserve Information Manager").ok());
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(meter.SendKeys("^G").ok());
+        // No sync and no processIncoming(): the dialog's notice came before the answer.
+        int dialogs = 0;
+        for (Hwnd h = meter.GetWindow(main, GW_HWNDFIRST); h; h = meter.GetWindow(h, GW_HWNDNEXT)) {
+            char cls[16];
+            meter.GetClassName(h, cls, sizeof cls);
+            dialogs += std::string(cls) == "#32770";
+        }
+        ASSERT_EQ(dialogs, round + 1);
+    }
+}
