@@ -5,6 +5,7 @@
 #include "platform/testing/FakeScreen.h"
 #include "settings/setupform.h"
 #include "startup/startupform.h"
+#include "ui/ActivationTracker.h"
 #include "ui/ClassicLook.h"
 #include "ui/FormRoutines.h"
 #include "ui/Grid.h"
@@ -128,20 +129,36 @@ TEST(Form, LoadRunsOncePerLoadAndOnlyUnloadCloses)
 TEST(Form, ActivationCountsOnlyWindowsOfTheProgram)
 {
     qtTestApp();
+    ActivationTracker program;
     Form3 log;
     Form2 meter;
+    startupform alone; // joins no record: a program of one window
+    log.joinActivation(program);
+    meter.joinActivation(program);
     std::vector<std::string> events;
     log.onActivate = [&] { events.push_back("log activate"); };
     log.onDeactivate = [&] { events.push_back("log deactivate"); };
     meter.onActivate = [&] { events.push_back("meter activate"); };
+    meter.onDeactivate = [&] { events.push_back("meter deactivate"); };
+    alone.onActivate = [&] { events.push_back("alone activate"); };
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&log, &activate);
     // Back from another program: the same window again is no new activation.
     QCoreApplication::sendEvent(&log, &activate);
+    QCoreApplication::sendEvent(&alone, &activate);
     QCoreApplication::sendEvent(&meter, &activate);
+    QCoreApplication::sendEvent(&alone, &activate);
     QCoreApplication::sendEvent(&log, &activate);
-    EXPECT_EQ(events, (std::vector<std::string>{"log activate", "log deactivate", "meter activate",
-                                                "log activate"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"log activate", "alone activate", "log deactivate",
+                                        "meter activate", "meter deactivate", "log activate"}));
+    EXPECT_EQ(program.lastActive(), &log);
+    // Once unloaded, the window's next activation counts again.
+    log.unload();
+    EXPECT_EQ(program.lastActive(), nullptr);
+    QCoreApplication::sendEvent(&log, &activate);
+    EXPECT_EQ(events.back(), "log activate");
+    EXPECT_EQ(events.size(), 7u);
 }
 
 TEST(Form, KeysReachTheWindowFirstWithKeyPreview)
