@@ -8,22 +8,17 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <utility>
+
 namespace tollmark {
 
 namespace {
 
-// Ends a wait: its timer wakes the dispatcher, which is all the wait needs.
+// Bounds a wait: its timer wakes the dispatcher, which is all the wait needs.
 class WaitBound : public QObject
 {
 public:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != QEvent::Timer)
-            return QObject::event(e);
-        fired = true;
-        return true;
-    }
-    bool fired = false;
+    bool event(QEvent *e) override { return e->type() == QEvent::Timer || QObject::event(e); }
 };
 
 } // namespace
@@ -34,6 +29,8 @@ struct QtEventPump::Watch
     ReadableHandler onReadable;
     IdleBackoff backoff;
     WaitBound bound;
+    int timer = 0; // the bound's timer while it ticks
+    std::chrono::milliseconds interval{0};
     bool changed = false;
     Watch(int descriptor, ReadableHandler handler)
         : notifier(descriptor, QSocketNotifier::Read), onReadable(std::move(handler))
@@ -61,34 +58,38 @@ void QtEventPump::DoEvents()
 {
     QCoreApplication::sendPostedEvents();
     auto *dispatcher = QAbstractEventDispatcher::instance();
-    bool dispatched = dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
     if (!m_watch) {
+        bool dispatched = dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
         if (!dispatched && m_idleMicroseconds > 0)
             QThread::usleep(static_cast<unsigned long>(m_idleMicroseconds));
         return;
     }
     Watch &w = *m_watch;
     const auto now = IdleBackoff::Clock::now();
-    if (dispatched || w.changed) {
-        w.changed = false;
-        w.backoff.changed(now);
-        return;
-    }
     const std::chrono::milliseconds wait = w.backoff.wait(now);
-    if (wait.count() == 0 || !dispatcher)
-        return;
-    // One wait on everything the program listens to: its windows, its timers, the desktop.
-    w.bound.fired = false;
-    const int timer = w.bound.startTimer(wait, Qt::PreciseTimer);
-    while (!w.bound.fired && !w.changed) {
-        if (dispatcher->processEvents(QEventLoop::WaitForMoreEvents) && !w.bound.fired)
-            break; // something of the program's own: let the caller look
+    w.changed = false;
+    if (wait.count() == 0 || !dispatcher) {
+        if (w.timer)
+            w.bound.killTimer(std::exchange(w.timer, 0));
+        if (dispatcher)
+            dispatcher->processEvents(QEventLoop::AllEvents);
+    } else {
+        // One wait on everything the program listens to: its windows, its timers, the desktop;
+        // what is pending already is dispatched without waiting. The bound ticks at the wait's
+        // length for as long as that stays the same, so a call costs no timer of its own.
+        if (wait != w.interval || !w.timer) {
+            if (w.timer)
+                w.bound.killTimer(w.timer);
+            w.timer = w.bound.startTimer(wait, Qt::PreciseTimer);
+            w.interval = wait;
+        }
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
     }
-    w.bound.killTimer(timer);
-    if (w.changed || !w.bound.fired) {
-        w.changed = false;
+    // Only a change on the desktop makes the next calls quick: the loop that polls reads one
+    // window a call and has more to read. The program's own events (a timer's tick, a click) are
+    // dispatched and answered at once by this call's return, and need no more.
+    if (w.changed)
         w.backoff.changed(IdleBackoff::Clock::now());
-    }
 }
 
 } // namespace tollmark
