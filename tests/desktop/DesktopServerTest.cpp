@@ -19,6 +19,7 @@
 #include <optional>
 #include <poll.h>
 #include <set>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -692,9 +693,14 @@ Ran runCommand(const std::string &command, const TestFolder &folder)
 TEST(DesktopCommandLines, HelpAndUnknownOptionsAnswerAsUsersExpect)
 {
     TestFolder folder;
-    for (const char *program : {TOLLMARK_DESKTOP_BINARY, TOLLMARK_SPY_BINARY}) {
+    std::vector<std::string> programs;
+    std::stringstream list(TOLLMARK_DESKTOP_PROGRAMS);
+    for (std::string p; std::getline(list, p, '|');)
+        programs.push_back(p);
+    ASSERT_GE(programs.size(), 3u);
+    for (const std::string &program : programs) {
         SCOPED_TRACE(program);
-        Ran help = runCommand(std::string(program) + " --help", folder);
+        Ran help = runCommand(program + " --help", folder);
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
         EXPECT_EQ(help.err, "");
@@ -707,7 +713,7 @@ TEST(DesktopCommandLines, HelpAndUnknownOptionsAnswerAsUsersExpect)
                      {"extra", "\"extra\""},
                      {"\"$(printf '\\033]0;x\\007')\"", "\\x1B]0;x\\x07"}};
         for (const Case &c : cases) {
-            Ran bad = runCommand(std::string(program) + " " + c.args, folder);
+            Ran bad = runCommand(program + " " + c.args, folder);
             EXPECT_EQ(bad.status, 2) << c.args;
             EXPECT_EQ(bad.out, "") << c.args;
             ASSERT_FALSE(bad.err.empty()) << c.args;

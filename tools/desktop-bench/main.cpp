@@ -12,6 +12,7 @@
 #include "common/Text.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/desktop/DesktopPaths.h"
+#include "platform/desktop/VisibleText.h"
 #include "ui/QtEventPump.h"
 
 #include <QApplication>
@@ -286,7 +287,7 @@ int main(int argc, char **argv)
             continue;
         }
         std::fprintf(stderr, "tollmark-desktop-bench: unknown option \"%s\" (see --help)\n",
-                     a.c_str());
+                     VisibleText::escaped(a).c_str());
         return 2;
     }
     std::string server = DesktopPaths::serverProgram();

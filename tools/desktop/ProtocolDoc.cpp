@@ -1,6 +1,7 @@
 // tollmark-protocol-doc: writes the message tables and limits of PROTOCOL.md from the message
 // table.
 #include "platform/desktop/DesktopProtocol.h"
+#include "platform/desktop/VisibleText.h"
 
 #include <cstdio>
 #include <fstream>
@@ -34,7 +35,8 @@ int main(int argc, char **argv)
             continue;
         }
         std::fprintf(stderr, "tollmark-protocol-doc: %s \"%s\" (see --help)\n",
-                     a == "--update" ? "option needs a value:" : "unknown option", a.c_str());
+                     a == "--update" ? "option needs a value:" : "unknown option",
+                     VisibleText::escaped(a).c_str());
         return 2;
     }
     const std::string block = Begin + DesktopProtocol::markdown() + End;
