@@ -80,7 +80,8 @@ void DesktopClient::close()
     m_acceptKeys = false;
     m_lostPending = false;
     m_observing = false;
-    m_copy.clearCopy();
+    if (m_copy)
+        m_copy->clearCopy();
 }
 
 Status DesktopClient::open(const Options &options)
@@ -126,6 +127,8 @@ Status DesktopClient::open(const Options &options)
     m_lostMessage.clear();
     if (options.observe) {
         // The tree's notices come before the answer: the copy is whole once it has come.
+        if (!m_copy)
+            m_copy = std::make_unique<DesktopModel>();
         m_observing = true;
         if (!call(DesktopMessages::Subscribe(true))) {
             Status s = Status::failure(m_socketPath + ": the desktop server did not let this "
@@ -242,7 +245,8 @@ void DesktopClient::lose(const std::string &why)
     ::close(m_socket);
     m_socket = -1;
     m_keys.clear();
-    m_copy.clearCopy(); // every window has gone as far as this program can tell
+    if (m_copy)
+        m_copy->clearCopy(); // every window has gone as far as this program can tell
     m_lostMessage = "Lost the desktop server (" + m_socketPath + "): " + why;
     m_lostPending = true;
     wake();
@@ -357,20 +361,20 @@ bool DesktopClient::takeFrames()
 
 void DesktopClient::applyNotice(const DesktopMessage &n)
 {
-    if (!m_observing)
+    if (!m_observing || !m_copy)
         return;
     switch (n.type) {
     case MessageType::WindowNotice:
-        m_copy.copyWindow(n.window, n.parent, n.program, n.name, n.text, n.number, n.flags & 1);
+        m_copy->copyWindow(n.window, n.parent, n.program, n.name, n.text, n.number, n.flags & 1);
         break;
     case MessageType::GoneNotice:
-        m_copy.copyGone(n.window);
+        m_copy->copyGone(n.window);
         break;
     case MessageType::OrderNotice:
-        m_copy.copyOrder(n.parent, n.handles);
+        m_copy->copyOrder(n.parent, n.handles);
         break;
     case MessageType::ActiveNotice:
-        m_copy.copyActive(n.window);
+        m_copy->copyActive(n.window);
         break;
     default:
         break;
@@ -476,7 +480,7 @@ bool DesktopClient::sync()
 Hwnd DesktopClient::FindWindow(std::string_view className, std::optional<std::string_view> title)
 {
     if (m_observing)
-        return m_copy.findWindow(className, title);
+        return m_copy->findWindow(className, title);
     if (className.size() > DesktopLimits::MaxNameBytes ||
         (title && title->size() > DesktopLimits::MaxTextBytes))
         return 0; // no window could have it
@@ -488,7 +492,7 @@ Hwnd DesktopClient::FindWindow(std::string_view className, std::optional<std::st
 Hwnd DesktopClient::GetWindow(Hwnd window, int relation)
 {
     if (m_observing)
-        return m_copy.getWindow(window, relation);
+        return m_copy->getWindow(window, relation);
     if (window == 0)
         return 0;
     auto r = call(DesktopMessages::GetWindow(window, relation));
@@ -498,7 +502,7 @@ Hwnd DesktopClient::GetWindow(Hwnd window, int relation)
 int DesktopClient::GetClassName(Hwnd window, char *buffer, int size)
 {
     if (m_observing)
-        return m_copy.getClassName(window, buffer, size);
+        return m_copy->getClassName(window, buffer, size);
     auto r = window ? call(DesktopMessages::GetClassName(window)) : std::nullopt;
     if (!r || !r->flag)
         return 0; // the buffer stays as it was
@@ -508,7 +512,7 @@ int DesktopClient::GetClassName(Hwnd window, char *buffer, int size)
 int DesktopClient::GetWindowText(Hwnd window, char *buffer, int size)
 {
     if (m_observing)
-        return m_copy.getWindowText(window, buffer, size);
+        return m_copy->getWindowText(window, buffer, size);
     auto r = window ? call(DesktopMessages::GetWindowText(window)) : std::nullopt;
     return DesktopModel::copyToBuffer(r ? std::string_view(r->text) : std::string_view(), buffer,
                                       size);
@@ -517,7 +521,7 @@ int DesktopClient::GetWindowText(Hwnd window, char *buffer, int size)
 Hwnd DesktopClient::GetTopWindow(Hwnd window)
 {
     if (m_observing)
-        return m_copy.getTopWindow(window);
+        return m_copy->getTopWindow(window);
     if (window == 0)
         return 0;
     auto r = call(DesktopMessages::GetTopWindow(window));
@@ -527,7 +531,7 @@ Hwnd DesktopClient::GetTopWindow(Hwnd window)
 bool DesktopClient::IsWindowVisible(Hwnd window)
 {
     if (m_observing)
-        return m_copy.isWindowVisible(window);
+        return m_copy->isWindowVisible(window);
     if (window == 0)
         return false;
     auto r = call(DesktopMessages::IsWindowVisible(window));
@@ -537,7 +541,7 @@ bool DesktopClient::IsWindowVisible(Hwnd window)
 std::int32_t DesktopClient::GetWindowLong(Hwnd window, int index)
 {
     if (m_observing)
-        return m_copy.getWindowLong(window, index);
+        return m_copy->getWindowLong(window, index);
     if (window == 0)
         return 0;
     auto r = call(DesktopMessages::GetWindowLong(window, index));

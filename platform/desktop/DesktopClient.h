@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,7 +154,7 @@ private:
     bool m_spin = false; // look for a reply briefly before sleeping (several processors only)
     bool m_observing = false;
     bool m_arrived = false; // notices or keys came in since the last processIncoming()
-    DesktopModel m_copy;    // the window tree, while observing
+    std::unique_ptr<DesktopModel> m_copy; // the window tree, once observing
     std::string m_lastError;
 };
 
