@@ -2,6 +2,7 @@
 #include "QtTestApp.h"
 #include "logbook/Form3.h"
 #include "meter/Form2.h"
+#include "platform/testing/FakePrograms.h"
 #include "platform/testing/FakeScreen.h"
 #include "settings/setupform.h"
 #include "startup/startupform.h"
@@ -9,17 +10,22 @@
 #include "ui/ClassicLook.h"
 #include "ui/FormRoutines.h"
 #include "ui/Grid.h"
+#include "ui/QtEventPump.h"
 #include "ui/SSCommand.h"
 #include "ui/SSFrame.h"
 #include "ui/SSPanel.h"
 #include "ui/Timer.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -293,4 +299,79 @@ TEST(Form, GridMouseEventsCarryTheGridsNameAndCell)
     EXPECT_EQ(log.Grid1->row(), 3);
     EXPECT_EQ(log.Grid1->col(), 2);
     log.unload();
+}
+
+namespace {
+// A window with one button, whose load runs for as long as the program does.
+struct EndlessForm : Form
+{
+    EndlessForm() : Form(QStringLiteral("Endless"), Border::FixedSingle)
+    {
+        setCaption(QStringLiteral("Endless"));
+        setClientSizeTwips(3000, 1500);
+        Command1 = add(new QPushButton(QStringLiteral("Done"), this), QStringLiteral("Command1"));
+        Command1->setGeometry(10, 10, 80, 30);
+    }
+    QPushButton *Command1;
+};
+
+void postClick(QWidget *w)
+{
+    const QPointF at(w->rect().center());
+    const QPointF global = w->mapToGlobal(at);
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+} // namespace
+
+TEST(Form, ALoadThatPumpsForGoodShowsItsWindowAndKeepsItsEventsComing)
+{
+    qtTestApp();
+    QtEventPump pump;
+    FakePrograms programs;
+    EndlessForm form;
+    int loads = 0, paints = 0, ticks = 0;
+    bool shownBeforeLoad = true, onScreenInLoad = false, clicked = false;
+    QPointer<QObject> doomed = new QObject;
+    // A timer clicks the button with real mouse events once the window has been painted.
+    QTimer clicker;
+    clicker.setInterval(1);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (paints > 0 && !clicked) {
+            clicker.stop();
+            postClick(form.Command1);
+        }
+    });
+    form.onPaint = [&](QPainter &) { ++paints; };
+    form.onClick = [&](const Form::Control &c) {
+        if (c.is("Command1")) {
+            clicked = true;
+            doomed->deleteLater();
+        }
+    };
+    form.onLoad = [&] {
+        ++loads;
+        shownBeforeLoad = form.isVisible();
+        form.SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        clicker.start();
+        // The bound only keeps a broken test from hanging.
+        const QDeadlineTimer bound(20000);
+        while ((!clicked || doomed) && !bound.hasExpired())
+            pump.DoEvents();
+        onScreenInLoad = form.isVisible() && form.windowHandle()->isExposed();
+        programs.EndProgram(0);
+    };
+    form.Show();
+    EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(shownBeforeLoad);
+    EXPECT_TRUE(onScreenInLoad);
+    EXPECT_GT(paints, 0);
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(doomed.isNull());
+    EXPECT_EQ(programs.endRequested, 0);
+    EXPECT_TRUE(form.alwaysOnTop());
 }
