@@ -14,6 +14,7 @@
 #include "platform/desktop/DesktopPaths.h"
 #include "platform/desktop/VisibleText.h"
 #include "ui/QtEventPump.h"
+#include "ui/ToolkitMessages.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -342,7 +343,10 @@ int main(int argc, char **argv)
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    quietToolkitMessages();
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     const Way ways[] = {{"old", false}, {"new", true}};
     Figures figures[2];
     std::mt19937 rng(4711);
@@ -455,12 +459,33 @@ int main(int argc, char **argv)
     }
 
     const Figures &o = figures[0], &n = figures[1];
+    const bool both = only == "both";
+    auto shareText = [](const char *way, const Share &share) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %6.3f %% (tollmark %.3f, server %.3f)", way,
+                      100 * share.total(), 100 * share.observer, 100 * share.server);
+        return std::string(text);
+    };
     auto shareLine = [&](const char *what, const Share &oldShare, const Share &newShare) {
-        std::printf("%-34s new %6.3f %% (tollmark %.3f, server %.3f)   old %6.3f %% (tollmark "
-                    "%.3f, server %.3f)   new/old %.3f   goal: new under 1 %%\n",
-                    what, 100 * newShare.total(), 100 * newShare.observer, 100 * newShare.server,
-                    100 * oldShare.total(), 100 * oldShare.observer, 100 * oldShare.server,
-                    oldShare.total() > 0 ? newShare.total() / oldShare.total() : 0.0);
+        std::string line = std::string(what);
+        line.resize(34, ' ');
+        if (only != "old")
+            line += shareText("new", newShare) + "   ";
+        if (only != "new")
+            line += shareText("old", oldShare) + "   ";
+        if (both && oldShare.total() > 0) {
+            char ratio[40];
+            std::snprintf(ratio, sizeof ratio, "new/old %.3f   ",
+                          newShare.total() / oldShare.total());
+            line += ratio;
+        }
+        std::printf("%sgoal: new under 1 %%\n", line.c_str());
+    };
+    auto delayText = [](const char *way, const std::vector<double> &d) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s median %.2f ms, p90 %.2f ms, max %.2f ms", way,
+                      percentile(d, 0.5), percentile(d, 0.9), percentile(d, 1.0));
+        return std::string(text);
     };
     std::printf("processor time over wall time, %.0f s each, tollmark's loop and the server "
                 "together:\n",
@@ -468,14 +493,15 @@ int main(int argc, char **argv)
     shareLine("  off line", o.offLine, n.offLine);
     shareLine("  connected, inside a \"+\" area", o.plusArea, n.plusArea);
     std::printf("delay from a \"Disconnect\" button appearing until the scan sees it (%d "
-                "changes):\n",
+                "changes):\n ",
                 changes);
-    std::printf("  new median %.2f ms, p90 %.2f ms, max %.2f ms   old median %.2f ms, p90 %.2f "
-                "ms, max %.2f ms   new/old (median) %.3f   goal: within 100 ms\n",
-                percentile(n.delays, 0.5), percentile(n.delays, 0.9), percentile(n.delays, 1.0),
-                percentile(o.delays, 0.5), percentile(o.delays, 0.9), percentile(o.delays, 1.0),
-                percentile(o.delays, 0.5) > 0
-                    ? percentile(n.delays, 0.5) / percentile(o.delays, 0.5)
-                    : 0.0);
+    if (only != "old")
+        std::printf(" %s  ", delayText("new", n.delays).c_str());
+    if (only != "new")
+        std::printf(" %s  ", delayText("old", o.delays).c_str());
+    if (both && percentile(o.delays, 0.5) > 0)
+        std::printf(" new/old (median) %.3f  ",
+                    percentile(n.delays, 0.5) / percentile(o.delays, 0.5));
+    std::printf(" goal: within 100 ms\n");
     return 0;
 }

@@ -451,9 +451,14 @@ DesktopMessage DesktopServer::orderNotice(Hwnd parent) const
 
 void DesktopServer::flushNotices()
 {
+    // Sending may drop a program, whose leaving changes the tree again; those notices wait for
+    // the next flush, so that every subscriber hears of the changes in the order they happened.
+    if (m_flushing)
+        return;
     DesktopModel::Changes changes = m_model.takeChanges();
     if (changes.empty())
         return;
+    m_flushing = true;
     // Encoded once for all subscribers. Gone windows first, so that a handle given out again in
     // the same round is new to the copies; then windows parents first (a parent is always made
     // before its children), then the orders that name them, then the active window.
@@ -474,6 +479,7 @@ void DesktopServer::flushNotices()
             subscribers.push_back(id);
     for (std::uint64_t id : subscribers)
         queue(id, bytes);
+    m_flushing = false;
 }
 
 void DesktopServer::sendSnapshot(std::uint64_t id)

@@ -113,6 +113,7 @@ private:
     std::map<std::uint32_t, PendingKeys> m_pending;
     std::uint64_t m_socketInode = 0;
     std::chrono::steady_clock::time_point m_idleSince;
+    bool m_flushing = false;
 };
 
 } // namespace tollmark
