@@ -92,6 +92,7 @@ bool layoutOf(MessageType type, Layout &out)
         out = Layout{F::Version, F::Program};
         return true;
     case MessageType::HandleReply:
+    case MessageType::Activated:
         out = Layout{F::Window};
         return true;
     case MessageType::BoolReply:

@@ -105,6 +105,7 @@ std::vector<DesktopMessage> samples()
         m.window = 2;
         m.windows = {{2, 0, 1}, {3, 2, 1}, {9, 0, 4}};
     });
+    add(MessageType::Activated, [](auto &m) { m.window = 15; });
     add(MessageType::Keys, [](auto &m) {
         m.window = 14;
         m.keys = KeyNotation::parse("BASIC~").value();

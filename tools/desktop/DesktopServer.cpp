@@ -427,6 +427,18 @@ bool DesktopServer::handle(std::uint64_t id, const DesktopMessage &m, std::strin
         return true;
     case MessageType::ActivateWindowByTitle: {
         Status s = m_model.activateWindowByTitle(m.text);
+        if (s.ok()) {
+            // The owner learns that another program brought its window forward, so that it can
+            // show it in front on the screen too.
+            const Hwnd active = m_model.activeWindow();
+            const std::uint64_t owner = m_connectionOf.at(m_model.ownerOf(active));
+            if (owner != id && m_connections.at(owner).acceptsKeys) {
+                DesktopMessage notice;
+                notice.type = MessageType::Activated;
+                notice.window = active;
+                reply(owner, std::move(notice));
+            }
+        }
         replyStatus(id, m.serial, s.ok(), s.message());
         return true;
     }
