@@ -8,9 +8,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tollmark;
 
@@ -32,6 +37,70 @@ private:
         env.emplace_back("QT_QPA_PLATFORM=offscreen");
         return env;
     }
+};
+
+// A virtual X display of its own for a test that looks at the client's windows on a screen.
+class VirtualDisplay
+{
+public:
+    explicit VirtualDisplay(const std::string &logFile)
+    {
+        // A number no other display of this machine uses, tried until one starts.
+        for (int attempt = 0; attempt < 20 && !m_server; ++attempt) {
+            const int number = 300 + static_cast<int>((::getpid() * 7 + attempt) % 600);
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                continue;
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            auto server = std::make_unique<ChildProcess>(
+                std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(number), "-screen",
+                                         "0", "1024x768x24", "-nolisten", "tcp"},
+                logFile);
+            if (!server->started())
+                break;
+            const bool up = eventually([&] {
+                return std::filesystem::exists(socket) ||
+                       server->exitCode(std::chrono::milliseconds(0)).has_value();
+            });
+            if (up && !server->exitCode(std::chrono::milliseconds(0))) {
+                m_server = std::move(server);
+                m_name = ":" + std::to_string(number);
+            }
+        }
+    }
+    bool started() const { return m_server != nullptr; }
+    const std::string &name() const { return m_name; }
+
+    // The names of the mapped top-level windows, the topmost first.
+    std::vector<std::string> windowsTopFirst() const
+    {
+        std::vector<std::string> names;
+        const std::string command = "xwininfo -display " + m_name + " -root -children 2>&1";
+        FILE *pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return names;
+        char line[1024];
+        while (std::fgets(line, sizeof line, pipe)) {
+            const std::string l = line;
+            const std::size_t open = l.find(" \"");
+            const std::size_t close = l.find("\":");
+            if (open != std::string::npos && close != std::string::npos && close > open)
+                names.push_back(l.substr(open + 2, close - open - 2));
+        }
+        ::pclose(pipe);
+        return names;
+    }
+    // Which of `first` and `second` is shown above the other; empty when either is missing.
+    std::string upper(const std::string &first, const std::string &second) const
+    {
+        for (const std::string &n : windowsTopFirst())
+            if (n == first || n == second)
+                return n;
+        return {};
+    }
+
+private:
+    std::unique_ptr<ChildProcess> m_server;
+    std::string m_name;
 };
 
 std::string text(DesktopClient &desktop, Hwnd w)
@@ -67,15 +136,20 @@ protected:
 
     void startServer()
     {
-        server =
-            std::make_unique<Process>(std::vector<std::string>{DESKTOP_SERVER, "--socket", socket},
-                                      folder.str() + "/server.log");
-        ASSERT_TRUE(server->started());
+        server = startServerAt(socket, "server.log");
         DesktopClient::Options options;
         options.socketPath = socket;
         options.programName = "test";
         options.startServer = false;
         ASSERT_TRUE(eventually([&] { return observer.open(options).ok(); }));
+    }
+    std::unique_ptr<Process> startServerAt(const std::string &path, const std::string &logName)
+    {
+        auto started =
+            std::make_unique<Process>(std::vector<std::string>{DESKTOP_SERVER, "--socket", path},
+                                      folder.str() + "/" + logName);
+        EXPECT_TRUE(started->started());
+        return started;
     }
     std::string log(const char *name) { return folder.read(name); }
 };
@@ -175,4 +249,117 @@ TEST_F(WincimProcessTest, ABadScriptIsRefusedNamingItsLine)
                     folder.str() + "/missing.log");
     EXPECT_EQ(missing.exitCode(std::chrono::seconds(20)), 2);
     EXPECT_NE(log("missing.log").find("missing.txt"), std::string::npos);
+}
+
+TEST_F(WincimProcessTest, HelpAndABadOptionAnswerAsUsersExpect)
+{
+    folder.write("help.sh", "exec \"$1\" --help > \"$2\"\n");
+    Process help({"/bin/sh", folder.str() + "/help.sh", WINCIM_EXE, folder.str() + "/help.txt"},
+                 folder.str() + "/help.log");
+    EXPECT_EQ(help.exitCode(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(folder.read("help.txt").rfind("usage: wincim.exe ", 0), 0u)
+        << folder.read("help.txt");
+    EXPECT_EQ(log("help.log"), "");
+
+    Process bad({WINCIM_EXE, "--fast"}, folder.str() + "/bad.log");
+    EXPECT_EQ(bad.exitCode(std::chrono::seconds(20)), 2);
+    EXPECT_EQ(log("bad.log"),
+              "wincim.exe: unknown option \"--fast\" (wincim.exe --help lists the options)\n");
+}
+
+TEST_F(WincimProcessTest, AScriptThatIsNoRegularFileIsRefusedAtOnce)
+{
+    // A FIFO nobody writes to would keep a reader waiting for ever.
+    const std::string fifo = folder.str() + "/script.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Process wincim(
+        {WINCIM_EXE, "--script", fifo}, folder.str() + "/fifo.log",
+        {"TOLLMARK_DESKTOP=" + folder.str() + "/nowhere", "TOLLMARK_DESKTOP_SERVER=/nonexistent"});
+    EXPECT_EQ(wincim.exitCode(std::chrono::seconds(20)), 2);
+    EXPECT_EQ(log("fifo.log"), "wincim.exe: " + fifo + ": not a regular file (it is a FIFO)\n");
+}
+
+TEST_F(WincimProcessTest, ThousandsOfDocumentsAtOnceLeaveKeystrokesAnswered)
+{
+    startServer();
+    constexpr int Documents = 8000;
+    std::string script;
+    for (int i = 1; i <= Documents; ++i)
+        script += "0 open Document " + std::to_string(i) + "\n";
+    folder.write("many.txt", script);
+    Process wincim({WINCIM_EXE, "--socket", socket, "--script", folder.str() + "/many.txt"},
+                   folder.str() + "/wincim.log");
+    ASSERT_TRUE(eventually([&] { return observer.FindWindow("Cim:Main", std::nullopt) != 0; }))
+        << log("wincim.log");
+
+    // Typed while the documents open: the desktop gives a receiver 5 s to answer.
+    ASSERT_TRUE(observer.ActivateWindowByTitle("Compuserve Information Manager").ok());
+    const Status typed = observer.SendKeys("^G");
+    ASSERT_TRUE(typed.ok()) << typed.message();
+    EXPECT_NE(observer.FindWindow("#32770", "Go"), 0);
+    ASSERT_TRUE(observer.SendKeys("{ESC}").ok());
+
+    // And every document arrives, the last one on top.
+    const Hwnd main = observer.FindWindow("Cim:Main", std::nullopt);
+    Hwnd mdi = 0;
+    for (Hwnd w = observer.GetWindow(main, GW_CHILD); w; w = observer.GetWindow(w, GW_HWNDNEXT)) {
+        char name[32] = {};
+        observer.GetClassName(w, name, sizeof name);
+        if (std::string(name) == "MDIClient")
+            mdi = w;
+    }
+    ASSERT_NE(mdi, 0);
+    ASSERT_TRUE(
+        eventually([&] { return text(observer, observer.GetTopWindow(mdi)) == "Document 8000"; },
+                   std::chrono::seconds(120)))
+        << log("wincim.log");
+    std::size_t documents = 0;
+    for (const WindowListEntry &e : observer.listWindows())
+        documents += e.parent == mdi;
+    EXPECT_EQ(documents, static_cast<std::size_t>(Documents));
+}
+
+TEST_F(WincimProcessTest, ActivationAndKeystrokesBringTheClientToTheFront)
+{
+    VirtualDisplay display(folder.str() + "/xvfb.log");
+    ASSERT_TRUE(display.started()) << log("xvfb.log");
+    startServer();
+    const std::vector<std::string> onScreen = {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb"};
+    auto onDisplay = [&](std::vector<std::string> command, const std::string &logName) {
+        return std::make_unique<ChildProcess>(command, folder.str() + "/" + logName, onScreen);
+    };
+    const std::string client = "Compuserve Information Manager";
+    const std::string other = "Service: Stock Quotes +";
+    auto first = onDisplay({WINCIM_EXE, "--socket", socket}, "first.log");
+    ASSERT_TRUE(eventually([&] { return display.upper(client, client) == client; }))
+        << log("first.log");
+
+    // A second client on a desktop of its own, in a service area so that its title differs,
+    // comes up above the first one.
+    const std::string otherSocket = folder.str() + "/other-desktop";
+    auto otherServer = startServerAt(otherSocket, "other-server.log");
+    folder.write("quotes.txt", "0 go QUOTES\n");
+    auto second = onDisplay({WINCIM_EXE, "--socket", otherSocket, "--connect-delay", "0",
+                             "--script", folder.str() + "/quotes.txt"},
+                            "second.log");
+    ASSERT_TRUE(eventually([&] { return display.upper(client, other) == other; }))
+        << log("second.log");
+
+    // Activated by its title on its desktop, the first client comes to the front.
+    ASSERT_TRUE(observer.ActivateWindowByTitle("compuserve information manager").ok());
+    EXPECT_TRUE(eventually([&] { return display.upper(client, other) == client; }))
+        << log("first.log");
+
+    // The second one again in front, by its own desktop's activation; then keystrokes to the
+    // first, which is still the active window of its desktop, bring that one back.
+    DesktopClient otherObserver;
+    DesktopClient::Options options;
+    options.socketPath = otherSocket;
+    options.programName = "test";
+    options.startServer = false;
+    ASSERT_TRUE(otherObserver.open(options).ok());
+    ASSERT_TRUE(otherObserver.ActivateWindowByTitle(other).ok());
+    ASSERT_TRUE(eventually([&] { return display.upper(client, other) == other; }));
+    ASSERT_TRUE(observer.SendKeys("{ESC}").ok());
+    EXPECT_TRUE(eventually([&] { return display.upper(client, other) == client; }));
 }

@@ -264,8 +264,7 @@ void CimMainWindow::bringToFront()
     if (!m_cim.dialogs().empty())
         if (QDialog *top = dialogWidget(m_cim.dialogs().back().id))
             front = top;
-    if (QApplication::activeWindow() == front)
-        return;
+    // Raised even when it has the keyboard already: another program's window may cover it.
     raise();
     if (front != this)
         front->raise();
