@@ -1,9 +1,10 @@
 # Shared by ./run and ./test: install missing Debian packages, configure and build into build/.
 # Sourced, not run; expects TOLLMARK_ROOT to be the repository's top folder.
 
-# qt6-qpa-plugins brings the X11 and Wayland platforms, for windows on a real display; xvfb and
-# x11-utils (xwininfo) let tests look at windows on a virtual display.
-TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb x11-utils)
+# qt6-qpa-plugins brings the X11 and Wayland platforms, for windows on a real display; the window
+# tests run on a private X server (xvfb), read it back through libxcb or xwininfo (x11-utils) and
+# click with xdotool.
+TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils)
 
 tollmark_missing_packages() {
   local missing=() p

@@ -17,14 +17,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWindow>
 
 namespace tollmark {
 
 namespace {
-// The window of this program that was active last; activation from another program back to it
-// is no new activation.
-QPointer<Form> lastActive;
-
 constexpr int captionPixels = 20;
 
 const char *const controlProperty = "tollmarkControl";
@@ -37,7 +34,7 @@ QWidget *routedControl(const QObject *object)
 } // namespace
 
 Form::Form(const QString &name, Border border, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_border(border)
+    : QWidget(parent, Qt::Window), m_border(border), m_activation(&m_ownActivation)
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -49,8 +46,7 @@ Form::Form(const QString &name, Border border, QWidget *parent)
 
 Form::~Form()
 {
-    if (lastActive == this)
-        lastActive = nullptr;
+    activation().forget(*this);
 }
 
 // ---- life ----
@@ -76,15 +72,97 @@ bool Form::unload()
     m_unloading = false;
     m_loaded = false;
     m_pressed = nullptr;
-    if (lastActive == this)
-        lastActive = nullptr;
+    activation().forget(*this);
     return true;
 }
 
-void Form::showEvent(QShowEvent *event)
+void Form::setVisible(bool visible)
+{
+    if (visible && !m_loaded) {
+        load();
+        // The load may have shown the window itself, or unloaded it again.
+        if (!m_loaded || isVisible())
+            return;
+    }
+    QWidget::setVisible(visible);
+}
+
+void Form::Show()
 {
     load();
-    QWidget::showEvent(event);
+    if (!m_loaded)
+        return;
+    setVisible(true);
+    raise();
+    activateWindow();
+}
+
+bool Form::SetWindowPos(int insertAfter, unsigned flags)
+{
+    const bool order = (flags & SWP_NOZORDER) == 0;
+    if (order && insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST &&
+        insertAfter != HWND_NOTOPMOST && insertAfter != HWND_BOTTOM)
+        return false;
+    load();
+    if (!m_loaded)
+        return false;
+    // The band first, so that a window shown here appears in it at once; the order before the
+    // window is shown, so that it appears in its place. Ordering needs the window to exist on the
+    // screen's side (one made later would be made on top of all others).
+    const bool wasOnTop = m_onTop;
+    if (order) {
+        if (insertAfter == HWND_TOPMOST)
+            setAlwaysOnTop(true);
+        else if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM)
+            setAlwaysOnTop(false);
+        if (!testAttribute(Qt::WA_WState_Created))
+            create();
+        if (insertAfter == HWND_BOTTOM)
+            lower();
+        else if (insertAfter != HWND_NOTOPMOST || wasOnTop)
+            raise();
+    }
+    if ((flags & SWP_SHOWWINDOW) && (flags & SWP_NOACTIVATE))
+        showWithoutActivating();
+    else if (flags & SWP_SHOWWINDOW)
+        setVisible(true);
+    if ((flags & SWP_HIDEWINDOW) && !(flags & SWP_SHOWWINDOW))
+        hide();
+    if (!(flags & SWP_NOACTIVATE) && isVisible())
+        activateWindow();
+    return true;
+}
+
+void Form::showWithoutActivating()
+{
+    if (isVisible())
+        return;
+    // Qt tells the window manager not to activate a window it maps only for a window that was
+    // made with Qt::WA_ShowWithoutActivating; a window made before carries the request in the
+    // property of its QWindow that the platform reads when it maps the window.
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (!testAttribute(Qt::WA_WState_Created))
+        create();
+    QWindow *window = windowHandle();
+    if (window)
+        window->setProperty("_q_showWithoutActivating", true);
+    setVisible(true);
+    if (window)
+        window->setProperty("_q_showWithoutActivating", false);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void Form::joinActivation(ActivationTracker &tracker)
+{
+    if (&activation() == &tracker)
+        return;
+    activation().forget(*this);
+    m_activation = &tracker;
+}
+
+ActivationTracker &Form::activation()
+{
+    return m_activation ? *m_activation : m_ownActivation;
 }
 
 void Form::closeEvent(QCloseEvent *event)
@@ -99,9 +177,9 @@ void Form::closeEvent(QCloseEvent *event)
 bool Form::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate) {
-        if (lastActive != this) {
-            QPointer<Form> previous = lastActive;
-            lastActive = this;
+        Form *before = nullptr;
+        if (activation().activated(*this, before)) {
+            const QPointer<Form> previous = before;
             if (previous && previous->onDeactivate)
                 previous->onDeactivate();
             if (onActivate)
@@ -154,12 +232,14 @@ void Form::applyFlags()
         flags |= Qt::WindowStaysOnTopHint;
     if (flags == windowFlags())
         return;
-    const bool visible = isVisible();
-    const QPoint position = pos();
-    setWindowFlags(flags);
-    if (visible) {
-        move(position);
-        show();
+    if (testAttribute(Qt::WA_WState_Created)) {
+        // setWindowFlags would make the window anew: hidden, shown again and given the focus. A
+        // window that exists takes the new hints in place.
+        overrideWindowFlags(flags);
+        if (QWindow *window = windowHandle())
+            window->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
     }
 }
 

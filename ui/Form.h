@@ -1,6 +1,10 @@
 // Form: the base of the program's windows, with twips geometry, named controls and event hooks.
 #pragma once
 
+#include "platform/WindowSystem.h"
+#include "ui/ActivationTracker.h"
+
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -77,16 +81,41 @@ public:
 
     // ---- life ----
     bool isLoaded() const { return m_loaded; }
-    // Runs onLoad once; show() loads a window that is not loaded.
+    // Runs onLoad once. Whatever makes the window visible (Show, show, SetWindowPos with
+    // SWP_SHOWWINDOW) loads a window that is not loaded first, so onLoad always runs before the
+    // window appears.
     void load();
     // Runs onUnload, then hides the window; the next load() runs onLoad again. False when the
     // hook cancelled.
     bool unload();
+    // Loads the window when it is not loaded, then shows it, brings it to the top and makes it the
+    // active window. A load may show the window itself (SetWindowPos with SWP_SHOWWINDOW) and then
+    // pump events until the program ends, never returning: the window is on the screen then,
+    // painted and answering its events, which the pump dispatches.
+    void Show();
+    // Loads the window first when it is to be shown and is not loaded.
+    void setVisible(bool visible) override;
+    // Places the window in the order of the program's windows and shows or hides it, as
+    // SetWindowPos(window, insertAfter, 0, 0, 0, 0, flags) does; the window's position and size
+    // always stay as they are. `insertAfter`: HWND_TOP raises the window to the top of its band
+    // (the always-on-top band or the others), HWND_TOPMOST puts it into the always-on-top band at
+    // its top, HWND_NOTOPMOST takes it out of that band to the top of the others (no change for a
+    // window not in the band), HWND_BOTTOM takes it out of the band to the bottom of all windows.
+    // Flags: SWP_NOZORDER ignores `insertAfter`; SWP_SHOWWINDOW shows the window, SWP_HIDEWINDOW
+    // hides it (it stays loaded); without SWP_NOACTIVATE the window becomes the active window,
+    // with it the active window stays active. A window that is not loaded is loaded first, as
+    // its window handle exists only then. False, with nothing changed, for another `insertAfter`.
+    bool SetWindowPos(int insertAfter, unsigned flags);
+    // The program's record of its window that was active last; see ActivationTracker.
+    void joinActivation(ActivationTracker &tracker);
 
     // ---- properties ----
     QString caption() const { return windowTitle(); }
     void setCaption(const QString &caption);
     Border border() const { return m_border; }
+    // Puts the window into the always-on-top band or takes it out, in place: the window is neither
+    // shown, hidden nor activated (SetWindowPos with HWND_TOPMOST or HWND_NOTOPMOST also orders
+    // it).
     void setAlwaysOnTop(bool onTop);
     bool alwaysOnTop() const;
     // When set, keys go to the window's own hooks before the focused control's.
@@ -136,7 +165,6 @@ protected:
     QAction *addMenuItem(QMenu *menu, const QString &name, const QString &caption);
 
     bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -154,6 +182,8 @@ private:
     bool handleKey(const Control &target, QKeyEvent *event, bool press);
     bool handleMouse(const Control &target, QWidget *widget, QMouseEvent *event);
     void applyFlags();
+    void showWithoutActivating();
+    ActivationTracker &activation();
     void applyFixedSize(int clientWidthPx, int clientHeightPx);
 
     Border m_border;
@@ -161,6 +191,8 @@ private:
     bool m_unloading = false;
     bool m_keyPreview = false;
     bool m_onTop = false;
+    ActivationTracker m_ownActivation;
+    QPointer<ActivationTracker> m_activation;
     QAbstractButton *m_cancelButton = nullptr;
     QWidget *m_pressed = nullptr; // the passive control a left button went down on
 };

@@ -9,7 +9,9 @@ class Form;
 // behaviour of each. The windows are reached through their base Form (caption, Show, unload,
 // SetWindowPos, controls by name), so no window's code needs another window's header: the log
 // window puts the meter window back on top without including anything of the meter.
-// A pointer stays null where a test builds only some of the windows.
+// A pointer stays null where a test builds only some of the windows. The application also keeps
+// one ActivationTracker for the run, which every window joins (Form::joinActivation), so that
+// coming back from another program to the window last active is no new activation.
 struct ProgramWindows
 {
     Form *startupform = nullptr; // the start-up window, also the About box

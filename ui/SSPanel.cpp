@@ -4,6 +4,7 @@
 #include "ui/ClassicLook.h"
 
 #include <QPainter>
+#include <QRegion>
 
 namespace tollmark {
 
@@ -112,8 +113,9 @@ void SSPanel::paintEvent(QPaintEvent *)
         return;
     }
 
-    // The gauge: the filled part in the flood colour, the figure over it in the opposite colours
-    // so that it stays readable on either side of the edge.
+    // The gauge: the filled part in the flood colour. The figure is drawn once over each part:
+    // in the text colour over the empty part and in its inverse over the fill, as classic gauges
+    // invert it, so that it reads the same on either side of the edge.
     QRect fill = r;
     const int w = r.width() * m_floodPercent / 100;
     const int h = r.height() * m_floodPercent / 100;
@@ -133,17 +135,19 @@ void SSPanel::paintEvent(QPaintEvent *)
     default:
         break;
     }
-    if (m_floodPercent > 0)
-        painter.fillRect(fill, m_floodColor);
+    if (m_floodPercent == 0)
+        fill = QRect();
+    painter.fillRect(fill, m_floodColor);
     const QString figure =
         m_floodShowPercent ? QString::number(m_floodPercent) + QLatin1Char('%') : m_caption;
+    const QColor inverse(255 - text.red(), 255 - text.green(), 255 - text.blue());
     painter.save();
-    painter.setClipRect(r);
+    painter.setClipRegion(QRegion(r).subtracted(QRegion(fill)));
     painter.setPen(text);
     painter.drawText(r, Qt::AlignCenter, figure);
-    if (m_floodPercent > 0) {
+    if (!fill.isEmpty()) {
         painter.setClipRect(fill);
-        painter.setPen(palette().color(QPalette::Window));
+        painter.setPen(inverse);
         painter.drawText(r, Qt::AlignCenter, figure);
     }
     painter.restore();

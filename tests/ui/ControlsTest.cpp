@@ -1,6 +1,7 @@
 // Tests of the 3-D panel, the 3-D button arrays, the timer and the screen on Qt.
 #include "QtTestApp.h"
 #include "meter/Form2.h"
+#include "ui/ClassicLook.h"
 #include "ui/QtScreen.h"
 #include "ui/SSCommand.h"
 #include "ui/SSPanel.h"
@@ -8,6 +9,8 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -44,6 +47,67 @@ TEST(SSPanel, DrawsTheGaugeFillInProportion)
     EXPECT_EQ(half.pixelColor(90, 2), QColor(192, 192, 192));
     panel.setFloodPercent(0);
     EXPECT_EQ(panel.grab().toImage().pixelColor(10, 2), QColor(192, 192, 192));
+}
+
+namespace {
+// How far `p` lies from `from` towards `to`, when it is a blend of the two colours (all three
+// channels agreeing); -1 when it is not.
+double blendOf(QColor p, QColor from, QColor to)
+{
+    double t = -1;
+    const int ps[] = {p.red(), p.green(), p.blue()};
+    const int fs[] = {from.red(), from.green(), from.blue()};
+    const int ts[] = {to.red(), to.green(), to.blue()};
+    for (int c = 0; c < 3; ++c) {
+        if (ts[c] == fs[c]) {
+            if (std::abs(ps[c] - fs[c]) > 3)
+                return -1;
+            continue;
+        }
+        const double tc = double(ps[c] - fs[c]) / (ts[c] - fs[c]);
+        if (tc < -0.02 || tc > 1.02 || (t >= 0 && std::abs(tc - t) > 0.04))
+            return -1;
+        t = std::max(t, tc);
+    }
+    return std::max(t, 0.0);
+}
+} // namespace
+
+TEST(SSPanel, TheFigureReadsOverTheFillAndTheEmptyPartAlike)
+{
+    qtTestApp();
+    // Black text on light grey; over the dark blue fill the figure must be white.
+    const QColor back(192, 192, 192), text(0, 0, 0), fillColour(0, 0, 128), inverse(255, 255, 255);
+    for (int percent : {0, 42, 100}) {
+        SCOPED_TRACE(percent);
+        SSPanel panel;
+        panel.resize(200, 40);
+        panel.setFont(classicFont(20));
+        panel.setBevelOuter(SSPanel::BevelNone);
+        panel.setFloodType(SSPanel::FloodLeftToRight);
+        panel.setFloodPercent(percent);
+        const QImage image = panel.grab().toImage();
+        const int edge = 200 * percent / 100;
+        double strongestOverFill = 0, strongestOverEmpty = 0;
+        int strays = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                // Each pixel is the part's own colour, the figure's colour there or a blend of
+                // the two; never the figure drawn twice, nor in the other part's colour.
+                const QColor p = image.pixelColor(x, y);
+                const bool overFill = x < edge;
+                const double t =
+                    overFill ? blendOf(p, fillColour, inverse) : blendOf(p, back, text);
+                double &strongest = overFill ? strongestOverFill : strongestOverEmpty;
+                strays += t < 0;
+                strongest = std::max(strongest, t);
+            }
+        }
+        EXPECT_EQ(strays, 0);
+        // The figure is there in full strength on each part it covers.
+        EXPECT_EQ(strongestOverFill > 0.9, percent > 0);
+        EXPECT_EQ(strongestOverEmpty > 0.9, percent < 100);
+    }
 }
 
 TEST(SSCommand, ArrayClicksReportTheirIndex)

@@ -2,23 +2,30 @@
 #include "QtTestApp.h"
 #include "logbook/Form3.h"
 #include "meter/Form2.h"
+#include "platform/testing/FakePrograms.h"
 #include "platform/testing/FakeScreen.h"
 #include "settings/setupform.h"
 #include "startup/startupform.h"
+#include "ui/ActivationTracker.h"
 #include "ui/ClassicLook.h"
 #include "ui/FormRoutines.h"
 #include "ui/Grid.h"
+#include "ui/QtEventPump.h"
 #include "ui/SSCommand.h"
 #include "ui/SSFrame.h"
 #include "ui/SSPanel.h"
 #include "ui/Timer.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -128,20 +135,36 @@ TEST(Form, LoadRunsOncePerLoadAndOnlyUnloadCloses)
 TEST(Form, ActivationCountsOnlyWindowsOfTheProgram)
 {
     qtTestApp();
+    ActivationTracker program;
     Form3 log;
     Form2 meter;
+    startupform alone; // joins no record: a program of one window
+    log.joinActivation(program);
+    meter.joinActivation(program);
     std::vector<std::string> events;
     log.onActivate = [&] { events.push_back("log activate"); };
     log.onDeactivate = [&] { events.push_back("log deactivate"); };
     meter.onActivate = [&] { events.push_back("meter activate"); };
+    meter.onDeactivate = [&] { events.push_back("meter deactivate"); };
+    alone.onActivate = [&] { events.push_back("alone activate"); };
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&log, &activate);
     // Back from another program: the same window again is no new activation.
     QCoreApplication::sendEvent(&log, &activate);
+    QCoreApplication::sendEvent(&alone, &activate);
     QCoreApplication::sendEvent(&meter, &activate);
+    QCoreApplication::sendEvent(&alone, &activate);
     QCoreApplication::sendEvent(&log, &activate);
-    EXPECT_EQ(events, (std::vector<std::string>{"log activate", "log deactivate", "meter activate",
-                                                "log activate"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"log activate", "alone activate", "log deactivate",
+                                        "meter activate", "meter deactivate", "log activate"}));
+    EXPECT_EQ(program.lastActive(), &log);
+    // Once unloaded, the window's next activation counts again.
+    log.unload();
+    EXPECT_EQ(program.lastActive(), nullptr);
+    QCoreApplication::sendEvent(&log, &activate);
+    EXPECT_EQ(events.back(), "log activate");
+    EXPECT_EQ(events.size(), 7u);
 }
 
 TEST(Form, KeysReachTheWindowFirstWithKeyPreview)
@@ -276,4 +299,79 @@ TEST(Form, GridMouseEventsCarryTheGridsNameAndCell)
     EXPECT_EQ(log.Grid1->row(), 3);
     EXPECT_EQ(log.Grid1->col(), 2);
     log.unload();
+}
+
+namespace {
+// A window with one button, whose load runs for as long as the program does.
+struct EndlessForm : Form
+{
+    EndlessForm() : Form(QStringLiteral("Endless"), Border::FixedSingle)
+    {
+        setCaption(QStringLiteral("Endless"));
+        setClientSizeTwips(3000, 1500);
+        Command1 = add(new QPushButton(QStringLiteral("Done"), this), QStringLiteral("Command1"));
+        Command1->setGeometry(10, 10, 80, 30);
+    }
+    QPushButton *Command1;
+};
+
+void postClick(QWidget *w)
+{
+    const QPointF at(w->rect().center());
+    const QPointF global = w->mapToGlobal(at);
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+} // namespace
+
+TEST(Form, ALoadThatPumpsForGoodShowsItsWindowAndKeepsItsEventsComing)
+{
+    qtTestApp();
+    QtEventPump pump;
+    FakePrograms programs;
+    EndlessForm form;
+    int loads = 0, paints = 0, ticks = 0;
+    bool shownBeforeLoad = true, onScreenInLoad = false, clicked = false;
+    QPointer<QObject> doomed = new QObject;
+    // A timer clicks the button with real mouse events once the window has been painted.
+    QTimer clicker;
+    clicker.setInterval(1);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (paints > 0 && !clicked) {
+            clicker.stop();
+            postClick(form.Command1);
+        }
+    });
+    form.onPaint = [&](QPainter &) { ++paints; };
+    form.onClick = [&](const Form::Control &c) {
+        if (c.is("Command1")) {
+            clicked = true;
+            doomed->deleteLater();
+        }
+    };
+    form.onLoad = [&] {
+        ++loads;
+        shownBeforeLoad = form.isVisible();
+        form.SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        clicker.start();
+        // The bound only keeps a broken test from hanging.
+        const QDeadlineTimer bound(20000);
+        while ((!clicked || doomed) && !bound.hasExpired())
+            pump.DoEvents();
+        onScreenInLoad = form.isVisible() && form.windowHandle()->isExposed();
+        programs.EndProgram(0);
+    };
+    form.Show();
+    EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(shownBeforeLoad);
+    EXPECT_TRUE(onScreenInLoad);
+    EXPECT_GT(paints, 0);
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(doomed.isNull());
+    EXPECT_EQ(programs.endRequested, 0);
+    EXPECT_TRUE(form.alwaysOnTop());
 }

@@ -3,19 +3,18 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace tollmark;
 
@@ -39,69 +38,35 @@ private:
     }
 };
 
-// A virtual X display of its own for a test that looks at the client's windows on a screen.
-class VirtualDisplay
+// The names of the mapped top-level windows of an X display, the topmost first.
+std::vector<std::string> windowsTopFirst(const std::string &display)
 {
-public:
-    explicit VirtualDisplay(const std::string &logFile)
-    {
-        // A number no other display of this machine uses, tried until one starts.
-        for (int attempt = 0; attempt < 20 && !m_server; ++attempt) {
-            const int number = 300 + static_cast<int>((::getpid() * 7 + attempt) % 600);
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            auto server = std::make_unique<ChildProcess>(
-                std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(number), "-screen",
-                                         "0", "1024x768x24", "-nolisten", "tcp"},
-                logFile);
-            if (!server->started())
-                break;
-            const bool up = eventually([&] {
-                return std::filesystem::exists(socket) ||
-                       server->exitCode(std::chrono::milliseconds(0)).has_value();
-            });
-            if (up && !server->exitCode(std::chrono::milliseconds(0))) {
-                m_server = std::move(server);
-                m_name = ":" + std::to_string(number);
-            }
-        }
-    }
-    bool started() const { return m_server != nullptr; }
-    const std::string &name() const { return m_name; }
-
-    // The names of the mapped top-level windows, the topmost first.
-    std::vector<std::string> windowsTopFirst() const
-    {
-        std::vector<std::string> names;
-        const std::string command = "xwininfo -display " + m_name + " -root -children 2>&1";
-        FILE *pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return names;
-        char line[1024];
-        while (std::fgets(line, sizeof line, pipe)) {
-            const std::string l = line;
-            const std::size_t open = l.find(" \"");
-            const std::size_t close = l.find("\":");
-            if (open != std::string::npos && close != std::string::npos && close > open)
-                names.push_back(l.substr(open + 2, close - open - 2));
-        }
-        ::pclose(pipe);
+    std::vector<std::string> names;
+    const std::string command = "xwininfo -display " + display + " -root -children 2>&1";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
         return names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string l = line;
+        const std::size_t open = l.find(" \"");
+        const std::size_t close = l.find("\":");
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            names.push_back(l.substr(open + 2, close - open - 2));
     }
-    // Which of `first` and `second` is shown above the other; empty when either is missing.
-    std::string upper(const std::string &first, const std::string &second) const
-    {
-        for (const std::string &n : windowsTopFirst())
-            if (n == first || n == second)
-                return n;
-        return {};
-    }
+    ::pclose(pipe);
+    return names;
+}
 
-private:
-    std::unique_ptr<ChildProcess> m_server;
-    std::string m_name;
-};
+// Which of two windows is shown above the other; empty when neither is there.
+std::string upper(const VirtualDisplay &display, const std::string &first,
+                  const std::string &second)
+{
+    for (const std::string &n : windowsTopFirst(display.name()))
+        if (n == first || n == second)
+            return n;
+    return {};
+}
 
 std::string text(DesktopClient &desktop, Hwnd w)
 {
@@ -189,8 +154,10 @@ TEST_F(WincimProcessTest, KeystrokesThroughTheDesktopConnectTheClient)
     const std::optional<int> code = wincim.exitCode(std::chrono::seconds(20));
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 1);
+    // Its own line only: none of the toolkit's notes about the environment.
     const std::string err = log("wincim.log");
-    EXPECT_NE(err.find("wincim.exe: "), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("wincim.exe: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
 TEST_F(WincimProcessTest, AScriptRunsAndExits)
@@ -321,8 +288,8 @@ TEST_F(WincimProcessTest, ThousandsOfDocumentsAtOnceLeaveKeystrokesAnswered)
 
 TEST_F(WincimProcessTest, ActivationAndKeystrokesBringTheClientToTheFront)
 {
-    VirtualDisplay display(folder.str() + "/xvfb.log");
-    ASSERT_TRUE(display.started()) << log("xvfb.log");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.started()) << display.error();
     startServer();
     const std::vector<std::string> onScreen = {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb"};
     auto onDisplay = [&](std::vector<std::string> command, const std::string &logName) {
@@ -331,7 +298,7 @@ TEST_F(WincimProcessTest, ActivationAndKeystrokesBringTheClientToTheFront)
     const std::string client = "Compuserve Information Manager";
     const std::string other = "Service: Stock Quotes +";
     auto first = onDisplay({WINCIM_EXE, "--socket", socket}, "first.log");
-    ASSERT_TRUE(eventually([&] { return display.upper(client, client) == client; }))
+    ASSERT_TRUE(eventually([&] { return upper(display, client, client) == client; }))
         << log("first.log");
 
     // A second client on a desktop of its own, in a service area so that its title differs,
@@ -342,12 +309,12 @@ TEST_F(WincimProcessTest, ActivationAndKeystrokesBringTheClientToTheFront)
     auto second = onDisplay({WINCIM_EXE, "--socket", otherSocket, "--connect-delay", "0",
                              "--script", folder.str() + "/quotes.txt"},
                             "second.log");
-    ASSERT_TRUE(eventually([&] { return display.upper(client, other) == other; }))
+    ASSERT_TRUE(eventually([&] { return upper(display, client, other) == other; }))
         << log("second.log");
 
     // Activated by its title on its desktop, the first client comes to the front.
     ASSERT_TRUE(observer.ActivateWindowByTitle("compuserve information manager").ok());
-    EXPECT_TRUE(eventually([&] { return display.upper(client, other) == client; }))
+    EXPECT_TRUE(eventually([&] { return upper(display, client, other) == client; }))
         << log("first.log");
 
     // The second one again in front, by its own desktop's activation; then keystrokes to the
@@ -359,7 +326,7 @@ TEST_F(WincimProcessTest, ActivationAndKeystrokesBringTheClientToTheFront)
     options.startServer = false;
     ASSERT_TRUE(otherObserver.open(options).ok());
     ASSERT_TRUE(otherObserver.ActivateWindowByTitle(other).ok());
-    ASSERT_TRUE(eventually([&] { return display.upper(client, other) == other; }));
+    ASSERT_TRUE(eventually([&] { return upper(display, client, other) == other; }));
     ASSERT_TRUE(observer.SendKeys("{ESC}").ok());
-    EXPECT_TRUE(eventually([&] { return display.upper(client, other) == client; }));
+    EXPECT_TRUE(eventually([&] { return upper(display, client, other) == client; }));
 }

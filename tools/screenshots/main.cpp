@@ -1,6 +1,6 @@
 // tollmark-screenshots: renders each window of the program offscreen into PNG files.
 //
-// Usage: tollmark-screenshots OUTDIR
+// Usage: tollmark-screenshots [--help] OUTDIR
 // Every window is shown as designed, inside a drawn classic frame with its title bar (an
 // offscreen window has no frame of its own). The log window shows a few sample rows and the
 // meter a sample gauge so that the pictures show the grid and the gauge; nothing is read or
@@ -15,6 +15,7 @@
 #include "ui/SSCommand.h"
 #include "ui/SSFrame.h"
 #include "ui/SSPanel.h"
+#include "ui/ToolkitMessages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <cstdio>
+#include <cstring>
 
 using namespace tollmark;
 
@@ -100,20 +102,58 @@ void sampleLog(Grid &grid)
     grid.setCol(5);
 }
 
+const char usage[] = R"(Usage: tollmark-screenshots [--help] [--] OUTDIR
+
+Renders each window of Tollmark offscreen, inside the classic frame and title bar, into PNG
+files in OUTDIR (made when missing) and prints the name of each file written. The log window
+shows three sample rows and the meter a sample gauge; nothing is read or written elsewhere.
+
+  --help   show this text and exit
+  --       end of options: the next argument is OUTDIR even when it starts with "-"
+
+Exit status: 0 when every picture was written, 1 when one could not be, 2 for a wrong command
+line.
+)";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tollmark-screenshots OUTDIR\n");
+    quietToolkitMessages();
+    const char *outdir = nullptr;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (options && std::strcmp(arg, "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (options && std::strcmp(arg, "--") == 0) {
+            options = false;
+        } else if (options && arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "tollmark-screenshots: unknown option '%s' (see --help)\n", arg);
+            return 2;
+        } else if (outdir) {
+            std::fprintf(
+                stderr, "tollmark-screenshots: one folder only, not also '%s' (see --help)\n", arg);
+            return 2;
+        } else {
+            outdir = arg;
+        }
+    }
+    if (!outdir || !*outdir) {
+        std::fprintf(stderr,
+                     "tollmark-screenshots: name the folder for the pictures (see --help)\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QDir dir(QString::fromLocal8Bit(argv[1]));
+    // The toolkit sees the program's name only: the arguments are this program's own.
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    QDir dir(QString::fromLocal8Bit(outdir));
     if (!dir.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "tollmark-screenshots: cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "tollmark-screenshots: cannot create %s\n", outdir);
         return 1;
     }
     bool ok = true;

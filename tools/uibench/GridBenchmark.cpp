@@ -2,10 +2,15 @@
 //
 // Each iteration does what loading a log book of that size does to the grid: the row count,
 // the row heights and column widths, and the six cells of every row, then one repaint.
+//
+// Usage: tollmark-bench-grid [--help] [--benchmark_...]
 #include "ui/Grid.h"
+#include "ui/ToolkitMessages.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace tollmark;
@@ -50,14 +55,35 @@ void BM_FillGrid(benchmark::State &state)
 }
 BENCHMARK(BM_FillGrid)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+const char usage[] = R"(Usage: tollmark-bench-grid [--help] [--benchmark_OPTION=VALUE ...]
+
+Measures how long filling the log grid with 1,000 and with 100,000 records takes, offscreen,
+and prints Google Benchmark's table. The options of Google Benchmark are passed on, for example
+--benchmark_filter=REGEX, --benchmark_repetitions=N, --benchmark_format=json.
+
+  --help   show this text and exit
+)";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    quietToolkitMessages();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+    }
+    // Google Benchmark takes the options it knows out of the list; anything left is not ours.
+    benchmark::Initialize(&argc, argv);
+    if (argc > 1) {
+        std::fprintf(stderr, "tollmark-bench-grid: unknown option '%s' (see --help)\n", argv[1]);
+        return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

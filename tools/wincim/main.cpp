@@ -5,6 +5,7 @@
 #include "tools/wincim/CimMainWindow.h"
 #include "tools/wincim/CimScript.h"
 #include "tools/wincim/CimSimulator.h"
+#include "ui/ToolkitMessages.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -24,16 +25,6 @@ namespace {
 constexpr int BadStart = 2;
 constexpr int DesktopLost = 1;
 
-// Qt's offscreen platform, on which tests run the client, warns about every raise and size hint
-// it cannot honour; those lines say nothing about the client and would bury its own messages.
-void filterQtMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    std::fprintf(stderr, "%s\n",
-                 qFormatLogMessage(type, context, message).toLocal8Bit().constData());
-}
-
 void say(const std::string &line)
 {
     std::fprintf(stderr, "wincim.exe: %s\n", line.c_str());
@@ -44,6 +35,7 @@ void say(const std::string &line)
 
 int main(int argc, char **argv)
 {
+    quietToolkitMessages();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const char *variable = std::getenv("WINCIM_SCRIPT");
     const Expected<CimCommandLine> parsed = CimCommandLine::parse(
@@ -82,7 +74,6 @@ int main(int argc, char **argv)
         options.script = *std::move(script);
     }
 
-    qInstallMessageHandler(filterQtMessages);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wincim.exe"));
     QApplication::setQuitOnLastWindowClosed(

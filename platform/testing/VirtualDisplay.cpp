@@ -1,0 +1,76 @@
+// VirtualDisplay: starting Xvfb on a free display and learning its number.
+#include "platform/testing/VirtualDisplay.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tollmark {
+
+namespace {
+constexpr int displayFd = 3;   // where the server writes the number it took
+constexpr int readyMs = 20000; // bound on the server's start; it measures nothing
+} // namespace
+
+VirtualDisplay::VirtualDisplay(int width, int height)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        m_error = std::string("pipe: ") + std::strerror(errno);
+        return;
+    }
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string fd = std::to_string(displayFd);
+    const pid_t parent = ::getpid();
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        if (fds[1] == displayFd)
+            ::fcntl(displayFd, F_SETFD, 0);
+        else
+            ::dup2(fds[1], displayFd);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        const char *argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                              screen.c_str(), "-nolisten",  "tcp",      nullptr};
+        ::execvp("Xvfb", const_cast<char *const *>(argv));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (m_pid < 0) {
+        m_error = std::string("fork: ") + std::strerror(errno);
+        ::close(fds[0]);
+        return;
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&p, 1, readyMs) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    if (c != '\n' || number.empty()) {
+        m_error = "Xvfb did not start (is the package xvfb installed?)";
+        return;
+    }
+    m_name = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
+}
+
+} // namespace tollmark
