@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -291,7 +292,18 @@ TEST_F(WincimProcessTest, ActivationAndKeystrokesBringTheClientToTheFront)
     VirtualDisplay display;
     ASSERT_TRUE(display.started()) << display.error();
     startServer();
-    const std::vector<std::string> onScreen = {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb"};
+    // In the sanitizer build: what the test programs ignore of the system's X libraries, the
+    // client ignores too (see LeakSuppressions.cpp); other builds read none of it.
+    folder.write("asan.supp", "interceptor_via_lib:libxkbcommon-x11.so\n");
+    folder.write("lsan.supp", "leak:libfontconfig.so\nleak:libdbus-1.so\n");
+    auto withOptions = [](const char *name, const std::string &more) {
+        const char *given = std::getenv(name);
+        return std::string(name) + "=" + (given && *given ? std::string(given) + ":" : "") + more;
+    };
+    const std::vector<std::string> onScreen = {
+        "DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
+        withOptions("ASAN_OPTIONS", "suppressions=" + folder.str() + "/asan.supp"),
+        withOptions("LSAN_OPTIONS", "suppressions=" + folder.str() + "/lsan.supp")};
     auto onDisplay = [&](std::vector<std::string> command, const std::string &logName) {
         return std::make_unique<ChildProcess>(command, folder.str() + "/" + logName, onScreen);
     };

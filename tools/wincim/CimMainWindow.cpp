@@ -168,6 +168,8 @@ CimMainWindow::CimMainWindow(CimSimulator &cim, QWidget *parent) : QMainWindow(p
 
 CimMainWindow::~CimMainWindow()
 {
+    // The document area still reports activations while the widgets are taken down.
+    m_mdi->disconnect(this);
     m_cim.setChangeHandler(nullptr);
     m_cim.setDocumentHandler(nullptr);
     m_cim.setDialogHandler(nullptr);
