@@ -42,7 +42,7 @@ enum class MessageType : std::uint16_t
     StatusReply = 0x86,
     WindowListReply = 0x87,
     Keys = 0x90,
-    Activated = 0x91,
+    Activated = 0x95,
 };
 
 // One window of a ListWindows reply; the list is in tree order (each window before its
