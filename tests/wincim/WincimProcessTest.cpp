@@ -244,7 +244,7 @@ TEST_F(WincimProcessTest, AScriptThatIsNoRegularFileIsRefusedAtOnce)
         {WINCIM_EXE, "--script", fifo}, folder.str() + "/fifo.log",
         {"TOLLMARK_DESKTOP=" + folder.str() + "/nowhere", "TOLLMARK_DESKTOP_SERVER=/nonexistent"});
     EXPECT_EQ(wincim.exitCode(std::chrono::seconds(20)), 2);
-    EXPECT_EQ(log("fifo.log"), "wincim.exe: " + fifo + ": not a regular file (it is a FIFO)\n");
+    EXPECT_EQ(log("fifo.log"), "wincim.exe: " + fifo + ": Not a regular file (a FIFO)\n");
 }
 
 TEST_F(WincimProcessTest, ThousandsOfDocumentsAtOnceLeaveKeystrokesAnswered)

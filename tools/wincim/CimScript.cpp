@@ -3,14 +3,10 @@
 
 #include "common/Text.h"
 
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <utility>
+#include "platform/AtomicFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <array>
+#include <utility>
 
 namespace tollmark {
 
@@ -103,77 +99,17 @@ Status lineError(int line, const std::string &what)
     return Status::failure("line " + std::to_string(line) + ": " + what);
 }
 
-// What a file of that type is called in a message.
-std::string kindOfFile(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "a special file";
-}
-
-// Closes the descriptor whichever way the read ends.
-class OpenFile
-{
-public:
-    explicit OpenFile(int descriptor) : m_descriptor(descriptor) {}
-    ~OpenFile()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    OpenFile(const OpenFile &) = delete;
-    OpenFile &operator=(const OpenFile &) = delete;
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
-
 } // namespace
 
 Expected<CimScript::Actions> CimScript::load(const std::string &path)
 {
-    // Opened without waiting, so that a FIFO with no writer is refused instead of blocking; the
-    // type is taken from what was opened, so a link swapped in between changes nothing.
-    const OpenFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0)
-        return Expected<Actions>::failure(errno == ENOENT ? std::string("no such file")
-                                                          : std::strerror(errno));
-    struct stat info = {};
-    if (::fstat(file.get(), &info) != 0)
-        return Expected<Actions>::failure(std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-        return Expected<Actions>::failure("not a regular file (it is " + kindOfFile(info.st_mode) +
-                                          ")");
-    const std::string tooLong =
-        "longer than " + std::to_string(MaxBytes) + " bytes, the most a script may hold";
-    if (static_cast<std::uintmax_t>(info.st_size) > MaxBytes)
-        return Expected<Actions>::failure(tooLong);
-
-    // Read at most one byte more than allowed: a file that grew since fstat is refused too.
-    std::string text(MaxBytes + 1, '\0');
-    std::size_t have = 0;
-    while (have < text.size()) {
-        const ssize_t n = ::read(file.get(), text.data() + have, text.size() - have);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Expected<Actions>::failure(std::strerror(errno));
-        }
-        have += static_cast<std::size_t>(n);
-    }
-    if (have > MaxBytes)
-        return Expected<Actions>::failure(tooLong);
-    text.resize(have);
-    return parse(text);
+    const Expected<std::string> text = readWholeFile(path, MaxBytes);
+    if (!text)
+        return text.status();
+    Expected<Actions> actions = parse(*text);
+    if (!actions)
+        return Status::failure(path + ": " + actions.message());
+    return actions;
 }
 
 bool CimScript::parseSeconds(std::string_view text, std::int64_t &milliseconds)

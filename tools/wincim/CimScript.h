@@ -58,7 +58,7 @@ public:
     static Expected<Actions> parse(std::string_view text);
     // Reads and parses the script file at `path`. Only a regular file is read (a symbolic link to
     // one is followed); a FIFO, a device or a folder is refused without being read, and so is a
-    // file longer than MaxBytes. The message says what is wrong, without the path.
+    // file longer than MaxBytes. The message names the file and says what is wrong.
     static Expected<Actions> load(const std::string &path);
 
     // Longest script accepted, in bytes (1 MiB: tens of thousands of lines).

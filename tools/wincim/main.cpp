@@ -68,7 +68,7 @@ int main(int argc, char **argv)
         scriptName = *commandLine.scriptPath;
         Expected<CimScript::Actions> script = CimScript::load(scriptName);
         if (!script) {
-            say(scriptName + ": " + script.message());
+            say(script.message());
             return BadStart;
         }
         options.script = *std::move(script);
