@@ -342,7 +342,7 @@ bool DesktopClient::takeFrames()
             return false;
         }
         pos += d.frameBytes;
-        if (d.message.type == MessageType::Keys) {
+        if (d.message.type == MessageType::Keys || d.message.type == MessageType::Activated) {
             m_keys.push_back(std::move(d.message));
             keysArrived = true;
             m_arrived = true;
@@ -423,6 +423,13 @@ void DesktopClient::deliverKeys()
     while (!m_keys.empty() && m_socket >= 0) {
         DesktopMessage batch = std::move(m_keys.front());
         m_keys.pop_front();
+        if (batch.type == MessageType::Activated) {
+            if (m_activationHandler) {
+                ActivationHandler handler = m_activationHandler;
+                handler(batch.window);
+            }
+            continue; // a notice: nobody waits for an answer
+        }
         if (m_keyHandler) {
             KeyHandler handler = m_keyHandler; // the handler may replace itself
             handler(batch.window, batch.keys);

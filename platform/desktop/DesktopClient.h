@@ -92,6 +92,14 @@ public:
     // Why the last refused request was refused; empty when none was.
     const std::string &lastError() const { return m_lastError; }
     void setServerLostHandler(ServerLostHandler handler) { m_lostHandler = std::move(handler); }
+    // An owner that accepts keystrokes is told when another program has activated one of its
+    // windows by title, as a classic program is sent WM_ACTIVATE; the handler runs from
+    // processIncoming(), in order with the keystrokes.
+    using ActivationHandler = std::function<void(Hwnd window)>;
+    void setActivationHandler(ActivationHandler handler)
+    {
+        m_activationHandler = std::move(handler);
+    }
 
     // The whole window tree in tree order, and the active window (for tollmark-spy).
     std::vector<WindowListEntry> listWindows(Hwnd *activeWindow = nullptr);
@@ -146,6 +154,7 @@ private:
     std::deque<DesktopMessage> m_replies;
     std::deque<DesktopMessage> m_keys;
     KeyHandler m_keyHandler;
+    ActivationHandler m_activationHandler;
     bool m_acceptKeys = false;
     ServerLostHandler m_lostHandler;
     std::string m_lostMessage;

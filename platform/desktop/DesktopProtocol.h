@@ -78,7 +78,8 @@ struct DesktopLimits
     M(SetWindowPos, 16, BoolReply,                                                                 \
       "insertAfter 0 TOP, 1 BOTTOM, -1 TOPMOST, -2 NOTOPMOST or a sibling", (Window, window),      \
       (Number, insertAfter), (Flags, flags))                                                       \
-    M(AcceptKeys, 17, BoolReply, "this program receives keystrokes", (Flag, on))                   \
+    M(AcceptKeys, 17, BoolReply, "this program receives keystrokes and activation notices",        \
+      (Flag, on))                                                                                  \
     M(ListWindows, 18, WindowListReply, "the whole tree")                                          \
     M(KeysDone, 19, None, "serial = the Keys frame's serial")                                      \
     M(Subscribe, 20, BoolReply, "on: notices of the whole tree first, then of every change",       \
@@ -110,7 +111,11 @@ struct DesktopLimits
     M(GoneNotice, 0x92, None, "the window and all its children are gone", (Window, window))        \
     M(OrderNotice, 0x93, None, "the children of parent (0: the top-level windows), top first",     \
       (Parent, parent), (Handles, order))                                                          \
-    M(ActiveNotice, 0x94, None, "the active window (0: none)", (Window, window))
+    M(ActiveNotice, 0x94, None, "the active window (0: none)", (Window, window))                   \
+    M(Activated, 0x95, None,                                                                       \
+      "to a program that accepts keys: another program activated its window by title (also when "  \
+      "it was active already); before that request's answer",                                      \
+      (Window, window))
 
 #define TOLLMARK_DESKTOP_MESSAGES(M)                                                               \
     TOLLMARK_DESKTOP_REQUESTS(M) TOLLMARK_DESKTOP_REPLIES(M) TOLLMARK_DESKTOP_NOTICES(M)

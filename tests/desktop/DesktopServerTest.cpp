@@ -307,6 +307,42 @@ TEST_F(DesktopServerTest, KeystrokesReachTheOwnerOfTheActiveWindowAndAreWaitedFo
               (std::vector<std::string>{"^G", "B", "A", "S", "I", "C", "{ENTER}", "a", "{ENTER}"}));
 }
 
+TEST_F(DesktopServerTest, AnOwnerIsToldWhenAnotherProgramActivatesItsWindow)
+{
+    Hwnd main = 0, other = 0;
+    std::vector<std::string> events; // written by the owner's thread until it has ended
+    std::optional<OwnerThread> owner;
+    owner.emplace(
+        socket,
+        [&](DesktopClient &c) {
+            main = c.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", WS_VISIBLE);
+            other = c.CreateWindow(0, "Cim:Other", "Other", WS_VISIBLE);
+            c.setActivationHandler([&](Hwnd w) {
+                events.push_back(w == main ? "main" : w == other ? "other" : "?");
+            });
+        },
+        [&](Hwnd, const std::vector<KeyEvent> &keys) {
+            events.push_back("keys " + std::to_string(keys.size()));
+        });
+
+    DesktopClient meter;
+    open(meter, "tollmark");
+    ASSERT_NE(meter.CreateWindow(0, "ThunderForm", "Off-Line", WS_VISIBLE), 0);
+    ASSERT_TRUE(meter.ActivateWindowByTitle("compuserve information manager").ok());
+    ASSERT_TRUE(meter.SendKeys("ab").ok());
+    // Once more while it is active already, then its other window; its own window: no notice.
+    ASSERT_TRUE(meter.ActivateWindowByTitle("Compuserve Information Manager").ok());
+    ASSERT_TRUE(meter.ActivateWindowByTitle("other").ok());
+    ASSERT_TRUE(meter.ActivateWindowByTitle("Off-Line").ok());
+    EXPECT_FALSE(meter.ActivateWindowByTitle("nothing").ok());
+    ASSERT_TRUE(meter.ActivateWindowByTitle("other").ok());
+    ASSERT_TRUE(meter.SendKeys("c").ok()); // the owner has handled all before it answers this
+    meter.close();
+    owner.reset();
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"main", "keys 2", "main", "other", "other", "keys 1"}));
+}
+
 TEST_F(DesktopServerTest, SendKeysFailsInsteadOfHangingAndAProgramMayTypeIntoItself)
 {
     DesktopClient sleeper, sender;

@@ -604,6 +604,14 @@ bool DesktopServer::onGetWindowLong(const Call &call)
 bool DesktopServer::onActivateWindowByTitle(const Call &call)
 {
     Status s = m_model.activateWindowByTitle(call.m.text);
+    if (s.ok()) {
+        // The owner learns that another program brought its window forward, so that it can
+        // show it in front on the screen too.
+        const Hwnd active = m_model.activeWindow();
+        const std::uint64_t owner = m_connectionOf.at(m_model.ownerOf(active));
+        if (owner != call.id && m_connections.at(owner).acceptsKeys)
+            reply(owner, DesktopMessages::Activated(active));
+    }
     answer(call, DesktopMessages::StatusReply(s.ok(), s.message()));
     return true;
 }
