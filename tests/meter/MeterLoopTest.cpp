@@ -131,10 +131,10 @@ public:
     // Starts the client playing `script` (the client's own script format) on the virtual clock.
     void startClient(const std::string &script)
     {
-        CimScript::Result parsed = CimScript::parse(script);
-        ASSERT_TRUE(parsed.status.ok()) << parsed.status.message();
+        Expected<CimScript::Actions> parsed = CimScript::parse(script);
+        ASSERT_TRUE(parsed.ok()) << parsed.message();
         CimOptions options;
-        options.script = parsed.actions;
+        options.script = *parsed;
         options.steadyMilliseconds = [this] { return ms; };
         cim = std::make_unique<CimSimulator>(cimWindows, test.clock, options);
         ASSERT_TRUE(cim->start().ok());
@@ -168,30 +168,6 @@ public:
         });
     }
 
-    // The client entering and leaving an area by its windows alone, for titles and button texts
-    // its catalogue does not have.
-    void enterArea(double seconds, std::string title, std::string leaveText = "Leave")
-    {
-        at(seconds, [this, title, leaveText] { enterAreaNow(title, leaveText); });
-    }
-    void enterAreaNow(const std::string &title, const std::string &leaveText)
-    {
-        leaveButton =
-            cimWindows.CreateWindow(cim->ribbon(), "Button", leaveText, WS_CHILD | WS_VISIBLE);
-        cimWindows.SetWindowPos(leaveButton, cim->connectionButton(),
-                                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        cimWindows.SetWindowText(cim->mainWindow(), title);
-        cimWindows.SetWindowText(cim->statusField(), "Extended Services");
-    }
-    void leaveArea(double seconds)
-    {
-        at(seconds, [this] {
-            cimWindows.DestroyWindow(leaveButton);
-            cimWindows.SetWindowText(cim->mainWindow(), "Compuserve Information Manager");
-            cimWindows.SetWindowText(cim->statusField(), "Basic Services");
-        });
-    }
-
     // Runs the meter until the client has ended.
     void run()
     {
@@ -212,7 +188,6 @@ public:
     FakeMeterWindow window{ms};
     std::unique_ptr<CimSimulator> cim;
     std::multimap<std::int64_t, std::function<void()>> actions;
-    Hwnd leaveButton = 0;
 
 private:
     // One event pump: time moves on by a millisecond, or straight to Timer1's tick while the loop
@@ -253,20 +228,19 @@ const Captions SessionEnd = {"Basic", "Off-Line"};
 
 TEST(MeterLoop, WithoutAConnectionNothingIsBookedAndTheProgramEndsWithTheClient)
 {
-    for (bool hidden : {false, true}) {
-        SCOPED_TRACE(hidden ? "connection button below 18 other ribbon children" : "off line");
+    struct Case
+    {
+        const char *what;
+        const char *script;
+    } cases[] = {
+        {"off line", "30 exit\n"},
+        // The passes read 18 ribbon children; here the connection button is the 19th.
+        {"connected beyond the 18th ribbon child", "0 ribbon-tools 18\n0 connect\n30 exit\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         MeterSession s;
-        s.startClient("0 connect\n"
-                      "30 exit\n");
-        if (hidden) {
-            // The passes look at 18 ribbon children; a client with more shows its "Disconnect"
-            // where the meter does not look.
-            for (int i = 0; i < 18; ++i)
-                s.cimWindows.CreateWindow(s.cim->ribbon(), "Button", "Extra",
-                                          WS_CHILD | WS_VISIBLE);
-        } else {
-            s.cim->disconnect(); // still connecting: it never comes on line
-        }
+        s.startClient(c.script);
         s.run();
         EXPECT_EQ(s.booked(), std::vector<Booked>{});
         EXPECT_EQ(s.window.captions, std::vector<std::string>{"Off-Line"});
@@ -316,90 +290,64 @@ TEST(MeterLoop, SurchargedAreasAreBookedByTheirTitleAtTheirRate)
     struct Case
     {
         const char *what;
-        const char *go;    // a place of the client's catalogue, or
-        const char *title; // an area the client shows by its windows alone
-        const char *connected;
-        const char *leave;
+        const char *go;
+        const char *ribbonCase;
         Booked area; // empty description: nothing to book
-        std::vector<std::string> running;
+        Captions running;
     } cases[] = {
         {"+ area",
          "QUOTES",
-         "",
-         "",
-         "",
+         "normal",
          {"Stock Quotes +", 2400},
          {"01m $0.08", "02m $0.16", "03m $0.24"}},
         {"$ area",
          "IQUEST",
-         "",
-         "",
-         "",
+         "normal",
          {"Research Library $", 6000},
          {"01m $0.20", "02m $0.40", "03m $0.60"}},
         {"CB Simulator",
          "CB",
-         "",
-         "",
-         "",
+         "normal",
          {"CB Simulator", 3000},
          {"01m $0.10", "02m $0.20", "03m $0.30"}},
         {"Executive News",
          "ENS",
-         "",
-         "",
-         "",
+         "normal",
          {"Executive News Service", 4500},
          {"01m $0.15", "02m $0.30", "03m $0.45"}},
         // From the 10th character, as long as the position of "+": 7 characters.
         {"16-character title",
-         nullptr,
-         "Service: ABCDEF+",
-         "Disconnect",
-         "Leave",
-         {"ABCDEF+", 2400},
+         "GAMES",
+         "normal",
+         {"Games +", 2400},
          {"01m $0.08", "02m $0.16", "03m $0.24"}},
         {"+ and $",
-         nullptr,
-         "Service: Stock $ Quotes +",
-         "Disconnect",
-         "Leave",
-         {"Stock $ Quotes +", 2400},
+         "PREMIUM",
+         "normal",
+         {"Premium $ Quotes +", 2400},
          {"01m $0.08", "02m $0.16", "03m $0.24"}},
-        // Counted for the whole stay, though the button is in capitals.
+        // Counted for the whole stay, though the ribbon writes "DISCONNECT" and "LEAVE".
         {"capitals",
-         nullptr,
-         "Service: Big Deal $",
-         "DISCONNECT",
-         "LEAVE",
-         {"Big Deal $", 6000},
+         "IQUEST",
+         "upper",
+         {"Research Library $", 6000},
          {"01m $0.20", "02m $0.40", "03m $0.60"}},
-        // The title is read up to its 39th character.
-        {"marker past the 39th character",
-         nullptr,
-         "Service: A Rather Long Name For An Area +",
-         "Disconnect",
-         "Leave",
-         {"", 0},
-         {}},
+        // The title is read up to its 39th character: "$" is the 39th, "+" lies beyond.
+        {"marker as the 39th character",
+         "PROFILES",
+         "normal",
+         {"Company Profiles and Reports $", 6000},
+         {"01m $0.20", "02m $0.40", "03m $0.60"}},
+        {"marker past the 39th character", "INVESTORS", "normal", {"", 0}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         MeterSession s;
-        if (c.go) {
-            s.startClient(std::string("0 go ") + c.go +
-                          "\n" // on line and there at 1 s
-                          "101 leave\n"
-                          "110 disconnect\n"
-                          "115 exit\n");
-        } else {
-            s.startClient("0 connect\n"
-                          "110 disconnect\n"
-                          "115 exit\n");
-            s.at(1, [&] { s.cimWindows.SetWindowText(s.cim->connectionButton(), c.connected); });
-            s.enterArea(1, c.title, c.leave);
-            s.leaveArea(101);
-        }
+        s.startClient(std::string("0 ribbon-case ") + c.ribbonCase + "\n" + "0 go " + c.go +
+                      "\n" // on line and there at 1 s
+                      "101 leave\n"
+                      "110 disconnect\n"
+                      "115 exit\n");
         s.run();
         std::vector<Booked> expected;
         if (!c.area.description.empty())
@@ -436,12 +384,9 @@ TEST(MeterLoop, AForumMarkedPlusCountsUpAndIsBookedOnceWhenItLosesTheMark)
 {
     MeterSession s;
     s.startClient("0 go PCFORUM\n"
+                  "121 retitle PC Forum + -> PC Forum\n" // it stays open
                   "130 disconnect\n"
                   "135 exit\n");
-    s.at(121, [&] {
-        ASSERT_EQ(s.cim->documents().size(), 1u);
-        s.cimWindows.SetWindowText(s.cim->documents()[0].window, "PC Forum");
-    });
     s.run();
     EXPECT_EQ(s.booked(), (Bookings{{"PC Forum +", 2400}} + primeConnection(129)));
     EXPECT_EQ(s.window.captions,
@@ -546,16 +491,16 @@ TEST(MeterLoop, AnAreaEnteredWhileTheLimitMessageIsOpenIsMeteredAsAStayOfItsOwn)
     s.test.dialogs.onShow = [&](const ScriptedDialogs::Shown &) {
         if (!entered) {
             entered = true;
-            s.enterAreaNow("Service: Other Place +", "Leave");
+            s.cim->go("GAMES"); // from the top level: there at once
         }
     };
     s.startClient("0 go QUOTES\n"
                   "101 leave\n"
+                  "161 leave\n"
                   "200 disconnect\n"
                   "205 exit\n");
-    s.leaveArea(161);
     s.run();
-    EXPECT_EQ(s.booked(), (std::vector<Booked>{{"Stock Quotes +", 2400}, {"Other Place +", 1600}}) +
+    EXPECT_EQ(s.booked(), (std::vector<Booked>{{"Stock Quotes +", 2400}, {"Games +", 1600}}) +
                               primeConnection(199));
     EXPECT_EQ(s.window.captions,
               (Session + Captions{"01m $0.08", "02m $0.16", "03m $0.24", "01m $0.08", "02m $0.16"} +
