@@ -154,6 +154,21 @@ Status FindCimWindows(const Context &context)
             break;
     }
     shared.hCimStatic = cur;
+
+    // The client makes its main window's children one after the other, the ribbon first: a walk
+    // that came the moment the ribbon appeared found no document area above it. By now the
+    // ribbon has its field, so the main window's children are all there: look once more among
+    // the children above the ribbon.
+    if (shared.hCimMDIClient == 0) {
+        for (Hwnd child = windows.GetWindow(shared.hCimMain, GW_CHILD);
+             child != 0 && child != shared.hCimRibbon;
+             child = windows.GetWindow(child, GW_HWNDNEXT)) {
+            buffer.fill('\0');
+            windows.GetClassName(child, buffer.data(), ClassBufferSize);
+            if (classStartsWith(buffer, "MDIClient"))
+                shared.hCimMDIClient = child;
+        }
+    }
     return Status::success();
 }
 

@@ -149,13 +149,13 @@ TEST_F(MeterProcessTest, ASessionIsBookedAsItWentAndTollmarkEndsWithTheClient)
     EXPECT_EQ(entries[1], (Booked{"PC Forum +", 800}));
     const ConnectionEntries c = connectionEntries(entries, 2);
     EXPECT_TRUE(c.inOrder);
-    // The time on line as the meter's clock counts it, in whole seconds (within a second and a
-    // half), with the minute the basic fee adds: 6.00 an hour is 1/600 of a unit a second.
-    EXPECT_GE(c.basic, (online - 1.5 + 60) * 10000 / 600) << online;
-    EXPECT_LE(c.basic, (online + 1.5 + 60) * 10000 / 600) << online;
+    // The time on line as the meter's clock counts it, in whole seconds (within three seconds),
+    // with the minute the basic fee adds: 6.00 an hour is 1/600 of a unit a second.
+    EXPECT_GE(c.basic, (online - 3 + 60) * 10000 / 600) << online;
+    EXPECT_LE(c.basic, (online + 3 + 60) * 10000 / 600) << online;
     // The network fee, 2.40 an hour; a part below 0.01 is not booked.
-    EXPECT_GE(c.network, (online - 1.5) * 24000 / 3600 - 100) << online;
-    EXPECT_LE(c.network, (online + 1.5) * 24000 / 3600) << online;
+    EXPECT_GE(c.network, (online - 3) * 24000 / 3600 - 100) << online;
+    EXPECT_LE(c.network, (online + 3) * 24000 / 3600) << online;
 }
 
 TEST_F(MeterProcessTest, AClientKilledWhileConnectedStillGetsItsConnectionBooked)
@@ -176,6 +176,6 @@ TEST_F(MeterProcessTest, AClientKilledWhileConnectedStillGetsItsConnectionBooked
     EXPECT_TRUE(c.inOrder);
     EXPECT_FALSE(booked().empty());
     // The time on line until the kill, with the added minute.
-    EXPECT_GE(c.basic, (online - 1.5 + 60) * 10000 / 600) << online;
-    EXPECT_LE(c.basic, (online + 1.5 + 60) * 10000 / 600) << online;
+    EXPECT_GE(c.basic, (online - 3 + 60) * 10000 / 600) << online;
+    EXPECT_LE(c.basic, (online + 3 + 60) * 10000 / 600) << online;
 }

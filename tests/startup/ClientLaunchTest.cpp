@@ -205,6 +205,30 @@ TEST_F(ClientLaunchTest, AClientStillBuildingItsWindowsIsWalkedAgain)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+TEST_F(ClientLaunchTest, ADocumentAreaMadeJustAfterTheRibbonIsFoundOnceTheRibbonIsComplete)
+{
+    // The ribbon first, as the client makes them; the document area above it only once the first
+    // walk has passed, and the ribbon's field after that.
+    ModelWindowSystem client(test.desktop, "client");
+    const Hwnd main = client.CreateWindow(0, "Cim:Main", "Compuserve Information Manager",
+                                          WS_VISIBLE | WS_OVERLAPPEDWINDOW);
+    const Hwnd ribbon = client.CreateWindow(main, "RibbonClass", "", WS_VISIBLE | WS_CHILD);
+    Hwnd mdi = 0, field = 0;
+    int rounds = 0;
+    onEvents = [&] {
+        ++rounds;
+        if (rounds == 15)
+            mdi = client.CreateWindow(main, "MDIClient", "", WS_VISIBLE | WS_CHILD);
+        if (rounds == 25)
+            field = client.CreateWindow(ribbon, "Static", "Basic Services", WS_VISIBLE | WS_CHILD);
+    };
+    ASSERT_TRUE(FindCimWindows(context).ok());
+    EXPECT_EQ(shared.hCimRibbon, ribbon);
+    EXPECT_EQ(shared.hCimStatic, field);
+    EXPECT_NE(mdi, 0);
+    EXPECT_EQ(shared.hCimMDIClient, mdi);
+}
+
 TEST_F(ClientLaunchTest, WindowsThatNeverComeEndTheProgramWithAMessage)
 {
     struct Case
