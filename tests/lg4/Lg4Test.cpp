@@ -69,9 +69,22 @@ TEST(Lg4, PrintsEveryRecordWithFourPlacesAndARunningTotal)
             "     2  Gebühr ?[2J                     Tue-01/16/96  17:05           -0.0001         "
             "   8.9499\n"
             "trailing fragment of 2 bytes: not a record, the next record appended overwrites it\n");
-    EXPECT_EQ(fourPlaces(Currency::fromRaw(std::numeric_limits<std::int64_t>::min())),
-              "-922337203685477.5808");
-    EXPECT_EQ(fourPlaces(Currency()), "0.0000");
+    struct Amount
+    {
+        std::int64_t raw;
+        const char *text;
+    } amounts[] = {{0, "0.0000"},
+                   {-1, "-0.0001"},
+                   {-100, "-0.0100"},
+                   {25000, "2.5000"},
+                   {999999, "99.9999"},
+                   {1000000, "100.0000"},
+                   {-10000000, "-1000.0000"},
+                   {1234567890123, "123456789.0123"},
+                   {std::numeric_limits<std::int64_t>::max(), "922337203685477.5807"},
+                   {std::numeric_limits<std::int64_t>::min(), "-922337203685477.5808"}};
+    for (const Amount &a : amounts)
+        EXPECT_EQ(fourPlaces(Currency::fromRaw(a.raw)), a.text);
 }
 
 TEST(Lg4, CheckFindsBadStampsAndFragments)

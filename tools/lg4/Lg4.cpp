@@ -260,12 +260,8 @@ std::string padded(const std::string &utf8, std::size_t columns)
 
 std::string fourPlaces(Currency amount)
 {
-    std::int64_t raw = amount.raw();
-    std::uint64_t magnitude =
-        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    std::string fraction = std::to_string(magnitude % Currency::Scale);
-    fraction.insert(0, 4 - fraction.size(), '0');
-    return (raw < 0 ? "-" : "") + std::to_string(magnitude / Currency::Scale) + "." + fraction;
+    char text[32];
+    return std::string(text, putFourPlaces(text, amount.raw()));
 }
 
 std::filesystem::path findLogFile(const std::string &name, const Lg4Places &places)
