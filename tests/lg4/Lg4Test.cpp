@@ -270,6 +270,40 @@ TEST(Lg4, ThePrintedTotalFollowsTheLocale)
     }
 }
 
+// Output that cannot be written (a full disk) is a failure, whatever the command; the real
+// program tells it for a full device.
+TEST(Lg4, OutputThatCannotBeWrittenIsAFailure)
+{
+    // Takes nothing: every write fails.
+    struct FullDisk : std::streambuf
+    {
+        std::streamsize xsputn(const char *, std::streamsize) override { return 0; }
+        int_type overflow(int_type) override { return traits_type::eof(); }
+    };
+    Lg4Fixture f;
+    f.program.write("Tally.lg4", Two);
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"print"}, {"check"}, {"export"}, {"export", "--format", "json"}, {"report"}}) {
+        FullDisk full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(runLg4(args, f.places(), out, err), 2) << args[0];
+        EXPECT_EQ(err.str().rfind("lg4: the output could not be written", 0), 0u) << err.str();
+    }
+    // Far more than one buffer of output, so the write fails long before the end.
+    std::string many;
+    for (int i = 0; i < 2000; ++i)
+        many += Two;
+    f.program.write("Tally.lg4", many);
+    const std::string errFile = (f.here.path() / "err.txt").string();
+    ChildProcess lg4({LG4_BINARY, "export"}, errFile, {"TOLLMARK_HOME=" + f.program.str()},
+                     "/dev/full");
+    ASSERT_TRUE(lg4.started());
+    EXPECT_EQ(lg4.exitCode(std::chrono::seconds(20)), 2);
+    EXPECT_EQ(f.here.read("err.txt"), "lg4: the output could not be written: No space left on "
+                                      "device\n");
+}
+
 // The programs as a user calls them: --help answers with the usage, an unknown option is refused
 // in one line naming it.
 TEST(Lg4, ProgramsAnswerHelpAndRefuseUnknownOptions)
