@@ -95,10 +95,6 @@ public:
     // log, so a crash at any moment leaves either the old or the new log whole.
     Status remove(std::int64_t k) const;
 
-    // For tests: runs once the scratch file is written and flushed, just before it replaces the
-    // log. Returning false stops the removal there, as a crash at that moment would.
-    std::function<bool()> beforeReplace;
-
 private:
     // The file for reading: created empty first when it is absent.
     Expected<LogFileReader> openReading() const;
