@@ -304,6 +304,37 @@ TEST(Lg4, OutputThatCannotBeWrittenIsAFailure)
                                       "device\n");
 }
 
+// The report's limit is read as a plain number or in the currency format of the user's locale.
+TEST(Lg4, TheLimitReadsPlainOrInTheLocalesFormat)
+{
+    Lg4Fixture f;
+    f.program.write("Tally.lg4", Two);
+    struct Case
+    {
+        const char *locale, *limit, *shown;
+    } cases[] = {{"de_DE.UTF-8", "12.50", "12,50 €"},
+                 {"de_DE.UTF-8", "12,50", "12,50 €"},
+                 {"de_DE.UTF-8", "1.234,50 €", "1.234,50 €"},
+                 {"C", "12.50", "$12.50"},
+                 {"en_US.UTF-8", "$1,234.50", "$1,234.50"}};
+    for (const Case &c : cases) {
+        const std::string outFile = (f.here.path() / "out.txt").string();
+        const std::string errFile = (f.here.path() / "err.txt").string();
+        ChildProcess lg4({LG4_BINARY, "report", "--limit", c.limit}, errFile,
+                         {"LC_ALL=" + std::string(c.locale), "TOLLMARK_HOME=" + f.program.str()},
+                         outFile);
+        ASSERT_TRUE(lg4.started());
+        EXPECT_EQ(lg4.exitCode(std::chrono::seconds(20)), 0) << c.locale << " " << c.limit;
+        EXPECT_EQ(f.here.read("err.txt"), "") << c.locale << " " << c.limit;
+        const std::string out = f.here.read("out.txt");
+        const std::size_t line = out.find("  spending limit");
+        ASSERT_NE(line, std::string::npos) << out;
+        EXPECT_NE(out.substr(line, out.find('\n', line) - line).find(c.shown), std::string::npos)
+            << c.locale << " " << c.limit << "\n"
+            << out;
+    }
+}
+
 // The programs as a user calls them: --help answers with the usage, an unknown option is refused
 // in one line naming it.
 TEST(Lg4, ProgramsAnswerHelpAndRefuseUnknownOptions)

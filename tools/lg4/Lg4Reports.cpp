@@ -796,7 +796,10 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
     const CurrencyFormat &money = CurrencyFormat::system();
     Currency limit;
     if (auto l = line.options.find("--limit"); l != line.options.end()) {
-        std::optional<Currency> given = money.parse(l->second);
+        // A plain number ("12.50") first, as the usage says, then the user's currency format.
+        std::optional<Currency> given = Currency::parse(l->second);
+        if (!given)
+            given = money.parse(l->second);
         if (!given || given->raw() < 0)
             return failed(Status::failure("--limit must be an amount of 0 or more, not '" +
                                           printable(l->second) + "'"),
