@@ -8,6 +8,7 @@
 #include "logbook/LogRecordCodec.h"
 #include "logbook/Windows1252.h"
 #include "platform/linux/LinuxProfile.h"
+#include "settings/SettingsTable.h"
 #include "tools/lg4/Lg4Commands.h"
 
 #include <algorithm>
@@ -755,14 +756,15 @@ std::string monthName(int year, int month)
 }
 
 // The spending limit of the settings, "Meter-Limit" in section "Startup"; 0 when it is not set or
-// cannot be read as an amount, as the program itself takes it.
+// cannot be read as an amount, as the program itself reads it (a value of up to 54 characters).
 Currency meterLimitOfSettings(const Lg4Places &places)
 {
+    const SettingDefinition *limit = findSetting("Meter-Limit");
     LinuxProfile profile([&] { return places.windowsDirectory.string(); });
     char buffer[55] = {};
-    profile.GetPrivateProfileString("Startup", "Meter-Limit", "0", buffer, sizeof buffer,
-                                    "Tollmark.Ini");
-    return Currency::parse(buffer).value_or(Currency());
+    profile.GetPrivateProfileString(StartupSection, limit->key, limit->defaultValue, buffer,
+                                    sizeof buffer, SettingsFileName);
+    return parseAmountSetting(buffer).value_or(Currency());
 }
 
 // amount * numerator / denominator to the nearest ten-thousandth, halves to even; nothing when it
