@@ -39,7 +39,7 @@ std::filesystem::path findLogFile(const std::string &name, const Lg4Places &plac
 Expected<LogFileReader> openLogFile(const std::string &name, const Lg4Places &places);
 
 // An amount of ten-thousandths in plain decimal with exactly four places ("2.5000", "-0.0100") at
-// `p`; answers where it ends. Writes over up to 24 bytes past the end: room for 25 is needed.
+// `p`; answers where it ends (21 bytes at most).
 char *putFourPlaces(char *p, std::int64_t raw);
 
 // Characters in UTF-8 text, and the text padded with blanks to `columns` characters, for tables.

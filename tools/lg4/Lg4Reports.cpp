@@ -12,6 +12,7 @@
 #include "tools/lg4/Lg4Commands.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -270,31 +271,34 @@ private:
     std::size_t m_used = 0;
 };
 
-// The decimal text of record numbers, which mostly go up by one: counted on in the text itself.
+// The decimal text of record numbers, which mostly go up by one: counted on in the text itself,
+// once a number is written, so that the next one is ready (and the copy out of the text never
+// waits for bytes just stored into it).
 class NumberText
 {
 public:
     // The text of `n` (from 1), put in one copy of fixed size: 20 bytes are written.
     char *put(char *p, std::int64_t n)
     {
-        if (n == m_value + 1 && m_value > 0) {
-            std::size_t d = End;
-            while (d > m_first && m_text[d - 1] == '9') // 1999 + 1: the nines turn to zeros
-                m_text[--d] = '0';
-            if (d == m_first)
-                m_text[--m_first] = '1';
-            else
-                ++m_text[d - 1];
-        } else {
+        if (n != m_value) {
             char digits[20];
             const std::size_t size =
                 static_cast<std::size_t>(std::to_chars(digits, digits + 20, n).ptr - digits);
             m_first = End - size;
             std::memcpy(m_text + m_first, digits, size);
         }
-        m_value = n;
         std::memcpy(p, m_text + m_first, 20);
-        return p + (End - m_first);
+        p += End - m_first;
+        // n + 1: the nines at the end turn to zeros, and the digit before them goes up.
+        std::size_t d = End;
+        while (d > m_first && m_text[d - 1] == '9')
+            m_text[--d] = '0';
+        if (d == m_first)
+            m_text[--m_first] = '1';
+        else
+            ++m_text[d - 1];
+        m_value = n + 1;
+        return p;
     }
 
 private:
@@ -303,7 +307,7 @@ private:
     static constexpr std::size_t End = 21;
     char m_text[End + 20] = {};
     std::size_t m_first = End;
-    std::int64_t m_value = 0;
+    std::int64_t m_value = 0; // the number the text holds; 0 for none
 };
 
 // What each Windows-1252 byte of a description becomes in the two formats. CSV (RFC 4180) has no
@@ -491,29 +495,40 @@ constexpr std::string_view CsvHeader =
 
 } // namespace
 
-// The digits are made from the right, two at a time, and moved to their place in one copy of fixed
-// size.
+// The digits are written from the right, two at a time, straight into their place.
 char *putFourPlaces(char *p, std::int64_t raw)
 {
     const std::uint64_t magnitude =
         raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
     *p = '-';
     p += raw < 0;
-    char text[48]; // the text ends at text + 24; the copy reads 24 bytes from its start
-    char *start = text + 24;
     std::uint64_t whole = magnitude / Currency::Scale;
     const unsigned fraction = static_cast<unsigned>(magnitude - whole * Currency::Scale);
-    putTwoDigits(start -= 2, fraction % 100);
-    putTwoDigits(start -= 2, fraction / 100);
-    *--start = '.';
+    // The number of digits from the number of bits (log10 2 is about 1233 / 4096), set right by
+    // one comparison: no loop that waits on each step. "| 1" gives 0 its one digit.
+    static constexpr std::array<std::uint64_t, 20> Powers = [] {
+        std::array<std::uint64_t, 20> powers{};
+        std::uint64_t power = 1;
+        for (std::uint64_t &p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    const int estimate = (std::bit_width(whole | 1) * 1233) >> 12;
+    const int digits = estimate + 1 - ((whole | 1) < Powers[static_cast<std::size_t>(estimate)]);
+    char *const end = p + digits + 5; // the whole part, the point and four places
+    char *q = end;
+    putTwoDigits(q -= 2, fraction % 100);
+    putTwoDigits(q -= 2, fraction / 100);
+    *--q = '.';
     for (; whole >= 100; whole /= 100)
-        putTwoDigits(start -= 2, static_cast<unsigned>(whole % 100));
+        putTwoDigits(q -= 2, static_cast<unsigned>(whole % 100));
     if (whole >= 10)
-        putTwoDigits(start -= 2, static_cast<unsigned>(whole));
+        putTwoDigits(q - 2, static_cast<unsigned>(whole));
     else
-        *--start = static_cast<char>('0' + whole);
-    std::memcpy(p, start, 24);
-    return p + (text + 24 - start);
+        q[-1] = static_cast<char>('0' + whole);
+    return end;
 }
 
 int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
