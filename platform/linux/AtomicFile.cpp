@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/RegularFile.h"
+#include "platform/linux/FileSteps.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,38 +15,7 @@ namespace tollmark {
 
 namespace {
 
-Status fail(const std::filesystem::path &p, int err)
-{
-    return Status::failure(p.string() + ": " + std::strerror(err));
-}
-
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void syncFolder(const std::filesystem::path &folder)
-{
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
+using namespace fileSteps;
 
 // Removes what has the scratch file's name: a leftover of a killed write, or a planted link (the
 // link itself goes, never what it points to). A folder of that name is not ours to remove.
@@ -56,7 +26,7 @@ Status removeStale(const std::filesystem::path &scratch)
     return fail(scratch, errno);
 }
 
-// Fills and flushes the open file; closes it in every case.
+// Fills and flushes the open file; closes it when that fails.
 Status fill(int fd, const std::filesystem::path &scratch, const std::string &bytes,
             unsigned permissions)
 {
@@ -67,11 +37,6 @@ Status fill(int fd, const std::filesystem::path &scratch, const std::string &byt
         return fail(scratch, err);
     }
     return Status::success();
-}
-
-std::filesystem::path folderOf(const std::filesystem::path &p)
-{
-    return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
 }
 
 } // namespace
