@@ -29,10 +29,25 @@ protected:
         }
         return traits_type::not_eof(c);
     }
+    // Large pieces (an export's) go out as they are, without a copy into the buffer.
+    std::streamsize xsputn(const char *data, std::streamsize size) override
+    {
+        if (size < static_cast<std::streamsize>(sizeof m_buffer) / 2)
+            return std::streambuf::xsputn(data, size);
+        if (sync() != 0 || !writeAll(data, static_cast<std::size_t>(size)))
+            return 0;
+        return size;
+    }
     int sync() override
     {
-        const char *p = pbase();
-        std::size_t n = static_cast<std::size_t>(pptr() - pbase());
+        const bool written = writeAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(m_buffer, m_buffer + sizeof m_buffer);
+        return written ? 0 : -1;
+    }
+
+private:
+    bool writeAll(const char *p, std::size_t n)
+    {
         while (m_error == 0 && n > 0) {
             const ssize_t written = ::write(STDOUT_FILENO, p, n);
             if (written < 0) {
@@ -43,14 +58,12 @@ protected:
             p += written;
             n -= static_cast<std::size_t>(written);
         }
-        setp(m_buffer, m_buffer + sizeof m_buffer);
         if (m_error == 0)
-            return 0;
+            return true;
         errno = m_error;
-        return -1;
+        return false;
     }
 
-private:
     char m_buffer[1 << 16];
     int m_error = 0;
 };
