@@ -1,32 +1,126 @@
-// tollmark: the program's entry point.
+// tollmark: the program. It opens its start-up window, which runs the whole start of a run.
+#include "common/Context.h"
 #include "common/Shared.h"
-#include "common/Text.h"
+#include "common/SystemLocale.h"
+#include "logbook/Form3.h"
+#include "meter/Form2.h"
+#include "platform/desktop/DesktopClient.h"
 #include "platform/linux/LinuxProfile.h"
 #include "platform/linux/LinuxPrograms.h"
-#include "settings/SettingsTable.h"
+#include "platform/linux/LinuxSystemInfo.h"
+#include "platform/linux/SystemClock.h"
+#include "settings/SetupWindow.h"
+#include "settings/setupform.h"
+#include "startup/ClientLaunch.h"
+#include "startup/StartupWindow.h"
+#include "startup/startupform.h"
+#include "ui/ActivationTracker.h"
+#include "ui/FormRoutines.h"
+#include "ui/ProgramWindows.h"
+#include "ui/QtDialogs.h"
+#include "ui/QtEventPump.h"
+#include "ui/QtScreen.h"
+#include "ui/ToolkitMessages.h"
 
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <clocale>
 #include <cstdio>
-#include <variant>
+#include <string>
 
 using namespace tollmark;
 
+namespace {
+
+const char Usage[] =
+    "usage: tollmark [RATE-SECTION]\n"
+    "       tollmark --help | --version\n"
+    "\n"
+    "Starts WinCIM (wincim.exe from the folder WinCimPath of Tollmark.Ini), watches it and books\n"
+    "what its connect time costs into the log book Tally.lg4. The whole command line, blanks\n"
+    "included, names the section of Tollmark.Ini that holds the nine rates; without one they\n"
+    "come from [Startup], where every other setting lives.\n"
+    "\n"
+    "Tollmark.Ini is in $WINDIR, else $XDG_CONFIG_HOME/tollmark (~/.config/tollmark); the log\n"
+    "books are in $TOLLMARK_HOME, else $XDG_DATA_HOME/tollmark (~/.local/share/tollmark).\n";
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    LinuxPrograms programs(argc, argv);
-    LinuxProfile profile([&] { return programs.WindowsDirectory(); });
-    Shared shared;
-    shared.RateSection = programs.CommandLine().empty() ? "Startup" : programs.CommandLine();
-
-    std::printf("Tollmark 4.09\n");
-    std::printf("settings file: %s\n", profile.pathOf(SettingsFileName).c_str());
-    std::printf("log books:     %s\n", programs.ProgramDirectory().c_str());
-    std::printf("rate section:  [%s]\n", shared.RateSection.c_str());
-    for (const SettingDefinition &d : settingsTable()) {
-        char buffer[55] = {};
-        profile.GetPrivateProfileString(d.sectionName(shared), d.key, d.defaultValue, buffer,
-                                        sizeof buffer, SettingsFileName);
-        std::string value = textBeforeNul(std::string_view(buffer, sizeof buffer));
-        std::printf("  %-20s %s\n", d.key, value.empty() ? "(empty)" : value.c_str());
+    const std::string first = argc == 2 ? argv[1] : "";
+    if (first == "--help") {
+        std::fputs(Usage, stdout);
+        return 0;
     }
-    return 0;
+    if (first == "--version") {
+        std::puts("Tollmark 4.09");
+        return 0;
+    }
+    // Money is shown in the user's currency format, which is read once: take the locale first.
+    takeSystemLocale();
+
+    quietToolkitMessages();
+    // Everything on the command line is the rate section, so the toolkit sees none of it.
+    LinuxPrograms programs(argc, argv);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Tollmark"));
+    // The program ends when the client ends, or at once where the start-up says so; hiding its
+    // last window (the start-up window before the meter opens) does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtDialogs dialogs;
+    DesktopClient desktop;
+    DesktopClient::Options desktopOptions;
+    desktopOptions.programName = "tollmark";
+    if (const Status opened = desktop.open(desktopOptions); !opened.ok()) {
+        dialogs.MsgBox("Tollmark cannot reach the desktop, through which it watches Wincim:\n" +
+                           opened.message(),
+                       MB_OK | MB_ICONSTOP, ApplicationTitle);
+        return 1;
+    }
+    desktop.setServerLostHandler([&](const std::string &message) {
+        std::fprintf(stderr, "tollmark: %s\n", message.c_str());
+        programs.EndProgram(1);
+    });
+    QSocketNotifier incoming(desktop.descriptor(), QSocketNotifier::Read);
+    QObject::connect(&incoming, &QSocketNotifier::activated, [&] { desktop.processIncoming(); });
+
+    LinuxProfile profile([&] { return programs.WindowsDirectory(); });
+    LinuxSystemInfo systemInfo;
+    SystemClock clock;
+    QtScreen screen;
+    QtEventPump pump;
+    Shared shared;
+    Context context{shared, clock,      programs, profile, dialogs,
+                    screen, systemInfo, desktop,  pump,    {}};
+
+    startupform startup;
+    Form2 meter;
+    Form3 log;
+    setupform setup;
+    const ProgramWindows windows{&startup, &meter, &log, &setup};
+    ActivationTracker activation;
+    for (Form *form : {windows.startupform, windows.Form2, windows.Form3, windows.setupform})
+        form->joinActivation(activation);
+    StartupWindow startupWindow(context, startup, windows);
+    SetupWindow setupWindow(context, setup, windows);
+
+    // The meter window until the meter itself is in place: it shows "Off-Line", carries out the
+    // start option and ends the program when the client has ended.
+    meter.onLoad = [&] {
+        CenterForm(meter, screen);
+        meter.setCaption(QStringLiteral("Off-Line"));
+        meter.SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW);
+        RunStartOption(context);
+        while (programs.GetModuleUsage(shared.CimInstance) != 0)
+            pump.DoEvents();
+        programs.EndProgram(0);
+    };
+
+    startup.Show();
+    return app.exec();
 }

@@ -1,62 +1,93 @@
-// LogBook: the log book file operations on the standard library's file streams.
+// LogBook: the log book file operations, on regular files only.
 #include "logbook/LogBook.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <algorithm>
 #include <limits>
-#include <system_error>
 #include <utility>
 
 namespace tollmark {
 
 namespace {
 
-// The reason of the last failed stream operation; the streams leave it in errno.
-std::string lastReason()
-{
-    int err = errno;
-    return err != 0 ? std::string(std::strerror(err)) : std::string("Input/output error");
-}
-
 Status failure(const std::filesystem::path &p, const std::string &reason)
 {
     return Status::failure(p.string() + ": " + reason);
 }
 
-std::string_view recordAt(const std::string &content, std::int64_t index)
+// Records read at once: 70 KB stays in the cache and off the page-fault path.
+constexpr std::size_t BlockRecords = 1024;
+
+} // namespace
+
+std::int64_t recordCountFor(std::uintmax_t length)
 {
-    std::size_t from = static_cast<std::size_t>(index) * LogRecordSize;
-    if (from >= content.size())
-        return {};
-    return std::string_view(content).substr(from, LogRecordSize);
+    std::uintmax_t whole = length / LogRecordSize, rest = length % LogRecordSize;
+    constexpr std::uintmax_t half = LogRecordSize / 2;
+    if (rest > half || (rest == half && whole % 2 == 1))
+        ++whole;
+    return static_cast<std::int64_t>(whole);
 }
 
-// Writes `size` bytes and pushes them to the file; returns the reason of a failure, empty on
-// success.
-std::string writeThrough(std::ostream &out, const char *data, std::size_t size)
+LogFileReader::LogFileReader(RegularFile file, std::uint64_t length)
+    : m_file(std::move(file)), m_length(length)
 {
-    out.write(data, static_cast<std::streamsize>(size));
-    out.flush();
-    return out ? std::string() : lastReason();
 }
 
-// The length through a stream, which works for every kind of file the name may lead to.
-Status lengthOf(const std::filesystem::path &p, std::uintmax_t &length)
+Expected<LogFileReader> LogFileReader::open(const std::filesystem::path &resolved)
 {
-    errno = 0;
-    std::ifstream file(p, std::ios::binary | std::ios::ate);
-    std::streamoff end = file ? static_cast<std::streamoff>(file.tellg()) : -1;
-    if (end < 0)
-        return failure(p, lastReason());
-    length = static_cast<std::uintmax_t>(end);
+    Expected<RegularFile> file = RegularFile::open(resolved, RegularFile::Access::Read);
+    if (!file)
+        return file.status();
+    Expected<std::uint64_t> length = file->size();
+    if (!length)
+        return length.status();
+    return LogFileReader(std::move(*file), *length);
+}
+
+Status LogFileReader::forEachBlock(
+    const std::function<void(std::int64_t first, std::string_view records)> &visit) const
+{
+    const std::int64_t n = count();
+    std::string block(BlockRecords * LogRecordSize, '\0');
+    for (std::int64_t first = 0; first < n; first += static_cast<std::int64_t>(BlockRecords)) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::int64_t>(BlockRecords, n - first)) *
+            LogRecordSize;
+        const std::uint64_t at = static_cast<std::uint64_t>(first) * LogRecordSize;
+        Expected<std::size_t> got = m_file.readAt(at, block.data(), want);
+        if (!got)
+            return got.status();
+        // Short only at the end: a counted fragment, completed with zeros, or a file cut short
+        // since it was opened, which ends here.
+        std::size_t records = want / LogRecordSize;
+        if (*got < want)
+            records = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                recordCountFor(at + *got) - first, 0, static_cast<std::int64_t>(records)));
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(std::min(*got, want)),
+                  block.begin() + static_cast<std::ptrdiff_t>(want), '\0');
+        if (records > 0)
+            visit(first + 1, std::string_view(block.data(), records * LogRecordSize));
+        if (records * LogRecordSize < want)
+            break;
+    }
     return Status::success();
 }
 
-} // namespace
+Expected<LogRecordBytes> LogFileReader::recordBytes(std::int64_t k) const
+{
+    LogRecordBytes bytes{};
+    if (k < 1 || k > count())
+        return failure(path(), "there is no record " + std::to_string(k) + " (the file holds " +
+                                   std::to_string(count()) + ")");
+    Expected<std::size_t> got = m_file.readAt(static_cast<std::uint64_t>(k - 1) * LogRecordSize,
+                                              bytes.data(), bytes.size());
+    if (!got)
+        return got.status();
+    return bytes;
+}
 
 LogBook::LogBook(std::filesystem::path folder, std::string name)
     : m_folder(std::move(folder)), m_name(std::move(name))
@@ -68,130 +99,82 @@ std::filesystem::path LogBook::path() const
     return resolveFileName(m_folder, m_name);
 }
 
-Status LogBook::open(std::filesystem::path &resolved, std::uintmax_t &length) const
+Expected<LogFileReader> LogBook::openReading() const
 {
-    resolved = path();
-    std::error_code ec;
-    if (std::filesystem::is_directory(resolved, ec))
-        return failure(resolved, std::make_error_code(std::errc::is_a_directory).message());
-    if (!std::filesystem::exists(resolved, ec)) {
-        errno = 0;
-        std::ofstream create(resolved, std::ios::binary | std::ios::app);
-        if (!create)
-            return failure(resolved, lastReason());
+    const std::filesystem::path p = path();
+    Expected<std::optional<RegularFile>> present =
+        RegularFile::openIfPresent(p, RegularFile::Access::Read);
+    if (!present)
+        return present.status();
+    if (!*present) {
+        Expected<RegularFile> created = RegularFile::openOrCreate(p);
+        if (!created)
+            return created.status();
     }
-    return lengthOf(resolved, length);
-}
-
-Status LogBook::openReading(std::filesystem::path &resolved, std::uintmax_t &length,
-                            std::ifstream &file) const
-{
-    Status s = open(resolved, length);
-    if (!s)
-        return s;
-    errno = 0;
-    file.open(resolved, std::ios::binary);
-    return file ? Status::success() : failure(resolved, lastReason());
-}
-
-Status LogBook::load(std::filesystem::path &resolved, std::string &content) const
-{
-    std::uintmax_t length = 0;
-    std::ifstream file;
-    Status s = openReading(resolved, length, file);
-    if (!s)
-        return s;
-    // One read into a buffer of the file's size; a file that changes meanwhile is read as far as
-    // it goes.
-    content.assign(static_cast<std::size_t>(length), '\0');
-    file.read(content.data(), static_cast<std::streamsize>(content.size()));
-    if (file.bad())
-        return failure(resolved, lastReason());
-    content.resize(static_cast<std::size_t>(file.gcount()));
-    return Status::success();
+    return LogFileReader::open(p);
 }
 
 Status LogBook::count(std::int64_t &records) const
 {
-    std::filesystem::path p;
-    std::uintmax_t length = 0;
-    Status s = open(p, length);
-    if (!s)
-        return s;
-    records = recordCountFor(length);
+    Expected<LogFileReader> reader = openReading();
+    if (!reader)
+        return reader.status();
+    records = reader->count();
     return Status::success();
 }
 
 Status LogBook::read(std::int64_t k, DecodedLogRecord &record) const
 {
-    std::filesystem::path p;
-    std::uintmax_t length = 0;
-    std::ifstream file;
-    Status s = openReading(p, length, file);
-    if (!s)
-        return s;
-    std::int64_t n = recordCountFor(length);
-    if (k < 1 || k > n)
-        return failure(p, "there is no record " + std::to_string(k) + " (the file holds " +
-                              std::to_string(n) + ")");
-    LogRecordBytes bytes{};
-    file.seekg(static_cast<std::streamoff>(k - 1) * static_cast<std::streamoff>(LogRecordSize));
-    file.read(bytes.data(), LogRecordSize);
-    // The last record may be a fragment: what is missing reads as zeros.
-    if (file.bad())
-        return failure(p, lastReason());
-    record = decodeLogRecord(std::string_view(bytes.data(), bytes.size()));
+    Expected<LogFileReader> reader = openReading();
+    if (!reader)
+        return reader.status();
+    Expected<LogRecordBytes> bytes = reader->recordBytes(k);
+    if (!bytes)
+        return bytes.status();
+    record = decodeLogRecord(std::string_view(bytes->data(), bytes->size()));
     return Status::success();
 }
 
 Status LogBook::readAll(std::vector<DecodedLogRecord> &records) const
 {
-    std::filesystem::path p;
-    std::string content;
-    Status s = load(p, content);
+    Expected<LogFileReader> reader = openReading();
+    if (!reader)
+        return reader.status();
+    std::vector<DecodedLogRecord> all;
+    all.reserve(static_cast<std::size_t>(reader->count()));
+    Status s = reader->forEachBlock([&](std::int64_t, std::string_view block) {
+        for (std::size_t at = 0; at < block.size(); at += LogRecordSize)
+            all.push_back(decodeLogRecord(block.substr(at, LogRecordSize)));
+    });
     if (!s)
         return s;
-    std::int64_t n = recordCountFor(content.size());
-    records.clear();
-    records.reserve(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i)
-        records.push_back(decodeLogRecord(recordAt(content, i)));
+    records = std::move(all);
     return Status::success();
 }
 
 Status LogBook::write(std::int64_t k, const LogRecord &record) const
 {
-    std::filesystem::path p;
-    std::uintmax_t length = 0;
-    Status s = open(p, length);
-    if (!s)
-        return s;
-    std::int64_t n = recordCountFor(length);
+    Expected<RegularFile> file = RegularFile::openOrCreate(path());
+    if (!file)
+        return file.status();
+    Expected<std::uint64_t> length = file->size();
+    if (!length)
+        return length.status();
+    const std::int64_t n = recordCountFor(*length);
     if (k < 1 || k > n + 1)
-        return failure(p, "record " + std::to_string(k) + " cannot be written (the file holds " +
-                              std::to_string(n) + ")");
-
-    LogRecordBytes bytes = encodeLogRecord(record);
-    errno = 0;
-    std::fstream file(p, std::ios::binary | std::ios::in | std::ios::out);
-    std::string reason;
-    if (file) {
-        file.seekp(static_cast<std::streamoff>(k - 1) * static_cast<std::streamoff>(LogRecordSize));
-        reason = writeThrough(file, bytes.data(), bytes.size());
-        file.close();
-        if (reason.empty() && file.fail())
-            reason = lastReason();
-    } else {
-        reason = lastReason();
-    }
-    if (!reason.empty()) {
+        return failure(file->path(), "record " + std::to_string(k) +
+                                         " cannot be written (the file holds " + std::to_string(n) +
+                                         ")");
+    const LogRecordBytes bytes = encodeLogRecord(record);
+    Status s = file->writeAt(static_cast<std::uint64_t>(k - 1) * LogRecordSize, bytes.data(),
+                             bytes.size());
+    if (!s) {
         // A write cut short (a full disk) must not leave a fragment that a later count would take
         // for a record; records that were already there are untouched either way.
-        std::error_code ec;
-        std::uintmax_t now = std::filesystem::file_size(p, ec);
-        if (!ec && now > length)
-            std::filesystem::resize_file(p, length, ec);
-        return failure(p, reason);
+        Expected<std::uint64_t> now = file->size();
+        if (now && *now > *length)
+            (void)file->resize(*length); // the failure of the write is what the caller hears
+        return s;
     }
     return Status::success();
 }
@@ -207,91 +190,73 @@ Status LogBook::append(const LogRecord &record) const
 
 Status LogBook::total(Currency &sum) const
 {
-    std::filesystem::path p;
-    std::uintmax_t length = 0;
-    std::ifstream file;
-    Status s = openReading(p, length, file);
-    if (!s)
-        return s;
-
-    // Read in large blocks of whole records; a fragment at the end is padded with zeros. The sum
-    // is kept in plain integers with an overflow test, the hot loop of every limit check.
-    constexpr std::size_t BlockRecords =
-        1024; // 70 KB: stays in the cache and off the page-fault path
-    std::string block(BlockRecords * LogRecordSize, '\0');
+    Expected<LogFileReader> reader = openReading();
+    if (!reader)
+        return reader.status();
+    // Kept in plain integers with an overflow test: the hot loop of every limit check.
     std::int64_t running = 0;
-    for (;;) {
-        file.read(block.data(), static_cast<std::streamsize>(block.size()));
-        std::size_t got = static_cast<std::size_t>(file.gcount());
-        if (file.bad())
-            return failure(p, lastReason());
-        std::size_t records = got / LogRecordSize;
-        // Only the last block can end in a fragment.
-        if (got % LogRecordSize >= LogRecordSize / 2)
-            ++records;
-        std::string_view data(block.data(), got);
-        for (std::size_t i = 0; i < records; ++i) {
-            std::int64_t amount = decodeLogAmount(data.substr(i * LogRecordSize));
+    bool overflow = false;
+    Status s = reader->forEachBlock([&](std::int64_t, std::string_view block) {
+        for (std::size_t at = 0; at < block.size() && !overflow; at += LogRecordSize) {
+            std::int64_t amount = decodeLogAmount(block.substr(at, LogRecordSize));
             if ((amount > 0 && running > std::numeric_limits<std::int64_t>::max() - amount) ||
                 (amount < 0 && running < std::numeric_limits<std::int64_t>::min() - amount))
-                return failure(p, "the amounts add up to more than the currency range holds");
-            running += amount;
+                overflow = true;
+            else
+                running += amount;
         }
-        if (got < block.size())
-            break;
-    }
+    });
+    if (!s)
+        return s;
+    if (overflow)
+        return failure(reader->path(), "the amounts add up to more than the currency range holds");
     sum = Currency::fromRaw(running);
     return Status::success();
 }
 
 Status LogBook::remove(std::int64_t k) const
 {
-    std::filesystem::path p;
-    std::string content;
-    Status s = load(p, content);
-    if (!s)
-        return s;
-    std::int64_t n = recordCountFor(content.size());
+    Expected<LogFileReader> reader = openReading();
+    if (!reader)
+        return reader.status();
+    const std::int64_t n = reader->count();
     if (k < 1 || k > n)
         return Status::success();
+    // A log book that is a link is replaced where the link leads, so the link stays.
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::canonical(reader->path(), ec);
+    if (ec)
+        p = reader->path();
 
     // The new log: records 1 to k - 1 and k + 1 to N, each a whole 70 bytes (a counted fragment
     // at the end is completed with zeros, a short one dropped).
-    std::string &result = content;
-    result.resize(static_cast<std::size_t>(n) * LogRecordSize, '\0');
-    result.erase(static_cast<std::size_t>(k - 1) * LogRecordSize, LogRecordSize);
-
-    // The scratch file lies beside the log, so the final rename never crosses file systems.
-    std::filesystem::path scratch = resolveFileName(p.parent_path(), ScratchFileName);
-    std::error_code ec;
-    if (std::filesystem::is_directory(scratch, ec))
-        return failure(scratch, std::make_error_code(std::errc::is_a_directory).message());
-    {
-        errno = 0;
-        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return failure(scratch, lastReason());
-        std::string reason = writeThrough(out, result.data(), result.size());
-        out.close();
-        if (reason.empty() && out.fail())
-            reason = lastReason();
-        if (!reason.empty()) {
-            std::filesystem::remove(scratch, ec);
-            return failure(scratch, reason);
+    std::string result;
+    result.reserve(static_cast<std::size_t>(n - 1) * LogRecordSize);
+    Status s = reader->forEachBlock([&](std::int64_t first, std::string_view block) {
+        const std::int64_t last = first + static_cast<std::int64_t>(block.size() / LogRecordSize);
+        if (k < first || k >= last) {
+            result.append(block);
+            return;
         }
-    }
-    s = flushFileToDisk(scratch);
-    if (!s) {
-        std::filesystem::remove(scratch, ec);
+        const std::size_t cut = static_cast<std::size_t>(k - first) * LogRecordSize;
+        result.append(block.substr(0, cut));
+        result.append(block.substr(cut + LogRecordSize));
+    });
+    if (!s)
         return s;
-    }
+    if (result.size() != static_cast<std::size_t>(n - 1) * LogRecordSize)
+        return failure(p, "the file changed while the record was removed");
+
+    // The scratch file lies beside the log, so the final rename never crosses file systems. It
+    // is made anew and never through a link: a link planted under its name cannot redirect the
+    // write, nor make the log a link.
+    const std::filesystem::path scratch = resolveFileName(p.parent_path(), ScratchFileName);
+    const auto perms = std::filesystem::status(p, ec).permissions();
+    s = writeScratchFile(scratch, result, ec ? 0600u : static_cast<unsigned>(perms));
+    if (!s)
+        return s;
     if (beforeReplace && !beforeReplace())
         return failure(p, "the removal was stopped before the new log replaced the old one");
-
-    // The new log keeps the old one's permissions.
-    auto perms = std::filesystem::status(p, ec).permissions();
-    if (!ec)
-        std::filesystem::permissions(scratch, perms, ec);
     s = moveFileOver(scratch, p);
     if (!s) {
         std::filesystem::remove(scratch, ec);

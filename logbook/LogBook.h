@@ -2,15 +2,17 @@
 #pragma once
 
 #include "common/Currency.h"
+#include "common/Expected.h"
 #include "common/LogRecord.h"
 #include "common/Status.h"
 #include "logbook/LogRecordCodec.h"
+#include "platform/RegularFile.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tollmark {
@@ -20,15 +22,48 @@ inline constexpr const char *CurrentLogName = "Tally.lg4";
 // The scratch file a removal builds the new log in, beside the log.
 inline constexpr const char *ScratchFileName = "temp.inf";
 
+// The number of records in a log book file of `length` bytes: length / 70 to the nearest whole
+// number, an exact half going to the even neighbour (35 bytes hold 0 records, 105 bytes 2, 175
+// bytes 2, 245 bytes 4), as every real-to-integer conversion of the system rounds. A trailing
+// fragment that is counted reads with its missing bytes as zeros; one that is not is overwritten
+// by the next record appended. Count, append position, totals and the lg4 tool all use this.
+std::int64_t recordCountFor(std::uintmax_t length);
+
+// An existing log book file opened for reading only: nothing is created or changed. Only a regular
+// file is taken (a FIFO, a device or a folder is refused with a message naming the file).
+class LogFileReader
+{
+public:
+    static Expected<LogFileReader> open(const std::filesystem::path &resolved);
+
+    const std::filesystem::path &path() const { return m_file.path(); }
+    // The length when it was opened, and the records it holds.
+    std::uint64_t length() const { return m_length; }
+    std::int64_t count() const { return recordCountFor(m_length); }
+
+    // Reads the file once from the start, in blocks of whole records, and hands each block to
+    // `visit` with the number of its first record (from 1); a counted fragment at the end comes
+    // padded with zeros. A file that changes meanwhile is read as far as it went when opened or
+    // as far as it goes now, whichever is less. Stops at the first failure.
+    Status forEachBlock(
+        const std::function<void(std::int64_t first, std::string_view records)> &visit) const;
+    // The 70 bytes of record k, 1 <= k <= count(); bytes missing at the end read as zeros.
+    Expected<LogRecordBytes> recordBytes(std::int64_t k) const;
+
+private:
+    LogFileReader(RegularFile file, std::uint64_t length);
+    RegularFile m_file;
+    std::uint64_t m_length;
+};
+
 // A log book named as the system spells it ("Tally.lg4", "TALLY.LG4", an archive's path). The name
 // is matched without regard to case, a relative one inside `folder` (the program's own directory),
 // each time an operation runs. Every operation opens the file, creates it empty when it is absent,
 // and closes it before it returns; failures come back as a Status naming the file and the reason,
-// and leave the stored records as they were.
+// and leave the stored records as they were. Only a regular file is used as a log book: anything
+// else the name leads to (a FIFO, a device, a folder) is refused with a message.
 //
-// Records are numbered from 1. The file holds length / 70 records, rounded to the nearest whole
-// number: a trailing fragment of 35 bytes or more counts as a record (its missing bytes read as
-// zeros), a shorter one does not and is overwritten by the next append.
+// Records are numbered from 1; the file holds recordCountFor(its length) of them.
 class LogBook
 {
 public:
@@ -39,7 +74,7 @@ public:
 
     static std::int64_t recordCountFor(std::uintmax_t length)
     {
-        return static_cast<std::int64_t>((length + LogRecordSize / 2) / LogRecordSize);
+        return tollmark::recordCountFor(length);
     }
 
     Status count(std::int64_t &records) const;
@@ -55,8 +90,9 @@ public:
     // The sum of all amounts, in checked currency arithmetic.
     Status total(Currency &sum) const;
     // Removes record k; the records after it move up by one. A k that is not a record removes
-    // nothing. The new log is built in "temp.inf" beside the log, flushed to disk and renamed over
-    // the log, so a crash at any moment leaves either the old or the new log whole.
+    // nothing. The new log is built in "temp.inf" beside the log (made anew, exclusively and never
+    // through a link, whatever had that name removed first), flushed to disk and renamed over the
+    // log, so a crash at any moment leaves either the old or the new log whole.
     Status remove(std::int64_t k) const;
 
     // For tests: runs once the scratch file is written and flushed, just before it replaces the
@@ -64,11 +100,8 @@ public:
     std::function<bool()> beforeReplace;
 
 private:
-    // Resolves the name, creates the file empty when it is absent, and gives its length.
-    Status open(std::filesystem::path &resolved, std::uintmax_t &length) const;
-    Status openReading(std::filesystem::path &resolved, std::uintmax_t &length,
-                       std::ifstream &file) const;
-    Status load(std::filesystem::path &resolved, std::string &content) const;
+    // The file for reading: created empty first when it is absent.
+    Expected<LogFileReader> openReading() const;
 
     std::filesystem::path m_folder;
     std::string m_name;

@@ -22,11 +22,6 @@ unsigned char byteAt(std::string_view bytes, std::size_t offset)
                : 0;
 }
 
-std::uint16_t word(std::string_view bytes, std::size_t offset)
-{
-    return static_cast<std::uint16_t>(byteAt(bytes, offset) | (byteAt(bytes, offset + 1) << 8));
-}
-
 void putWord(LogRecordBytes &out, std::size_t offset, std::uint16_t value)
 {
     out[offset] = static_cast<char>(value & 0xFF);
@@ -45,17 +40,19 @@ std::size_t putStamp(LogRecordBytes &out, std::size_t offset, const std::string 
     return offset + 4 + bytes.size();
 }
 
-// Reads one tagged text at `offset`; on success moves `offset` past it.
-StampReading readStamp(std::string_view bytes, std::size_t &offset, std::string &text)
+// Reads one tagged text at `offset` of a whole record; on success moves `offset` past it.
+StampReading readStamp(std::string_view record, std::size_t &offset, std::string_view &text)
 {
     StampReading r;
-    text.clear();
+    text = {};
     if (offset + 4 > LogRecordSize) {
         r.fault = StampFault::NoRoom;
         return r;
     }
-    r.tag = word(bytes, offset);
-    r.length = word(bytes, offset + 2);
+    // offset + 4 lies within the record, which is whole: the bytes can be read directly.
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(record[i]); };
+    r.tag = static_cast<std::uint16_t>(at(offset) | (at(offset + 1) << 8));
+    r.length = static_cast<std::uint16_t>(at(offset + 2) | (at(offset + 3) << 8));
     if (r.tag != TextTag) {
         r.fault = StampFault::WrongTag;
         return r;
@@ -64,10 +61,7 @@ StampReading readStamp(std::string_view bytes, std::size_t &offset, std::string 
         r.fault = StampFault::PastEnd;
         return r;
     }
-    std::string raw;
-    for (std::size_t i = 0; i < r.length; ++i)
-        raw += static_cast<char>(byteAt(bytes, offset + 4 + i));
-    text = fromWindows1252(raw);
+    text = record.substr(offset + 4, r.length);
     offset += 4 + r.length;
     return r;
 }
@@ -120,32 +114,47 @@ std::int64_t decodeLogAmount(std::string_view bytes)
     return static_cast<std::int64_t>(amount);
 }
 
+LogRecordView viewLogRecord(std::string_view record)
+{
+    LogRecordView v;
+    v.description = record.substr(0, DescriptionLength);
+    v.amount = decodeLogAmount(record);
+    std::size_t offset = FirstStampOffset;
+    v.day = readStamp(record, offset, v.dayText);
+    if (v.day.fault == StampFault::None)
+        v.time = readStamp(record, offset, v.timeText);
+    else
+        v.time.fault = StampFault::Unreachable;
+    return v;
+}
+
 DecodedLogRecord decodeLogRecord(std::string_view bytes)
 {
+    // Bytes missing at the end read as zeros, bytes past 70 are ignored.
+    LogRecordBytes whole{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), LogRecordSize), whole.begin());
+    LogRecordView v = viewLogRecord(std::string_view(whole.data(), whole.size()));
     DecodedLogRecord d;
-    std::string description;
-    for (std::size_t i = 0; i < DescriptionLength; ++i)
-        description += static_cast<char>(byteAt(bytes, i));
-    d.record.Description = fromWindows1252(description);
-    d.record.Amount = Currency::fromRaw(decodeLogAmount(bytes));
-
-    std::size_t offset = FirstStampOffset;
-    d.day = readStamp(bytes, offset, d.record.Day);
-    if (d.day.fault == StampFault::None)
-        d.time = readStamp(bytes, offset, d.record.Time);
-    else
-        d.time.fault = StampFault::Unreachable;
+    d.record.Description = fromWindows1252(v.description);
+    d.record.Amount = Currency::fromRaw(v.amount);
+    d.record.Day = fromWindows1252(v.dayText);
+    d.record.Time = fromWindows1252(v.timeText);
+    d.day = v.day;
+    d.time = v.time;
     return d;
 }
 
 bool isDayStamp(std::string_view text)
 {
-    if (text.size() != 12 || text[3] != '-' || text[6] != '/' || text[9] != '/')
+    if (text.size() != 12 || text[3] != '-' || text[6] != '/' || text[9] != '/' ||
+        !digits(text, 4, 1, 12) || !digits(text, 7, 1, 31) || !digits(text, 10, 0, 99))
         return false;
-    bool knownDay = false;
-    for (int d = 0; d < 7; ++d)
-        knownDay = knownDay || text.substr(0, 3) == weekdayAbbreviation(d);
-    return knownDay && digits(text, 4, 1, 12) && digits(text, 7, 1, 31) && digits(text, 10, 0, 99);
+    // Tried on every record of a report, so without building a name for each day.
+    static constexpr char names[] = "SunMonTueWedThuFriSat";
+    for (const char *name = names; *name; name += 3)
+        if (text[0] == name[0] && text[1] == name[1] && text[2] == name[2])
+            return true;
+    return false;
 }
 
 bool isTimeStamp(std::string_view text)

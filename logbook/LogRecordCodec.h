@@ -51,6 +51,23 @@ struct DecodedLogRecord
     }
 };
 
+// A record's fields where they lie in its bytes, for readers that go through many records:
+// nothing is converted or copied. Texts are Windows-1252 bytes; an unreadable stamp's text is
+// empty. Valid as long as the bytes it was made from.
+struct LogRecordView
+{
+    std::string_view description; // all 30 bytes, blanks included
+    std::int64_t amount = 0;
+    StampReading day;
+    StampReading time;
+    std::string_view dayText;
+    std::string_view timeText;
+};
+
+// The view of a record of exactly 70 bytes (`record.size()` must be LogRecordSize). Reads exactly
+// as decodeLogRecord does.
+LogRecordView viewLogRecord(std::string_view record);
+
 // A description as the record holds it: converted to Windows-1252 ("?" for what it lacks), cut to
 // 30 characters or padded with blanks to 30, and back to UTF-8.
 std::string fixedDescription(std::string_view text);

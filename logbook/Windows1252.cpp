@@ -100,12 +100,32 @@ std::string toWindows1252(std::string_view utf8)
     return out;
 }
 
+std::string_view utf8OfWindows1252(unsigned char byte)
+{
+    struct Table
+    {
+        char bytes[256][3];
+        unsigned char length[256];
+        Table()
+        {
+            for (int b = 0; b < 256; ++b) {
+                std::string utf8;
+                appendUtf8(utf8, codePointOf(static_cast<unsigned char>(b)));
+                length[b] = static_cast<unsigned char>(utf8.size());
+                utf8.copy(bytes[b], utf8.size());
+            }
+        }
+    };
+    static const Table table;
+    return std::string_view(table.bytes[byte], table.length[byte]);
+}
+
 std::string fromWindows1252(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     for (char c : bytes)
-        appendUtf8(out, codePointOf(static_cast<unsigned char>(c)));
+        out.append(utf8OfWindows1252(static_cast<unsigned char>(c)));
     return out;
 }
 

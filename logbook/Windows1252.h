@@ -15,4 +15,7 @@ std::string toWindows1252(std::string_view utf8);
 // Windows-1252 bytes as UTF-8 text; every byte maps to one character.
 std::string fromWindows1252(std::string_view bytes);
 
+// The UTF-8 form of one Windows-1252 byte: one to three bytes, from a table made once.
+std::string_view utf8OfWindows1252(unsigned char byte);
+
 } // namespace tollmark

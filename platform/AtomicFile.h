@@ -1,23 +1,46 @@
-// AtomicFile: whole-file reads, and replacing a file so that a crash leaves the old or the new one.
+// AtomicFile: whole-file reads, scratch files, and replacing a file so that a crash leaves the old
+// or the new one.
 #pragma once
 
+#include "common/Expected.h"
 #include "common/Status.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
 namespace tollmark {
 
-// The whole content of a file; nothing when it does not exist or cannot be read (`error` then
-// says why, and is empty for a missing file).
-std::optional<std::string> readWholeFile(const std::filesystem::path &path,
-                                         std::string *error = nullptr);
+inline constexpr std::size_t NoSizeLimit = std::numeric_limits<std::size_t>::max();
 
-// Writes `bytes` to a new file beside `target`, flushes it to disk, renames it over `target` and
-// flushes the folder; creates missing folders first. On failure the old file is untouched and the
+// The whole content of the regular file at `path` (links followed). A missing file, one that
+// cannot be read, one of more than `limit` bytes and anything that is not a regular file (a
+// folder, a FIFO, a device) is a failure whose message names the file and the reason.
+Expected<std::string> readWholeFile(const std::filesystem::path &path,
+                                    std::size_t limit = NoSizeLimit);
+// As readWholeFile, but a file that does not exist is no failure: nothing. For callers that treat
+// a missing file as an empty one yet must not overwrite a file they could not read.
+Expected<std::optional<std::string>> readFileIfPresent(const std::filesystem::path &path,
+                                                       std::size_t limit = NoSizeLimit);
+
+// Writes `bytes` as the new file `scratch`, which appears under its name only complete and flushed
+// to disk, with the permission bits `permissions`. What already has that name (a file left by a
+// write that was killed, or a link planted there) is removed first, and the new file is created
+// exclusively, never through a link. On failure nothing is left under the name.
+Status writeScratchFile(const std::filesystem::path &scratch, const std::string &bytes,
+                        unsigned permissions = 0600);
+
+// Writes `bytes` to the scratch file "." + name + ".tmp" beside `target` (see writeScratchFile),
+// renames it over `target` and flushes the folder; creates missing folders first. The new file
+// keeps the permissions of the one it replaces. A write killed midway leaves at most that one
+// scratch file, which the next write replaces. On failure the old file is untouched and the
 // message names the file and the reason.
 Status replaceFileAtomically(const std::filesystem::path &target, const std::string &bytes);
+
+// The scratch file replaceFileAtomically uses for `target`.
+std::filesystem::path scratchFileFor(const std::filesystem::path &target);
 
 // Moves the finished file `from` over `target` in one step: a rename when both lie on one file
 // system; otherwise `from` is first copied beside `target` and flushed, then renamed. `from` is

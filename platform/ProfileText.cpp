@@ -9,9 +9,18 @@ namespace tollmark {
 
 namespace {
 
+// Ctrl+Z is the end-of-file mark DOS editors left at the end of the file; it reads as a blank.
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\x1a';
+}
+
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+// The byte-order mark some editors put at the very start; it belongs to no line.
+std::string_view byteOrderMark(std::string_view text)
+{
+    return text.substr(0, text.starts_with(Utf8Bom) ? Utf8Bom.size() : 0);
 }
 
 std::string_view trimView(std::string_view s)
@@ -24,9 +33,10 @@ std::string_view trimView(std::string_view s)
     return s.substr(b, e - b);
 }
 
-// Splits at CR, LF and CRLF; a final line end does not start another line.
+// Splits at CR, LF and CRLF, after a byte-order mark; a final line end does not start another line.
 std::vector<std::string_view> splitLines(std::string_view text)
 {
+    text.remove_prefix(byteOrderMark(text).size());
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -42,16 +52,17 @@ std::vector<std::string_view> splitLines(std::string_view text)
     return lines;
 }
 
-// The section a trimmed line names, or nothing when it is no section line.
+// The section a trimmed line names, or nothing when it is no section line. A line that opens with
+// "[" but has no "]" names none.
 std::optional<std::string_view> sectionName(std::string_view trimmedLine)
 {
     if (trimmedLine.empty() || trimmedLine[0] != '[')
         return std::nullopt;
     std::string_view inner = trimmedLine.substr(1);
     std::size_t close = inner.rfind(']');
-    if (close != std::string_view::npos)
-        inner = inner.substr(0, close);
-    return trimView(inner);
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return trimView(inner.substr(0, close));
 }
 
 struct KeyLine
@@ -84,6 +95,8 @@ std::size_t findSection(const std::vector<std::string_view> &lines, std::string_
 std::optional<std::string> ProfileText::lookup(std::string_view text, std::string_view section,
                                                std::string_view key)
 {
+    section = trimView(section);
+    key = trimView(key);
     std::vector<std::string_view> lines = splitLines(text);
     std::size_t header = findSection(lines, section);
     if (header == std::string_view::npos)
@@ -106,6 +119,8 @@ std::optional<std::string> ProfileText::lookup(std::string_view text, std::strin
 std::string ProfileText::withValue(std::string_view text, std::string_view section,
                                    std::string_view key, std::string_view value)
 {
+    section = trimView(section);
+    key = trimView(key);
     std::vector<std::string_view> lines = splitLines(text);
     std::string newLine = std::string(key) + "=" + std::string(value);
     std::size_t header = findSection(lines, section);
@@ -128,7 +143,7 @@ std::string ProfileText::withValue(std::string_view text, std::string_view secti
         }
     }
 
-    std::string out;
+    std::string out(byteOrderMark(text));
     out.reserve(text.size() + newLine.size() + section.size() + 16);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += i == replaceAt ? std::string_view(replacement) : lines[i];
@@ -144,6 +159,11 @@ std::string ProfileText::withValue(std::string_view text, std::string_view secti
         out += "[" + std::string(section) + "]\r\n" + newLine + "\r\n";
     }
     return out;
+}
+
+bool ProfileText::hasSection(std::string_view text, std::string_view section)
+{
+    return findSection(splitLines(text), section) != std::string_view::npos;
 }
 
 } // namespace tollmark

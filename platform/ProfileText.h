@@ -8,9 +8,13 @@
 namespace tollmark {
 
 // The rules users' hand-edited files rely on:
-//   - lines end at CR, LF or CRLF, and every line is trimmed of blanks and tabs;
-//   - a line starting with "[" names a section, up to its last "]" (or the line's end), trimmed;
+//   - a UTF-8 byte-order mark at the very start is skipped (and kept when the text is rewritten);
+//   - lines end at CR, LF or CRLF, and every line is trimmed of blanks, tabs and Ctrl+Z (the DOS
+//     end-of-file mark, which reads as a blank);
+//   - a line starting with "[" names a section, up to its last "]", trimmed; a line starting with
+//     "[" without a "]" names none, so the keys below it stay in the section before;
 //   - a key line splits at its first "=", name and value trimmed; lines without "=" hold no key;
+//   - the section and key names asked for are trimmed the same way;
 //   - section and key names match without regard to case; only the first of duplicate sections
 //     is searched, and the first of duplicate keys wins;
 //   - a value enclosed in one pair of matching quotes (' or ") is returned without them.
@@ -26,6 +30,8 @@ public:
     // new section goes at the end. Every other line is kept as it was; line ends become CRLF.
     static std::string withValue(std::string_view text, std::string_view section,
                                  std::string_view key, std::string_view value);
+    // Whether the text holds a section named `section`.
+    static bool hasSection(std::string_view text, std::string_view section);
 };
 
 } // namespace tollmark

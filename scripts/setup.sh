@@ -2,8 +2,13 @@
 # Sourced, not run; expects TOLLMARK_ROOT to be the repository's top folder.
 
 # qt6-qpa-plugins brings the X11 and Wayland platforms, for windows on a real display; the window
-# tests run on a private X server (xvfb), read it back through libxcb and click with xdotool.
-TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev)
+# tests and the end-to-end tests run on a private X server (xvfb), read it back through libxcb
+# and click and type with xdotool.
+# locales brings locale-gen, for the locales below; python3 reads exports back in the tests.
+TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev locales python3)
+
+# Locales the tests start programs under, to see money shown in the user's own format.
+TOLLMARK_LOCALES=(de_DE.UTF-8 en_US.UTF-8)
 
 tollmark_missing_packages() {
   local missing=() p
@@ -32,6 +37,38 @@ tollmark_ensure_packages() {
   else
     echo "Cannot install them without root. Run this as root, then try again:" >&2
     echo "  apt-get update && ${cmd[*]}" >&2
+    return 1
+  fi
+}
+
+# The given locales (de_DE.UTF-8 ...) that the machine lacks.
+tollmark_missing_locales() {
+  local have missing=() l
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-')
+  for l in "$@"; do
+    grep -qx "$(echo "$l" | tr 'A-Z' 'a-z' | tr -d '-')" <<<"$have" || missing+=("$l")
+  done
+  echo "${missing[@]}"
+}
+
+# Generates the given locales when missing (enabled in /etc/locale.gen, then locale-gen), as root
+# or through sudo as tollmark_ensure_packages does.
+tollmark_ensure_locales() {
+  local missing
+  missing=$(tollmark_missing_locales "$@")
+  [ -z "$missing" ] && return 0
+  echo "Tollmark's tests need these locales: $missing"
+  local script='for l in '"$missing"'; do
+    grep -q "^$l UTF-8" /etc/locale.gen 2>/dev/null || echo "$l UTF-8" >>/etc/locale.gen
+  done
+  locale-gen'
+  if [ "$(id -u)" -eq 0 ]; then
+    sh -c "$script" >/dev/null || return 1
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo sh -c "$script" >/dev/null || return 1
+  else
+    echo "Cannot make them without root. Run this as root, then try again:" >&2
+    echo "  for l in $missing; do echo \"\$l UTF-8\" >>/etc/locale.gen; done; locale-gen" >&2
     return 1
   fi
 }

@@ -1,11 +1,12 @@
-// AtomicFile on Linux: temporary file beside the target, fsync, rename, fsync of the folder.
+// AtomicFile on Linux: scratch files made as unnamed files and linked in once complete; rename over
+// the target; fsync of file and folder.
 #include "platform/AtomicFile.h"
+
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,14 +14,9 @@ namespace tollmark {
 
 namespace {
 
-std::string reason(int err)
-{
-    return std::strerror(err);
-}
-
 Status fail(const std::filesystem::path &p, int err)
 {
-    return Status::failure(p.string() + ": " + reason(err));
+    return Status::failure(p.string() + ": " + std::strerror(err));
 }
 
 bool writeAll(int fd, const char *data, std::size_t size)
@@ -30,6 +26,10 @@ bool writeAll(int fd, const char *data, std::size_t size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
             return false;
         }
         data += n;
@@ -47,77 +47,149 @@ void syncFolder(const std::filesystem::path &folder)
     }
 }
 
-// Writes `bytes` into a fresh temporary file in `folder`; returns its path or an error.
-Status writeTemporary(const std::filesystem::path &folder, const std::string &stem,
-                      const char *data, std::size_t size, std::filesystem::path &tempPath)
+// Removes what has the scratch file's name: a leftover of a killed write, or a planted link (the
+// link itself goes, never what it points to). A folder of that name is not ours to remove.
+Status removeStale(const std::filesystem::path &scratch)
 {
-    std::string pattern = (folder / ("." + stem + ".tmp-XXXXXX")).string();
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(folder / stem, errno);
-    tempPath = pattern;
-    if (!writeAll(fd, data, size) || ::fsync(fd) != 0) {
+    if (::unlink(scratch.c_str()) == 0 || errno == ENOENT)
+        return Status::success();
+    return fail(scratch, errno);
+}
+
+// Fills and flushes the open file; closes it in every case.
+Status fill(int fd, const std::filesystem::path &scratch, const std::string &bytes,
+            unsigned permissions)
+{
+    if (!writeAll(fd, bytes.data(), bytes.size()) || ::fchmod(fd, permissions & 07777) != 0 ||
+        ::fsync(fd) != 0) {
         int err = errno;
         ::close(fd);
-        ::unlink(pattern.c_str());
-        return fail(folder / stem, err);
-    }
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(pattern.c_str());
-        return fail(folder / stem, err);
+        return fail(scratch, err);
     }
     return Status::success();
 }
 
+std::filesystem::path folderOf(const std::filesystem::path &p)
+{
+    return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+}
+
 } // namespace
 
-std::optional<std::string> readWholeFile(const std::filesystem::path &path, std::string *error)
+Expected<std::optional<std::string>> readFileIfPresent(const std::filesystem::path &path,
+                                                       std::size_t limit)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error)
-            *error = errno == ENOENT ? std::string() : path.string() + ": " + reason(errno);
-        return std::nullopt;
-    }
+    Expected<std::optional<RegularFile>> file =
+        RegularFile::openIfPresent(path, RegularFile::Access::Read);
+    if (!file)
+        return file.status();
+    if (!*file)
+        return std::optional<std::string>();
+    const RegularFile &f = **file;
+    // Read in chunks up to the end, not to the length stat gives: files in /proc say 0.
     std::string content;
+    Expected<std::uint64_t> size = f.size();
+    if (size && *size <= limit)
+        content.reserve(static_cast<std::size_t>(*size));
     char chunk[65536];
     for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (error)
-                *error = path.string() + ": " + reason(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
+        Expected<std::size_t> n = f.readAt(content.size(), chunk, sizeof chunk);
+        if (!n)
+            return n.status();
+        if (*n == 0)
             break;
-        content.append(chunk, static_cast<std::size_t>(n));
+        if (content.size() + *n > limit)
+            return Status::failure(path.string() + ": larger than " + std::to_string(limit) +
+                                   " bytes");
+        content.append(chunk, *n);
     }
-    ::close(fd);
-    return content;
+    return std::optional<std::string>(std::move(content));
+}
+
+Expected<std::string> readWholeFile(const std::filesystem::path &path, std::size_t limit)
+{
+    Expected<std::optional<std::string>> content = readFileIfPresent(path, limit);
+    if (!content)
+        return content.status();
+    if (!*content)
+        return fail(path, ENOENT);
+    return std::move(**content);
+}
+
+Status writeScratchFile(const std::filesystem::path &scratch, const std::string &bytes,
+                        unsigned permissions)
+{
+    const std::filesystem::path folder = folderOf(scratch);
+    // An unnamed file in the folder, linked under the scratch name only once it is complete: a
+    // write killed before that leaves nothing behind, and the name never holds half a file.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        Status filled = fill(fd, scratch, bytes, permissions);
+        if (!filled)
+            return filled;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        int err = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (Status removed = removeStale(scratch); !removed) {
+                ::close(fd);
+                return removed;
+            }
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, scratch.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                ::close(fd);
+                return Status::success();
+            }
+            err = errno;
+            if (err != EEXIST)
+                break;
+        }
+        ::close(fd);
+        if (err != ENOENT) // without /proc the named way below still works
+            return fail(scratch, err);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return fail(scratch, errno);
+    }
+
+    // A file system without unnamed files: the scratch file is made under its name, exclusively
+    // (which never follows a link), after whatever had the name is gone.
+    for (int attempt = 0;; ++attempt) {
+        if (Status removed = removeStale(scratch); !removed)
+            return removed;
+        fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            break;
+        if (errno != EEXIST || attempt == 2)
+            return fail(scratch, errno);
+    }
+    Status filled = fill(fd, scratch, bytes, permissions);
+    if (!filled || ::close(fd) != 0) {
+        Status s = filled ? fail(scratch, errno) : filled;
+        ::unlink(scratch.c_str());
+        return s;
+    }
+    return Status::success();
+}
+
+std::filesystem::path scratchFileFor(const std::filesystem::path &target)
+{
+    return folderOf(target) / ("." + target.filename().string() + ".tmp");
 }
 
 Status replaceFileAtomically(const std::filesystem::path &target, const std::string &bytes)
 {
-    std::filesystem::path folder = target.parent_path();
+    const std::filesystem::path folder = folderOf(target);
     std::error_code ec;
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, ec);
-    std::filesystem::path temp;
-    Status s = writeTemporary(folder.empty() ? "." : folder, target.filename().string(),
-                              bytes.data(), bytes.size(), temp);
-    if (!s.ok())
-        return s;
+    std::filesystem::create_directories(folder, ec);
     // Keep the permissions of the file being replaced.
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0)
-        ::chmod(temp.c_str(), st.st_mode & 07777);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    unsigned permissions = ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0600;
+    const std::filesystem::path scratch = scratchFileFor(target);
+    Status s = writeScratchFile(scratch, bytes, permissions);
+    if (!s)
+        return s;
+    if (::rename(scratch.c_str(), target.c_str()) != 0) {
         int err = errno;
-        ::unlink(temp.c_str());
+        ::unlink(scratch.c_str());
         return fail(target, err);
     }
     syncFolder(folder);
@@ -126,31 +198,26 @@ Status replaceFileAtomically(const std::filesystem::path &target, const std::str
 
 Status flushFileToDisk(const std::filesystem::path &path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(path, errno);
-    int rc = ::fsync(fd);
-    int err = errno;
-    ::close(fd);
-    return rc == 0 ? Status::success() : fail(path, err);
+    Expected<RegularFile> file = RegularFile::open(path, RegularFile::Access::Read);
+    if (!file)
+        return file.status();
+    return file->flush();
 }
 
 Status moveFileOver(const std::filesystem::path &from, const std::filesystem::path &target)
 {
     if (::rename(from.c_str(), target.c_str()) == 0) {
-        syncFolder(target.parent_path());
+        syncFolder(folderOf(target));
         return Status::success();
     }
     if (errno != EXDEV)
         return fail(target, errno);
     // Another file system: copy beside the target first, so the final step is still a rename.
-    std::string error;
-    auto content = readWholeFile(from, &error);
+    Expected<std::string> content = readWholeFile(from);
     if (!content)
-        return Status::failure(error.empty() ? from.string() + ": No such file or directory"
-                                             : error);
+        return content.status();
     Status s = replaceFileAtomically(target, *content);
-    if (!s.ok())
+    if (!s)
         return s;
     ::unlink(from.c_str());
     return Status::success();

@@ -19,8 +19,9 @@ public:
     int GetPrivateProfileString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue, char *buffer, int size,
                                 std::string_view fileName) override;
-    bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                                   std::string_view value, std::string_view fileName) override;
+    Status WritePrivateProfileString(std::string_view section, std::string_view key,
+                                     std::string_view value, std::string_view fileName) override;
+    std::optional<bool> HasSection(std::string_view section, std::string_view fileName) override;
 
     // Where `fileName` lives: a bare name in the Windows directory, a name with a folder as given;
     // matched without regard to case.

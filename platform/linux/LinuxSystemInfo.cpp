@@ -63,7 +63,7 @@ std::uint32_t LinuxSystemInfo::GetVersion()
 
 std::uint32_t LinuxSystemInfo::GetFreeSpace(unsigned)
 {
-    auto text = readWholeFile("/proc/meminfo");
+    Expected<std::string> text = readWholeFile("/proc/meminfo");
     return text ? freeBytesFrom(*text) : 0;
 }
 

@@ -13,7 +13,8 @@ extern char **environ;
 namespace tollmark {
 
 ChildProcess::ChildProcess(const std::vector<std::string> &command, const std::string &stderrFile,
-                           const std::vector<std::string> &extraEnvironment)
+                           const std::vector<std::string> &extraEnvironment,
+                           const std::string &stdoutFile)
 {
     if (command.empty())
         return;
@@ -33,6 +34,9 @@ ChildProcess::ChildProcess(const std::vector<std::string> &command, const std::s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!stdoutFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)

@@ -11,13 +11,15 @@
 namespace tollmark {
 
 // Started with posix_spawn, no shell; standard input is /dev/null and standard error goes to
-// `stderrFile`. `extraEnvironment` entries ("NAME=value") override the test's own environment.
+// `stderrFile`, standard output to `stdoutFile` when one is given. `extraEnvironment` entries
+// ("NAME=value") override the test's own environment.
 // Going out of scope ends the program (SIGTERM, then SIGKILL after two seconds) and reaps it.
 class ChildProcess
 {
 public:
     ChildProcess(const std::vector<std::string> &command, const std::string &stderrFile,
-                 const std::vector<std::string> &extraEnvironment = {});
+                 const std::vector<std::string> &extraEnvironment = {},
+                 const std::string &stdoutFile = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;

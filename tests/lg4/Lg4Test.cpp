@@ -1,12 +1,16 @@
-// Tests of the lg4 tool: the printed table, the check's findings and its exit status.
+// Tests of the lg4 tool: the printed table, the check's findings, the command line, where it finds
+// files, hostile files and names, and the real program under the user's locale.
 #include "tools/lg4/Lg4.h"
 
 #include "logbook/LogRecordCodec.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace tollmark;
 
@@ -24,12 +28,22 @@ struct ToolRun
     std::string out, err;
 };
 
-ToolRun lg4(std::vector<std::string> args)
+// A program folder and a current directory of its own for every test.
+struct Lg4Fixture
 {
-    std::ostringstream out, err;
-    int status = runLg4(args, out, err);
-    return {status, out.str(), err.str()};
-}
+    TestFolder here, program;
+    Lg4Places places() const
+    {
+        return {here.path(), program.path(), program.path() / "windows",
+                DateTime::fromFields(1996, 1, 20, 12, 0)};
+    }
+    ToolRun lg4(std::vector<std::string> args) const
+    {
+        std::ostringstream out, err;
+        int status = runLg4(args, places(), out, err);
+        return {status, out.str(), err.str()};
+    }
+};
 
 const std::string Two =
     bytesOf({"Monthly Basic Fee", Currency::fromRaw(89500), "Mon-01/15/96", "10:00"}) +
@@ -39,15 +53,15 @@ const std::string Two =
 
 TEST(Lg4, PrintsEveryRecordWithFourPlacesAndARunningTotal)
 {
-    TestFolder folder;
-    folder.write("Tally.lg4", Two + "xy");
-    ToolRun r = lg4({"print", (folder.path() / "TALLY.LG4").string()});
+    Lg4Fixture f;
+    f.here.write("Tally.lg4", Two + "xy");
+    ToolRun r = f.lg4({"print", (f.here.path() / "TALLY.LG4").string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(
         r.out,
-        (folder.path() / "Tally.lg4").string() +
-            ": 2 records\n"
+        (f.here.path() / "Tally.lg4").string() +
+            ": 2 records, total $8.95\n"
             "    No  Description                     Day           Time             Amount         "
             "    Total\n"
             "     1  Monthly Basic Fee               Mon-01/15/96  10:00            8.9500         "
@@ -62,22 +76,22 @@ TEST(Lg4, PrintsEveryRecordWithFourPlacesAndARunningTotal)
 
 TEST(Lg4, CheckFindsBadStampsAndFragments)
 {
-    TestFolder folder;
-    folder.write("clean.lg4", Two);
-    ToolRun clean = lg4({"check", (folder.path() / "clean.lg4").string()});
+    Lg4Fixture f;
+    f.here.write("clean.lg4", Two);
+    ToolRun clean = f.lg4({"check", "clean.lg4"});
     EXPECT_EQ(clean.status, 0);
     EXPECT_EQ(clean.out,
-              (folder.path() / "clean.lg4").string() + ": 2 records, 140 bytes\nno faults\n");
+              (f.here.path() / "clean.lg4").string() + ": 2 records, 140 bytes\nno faults\n");
 
     std::string bad = Two + bytesOf({"x", Currency::fromRaw(1), "Mon-13/15/96", "10:00"}) + Two;
     bad[70 + 40] = '\xFF'; // record 2: day length 0x..FF
     bad[70 + 41] = '\xFF';
     bad[210 + 38] = 3; // record 4: day tag 3
-    folder.write("bad.lg4", bad + std::string(40, 'F'));
-    ToolRun r = lg4({"check", (folder.path() / "bad.lg4").string()});
+    f.here.write("bad.lg4", bad + std::string(40, 'F'));
+    ToolRun r = f.lg4({"check", "bad.lg4"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
-              (folder.path() / "bad.lg4").string() +
+              (f.here.path() / "bad.lg4").string() +
                   ": 6 records, 390 bytes\n"
                   "record 2: day stamp: length 65535 runs past byte 69\n"
                   "record 2: time stamp: not reachable behind the unreadable stamp before it\n"
@@ -91,21 +105,191 @@ TEST(Lg4, CheckFindsBadStampsAndFragments)
                   "8 faults\n");
 }
 
-TEST(Lg4, MissingFilesAndBadUsageExitWithAMessage)
+// An exact half counts as a record only where that makes the count even.
+TEST(Lg4, CheckCountsAnExactHalfToTheEvenNeighbour)
+{
+    Lg4Fixture f;
+    const std::string one = Two.substr(0, 70);
+    f.here.write("odd.lg4", one + std::string(35, '\0'));
+    f.here.write("even.lg4", one + one + std::string(35, '\0'));
+    ToolRun odd = f.lg4({"check", "odd.lg4"});
+    EXPECT_NE(odd.out.find(": 2 records, 105 bytes\n"), std::string::npos) << odd.out;
+    EXPECT_NE(odd.out.find("fragment of 35 bytes: counted as record 2"), std::string::npos);
+    ToolRun even = f.lg4({"check", "even.lg4"});
+    EXPECT_NE(even.out.find(": 2 records, 175 bytes\n"), std::string::npos) << even.out;
+    EXPECT_NE(even.out.find("fragment of 35 bytes: not a record"), std::string::npos);
+}
+
+TEST(Lg4, CommandLineAnswersHelpAndRefusesWhatItDoesNotKnow)
+{
+    Lg4Fixture f;
+    for (auto args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"print", "--help"}}) {
+        ToolRun r = f.lg4(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("usage: lg4 print [FILE]", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char *message;
+    } refused[] = {
+        {{"--frobnicate"}, "lg4: unknown option '--frobnicate' (lg4 --help shows the usage)\n"},
+        {{"print", "-x"}, "lg4: unknown option '-x' (lg4 --help shows the usage)\n"},
+        {{"check", "--lines=\x1b]0;owned\x07"},
+         "lg4: unknown option '--lines=?]0;owned?' (lg4 --help shows the usage)\n"},
+        {{"show", "x"}, "lg4: unknown command 'show' (lg4 --help shows the usage)\n"},
+        {{"print", "a", "b"}, "lg4: print takes one file (lg4 --help shows the usage)\n"},
+    };
+    for (const Case &c : refused) {
+        ToolRun r = f.lg4(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
+    ToolRun none = f.lg4({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err.rfind("usage: lg4 print [FILE]", 0), 0u);
+    // After "--" a name that looks like an option is a file.
+    f.here.write("--help", Two);
+    ToolRun dashed = f.lg4({"print", "--", "--help"});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_NE(dashed.out.find(": 2 records"), std::string::npos);
+}
+
+TEST(Lg4, BareNamesAreLookedForInTheProgramDirectoryToo)
+{
+    Lg4Fixture f;
+    f.program.write("TALLY.LG4", Two);
+    f.program.write("15Jan96.lg4", Two.substr(0, 70));
+    f.here.write("15JAN96.LG4", Two);
+    f.here.write("sub/15Jan96.lg4", "");
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::filesystem::path shown;
+    } cases[] = {
+        {{"print"}, f.program.path() / "TALLY.LG4"},
+        {{"check"}, f.program.path() / "TALLY.LG4"},
+        {{"print", "tally.lg4"}, f.program.path() / "TALLY.LG4"},
+        {{"print", "15jan96.lg4"}, f.here.path() / "15JAN96.LG4"}, // the current directory first
+        {{"print", "sub/15JAN96.lg4"}, f.here.path() / "sub" / "15Jan96.lg4"},
+    };
+    for (const Case &c : cases) {
+        ToolRun r = f.lg4(c.args);
+        EXPECT_EQ(r.out.rfind(c.shown.string() + ": ", 0), 0u) << r.out << r.err;
+    }
+    // A name with a folder is not looked for elsewhere; a bare one found nowhere names both places.
+    ToolRun folder = f.lg4({"print", "sub/Tally.lg4"});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.err, "lg4: " + (f.here.path() / "sub" / "Tally.lg4").string() +
+                              ": No such file or directory\n");
+    ToolRun nowhere = f.lg4({"check", "Feb96.lg4"});
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_EQ(nowhere.err, "lg4: Feb96.lg4: No such file or directory (looked in " + f.here.str() +
+                               " and in the program directory " + f.program.str() + ")\n");
+    EXPECT_FALSE(std::filesystem::exists(f.program.path() / "Feb96.lg4"));
+}
+
+// Only regular files are read, and a file's name reaches the terminal with its control
+// characters shown, not acted on.
+TEST(Lg4, HostileFilesAndNames)
+{
+    Lg4Fixture f;
+    ASSERT_EQ(::mkfifo((f.here.path() / "fifo.lg4").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", f.here.path() / "zero.lg4");
+    std::filesystem::create_directory(f.here.path() / "folder.lg4");
+    struct Case
+    {
+        const char *name;
+        const char *reason;
+    } refused[] = {{"fifo.lg4", "Not a regular file (a FIFO)"},
+                   {"zero.lg4", "Not a regular file (a character device)"},
+                   {"folder.lg4", "Is a directory"}};
+    for (const Case &c : refused)
+        for (const char *command : {"print", "check"}) {
+            ToolRun r = f.lg4({command, c.name});
+            EXPECT_EQ(r.status, 2) << c.name;
+            EXPECT_EQ(r.err, "lg4: " + (f.here.path() / c.name).string() + ": " + c.reason + "\n");
+        }
+
+    const std::string hostile = "\x1b[2J\x9b"
+                                "31m\xc2\x9b.lg4";
+    f.here.write(hostile, Two);
+    ToolRun shown = f.lg4({"print", hostile});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out.substr(0, shown.out.find('\n')),
+              f.here.str() + "/?[2J?31m?.lg4: 2 records, total $8.95");
+    ToolRun missing = f.lg4({"check", "sub/" + hostile});
+    EXPECT_EQ(missing.err,
+              "lg4: " + f.here.str() + "/sub/?[2J?31m?.lg4: No such file or directory\n");
+    EXPECT_EQ(printable("ok \xe2\x82\xac \xed\xa0\x80 \xc0\xaf \xf4\x90\x80\x80"),
+              "ok € ??? ?? ????");
+}
+
+// The real program, started as a user starts it, shows money in the format of the user's locale.
+TEST(Lg4, ThePrintedTotalFollowsTheLocale)
+{
+    Lg4Fixture f;
+    const std::string three = Two + bytesOf({"Executive News Service", Currency::fromRaw(12345001),
+                                             "Tue-01/16/96", "17:30"});
+    f.program.write("Tally.lg4", three);
+    struct Case
+    {
+        const char *locale;
+        const char *total;
+    } cases[] = {{"C", "$1,243.45"}, {"de_DE.UTF-8", "1.243,45 €"}, {"en_US.UTF-8", "$1,243.45"}};
+    for (const Case &c : cases) {
+        const std::string outFile = (f.here.path() / "out.txt").string();
+        const std::string errFile = (f.here.path() / "err.txt").string();
+        ChildProcess lg4({LG4_BINARY, "print"}, errFile,
+                         {"LC_ALL=", "LANG=" + std::string(c.locale),
+                          "LC_MONETARY=", "TOLLMARK_HOME=" + f.program.str()},
+                         outFile);
+        ASSERT_TRUE(lg4.started());
+        ASSERT_EQ(lg4.exitCode(std::chrono::seconds(20)), 0) << f.here.read("err.txt");
+        EXPECT_EQ(f.here.read("err.txt"), "") << c.locale;
+        const std::string out = f.here.read("out.txt");
+        EXPECT_EQ(out.substr(0, out.find('\n')),
+                  (f.program.path() / "Tally.lg4").string() + ": 3 records, total " + c.total)
+            << c.locale << " (is the locale installed? scripts/setup.sh makes it)";
+    }
+}
+
+// The programs as a user calls them: --help answers with the usage, an unknown option is refused
+// in one line naming it.
+TEST(Lg4, ProgramsAnswerHelpAndRefuseUnknownOptions)
 {
     TestFolder folder;
-    ToolRun missing = lg4({"check", (folder.path() / "none.lg4").string()});
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err,
-              "lg4: " + (folder.path() / "none.lg4").string() + ": No such file or directory\n");
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / "none.lg4"));
-    ToolRun directory = lg4({"print", folder.str()});
-    EXPECT_EQ(directory.status, 2);
-    EXPECT_EQ(directory.err, "lg4: " + folder.str() + ": Is a directory\n");
-    for (auto args :
-         std::vector<std::vector<std::string>>{{}, {"print"}, {"show", "x"}, {"print", "a", "b"}}) {
-        ToolRun r = lg4(args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("usage: lg4 print FILE"), std::string::npos);
+    struct Case
+    {
+        std::vector<std::string> command;
+        int exit;
+        std::string out, err; // the start of each
+    } cases[] = {
+        {{LG4_BINARY, "--help"}, 0, "usage: lg4 print [FILE]", ""},
+        {{LG4_BINARY, "--bogus"},
+         2,
+         "",
+         "lg4: unknown option '--bogus' (lg4 --help shows the usage)\n"},
+#ifdef LOGBOOK_BENCHMARK_BINARY
+        {{LOGBOOK_BENCHMARK_BINARY, "--help"}, 0, "usage: logbook_benchmark [FOLDER]", ""},
+        {{LOGBOOK_BENCHMARK_BINARY, "--bogus"},
+         2,
+         "",
+         "logbook_benchmark: unknown option '--bogus' (--help shows the usage)\n"},
+#endif
+    };
+    for (const Case &c : cases) {
+        const std::string outFile = (folder.path() / "out.txt").string();
+        const std::string errFile = (folder.path() / "err.txt").string();
+        ChildProcess program(c.command, errFile, {}, outFile);
+        ASSERT_TRUE(program.started());
+        EXPECT_EQ(program.exitCode(std::chrono::seconds(20)), c.exit) << c.command[0];
+        const std::string out = folder.read("out.txt"), err = folder.read("err.txt");
+        EXPECT_EQ(out.substr(0, c.out.size()), c.out) << c.command[0];
+        EXPECT_EQ(out.empty(), c.out.empty()) << c.command[0];
+        EXPECT_EQ(err, c.err) << c.command[0];
     }
 }

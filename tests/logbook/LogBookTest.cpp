@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tollmark;
 
@@ -57,37 +58,62 @@ TEST(LogBook, AbsentFileIsCreatedEmptyWhenOpened)
     EXPECT_EQ(std::filesystem::file_size(folder.path() / "Tally.lg4"), 0u);
 }
 
-TEST(LogBook, TrailingFragmentCountsFromHalfARecord)
+// Length / 70 to the nearest whole number, an exact half to the even neighbour; the count, the
+// place of the next record and the total agree.
+TEST(LogBook, RecordCountRoundsHalvesToEven)
 {
-    const std::string first = bytesOf(entry("first", 10000));
     struct Case
     {
-        std::size_t fragment;
-        std::int64_t count;       // before the append
-        std::uintmax_t sizeAfter; // after appending one record
-    } cases[] = {{0, 1, 140}, {1, 1, 140}, {34, 1, 140}, {35, 2, 210}, {69, 2, 210}};
+        std::uintmax_t length;
+        std::int64_t count;
+    } cases[] = {{0, 0},   {1, 0},   {34, 0},  {35, 0},  {36, 1},  {69, 1},  {70, 1},
+                 {104, 1}, {105, 2}, {106, 2}, {175, 2}, {176, 3}, {245, 4}, {315, 4}};
     for (const Case &c : cases) {
+        EXPECT_EQ(recordCountFor(c.length), c.count) << c.length;
         TestFolder folder;
-        folder.write("Tally.lg4", first + std::string(c.fragment, 'F'));
+        std::string content;
+        for (std::uintmax_t i = 0; i < c.length; ++i)
+            content += static_cast<char>(i % 70 == 30 ? 1 : 0); // each record's amount is 1
+        folder.write("Tally.lg4", content);
         LogBook book(folder.path(), "Tally.lg4");
-        std::int64_t n = 0;
+        std::int64_t n = -1;
         ASSERT_TRUE(book.count(n).ok());
-        EXPECT_EQ(n, c.count) << c.fragment;
+        EXPECT_EQ(n, c.count) << c.length;
+        Currency total;
+        ASSERT_TRUE(book.total(total).ok());
+        EXPECT_EQ(total.raw(), c.count) << c.length;
+        std::vector<DecodedLogRecord> all;
+        ASSERT_TRUE(book.readAll(all).ok());
+        EXPECT_EQ(static_cast<std::int64_t>(all.size()), c.count) << c.length;
+        ASSERT_TRUE(book.append(entry("next", 20000)).ok());
+        EXPECT_EQ(folder.read("Tally.lg4").size(), static_cast<std::size_t>(c.count + 1) * 70)
+            << c.length;
+    }
+}
+
+TEST(LogBook, ACountedFragmentReadsAsZerosAndAShortOneIsOverwritten)
+{
+    const std::string first = bytesOf(entry("first", 10000));
+    for (std::size_t fragment : {20, 40}) {
+        TestFolder folder;
+        folder.write("Tally.lg4", first + std::string(fragment, 'F'));
+        LogBook book(folder.path(), "Tally.lg4");
         ASSERT_TRUE(book.append(entry("next", 20000)).ok());
         std::string after = folder.read("Tally.lg4");
-        EXPECT_EQ(after.size(), c.sizeAfter) << c.fragment;
-        EXPECT_EQ(after.substr(0, 70), first) << c.fragment;
-        EXPECT_EQ(after.substr(after.size() - 70), bytesOf(entry("next", 20000))) << c.fragment;
-        if (c.count == 2) {
-            // The counted fragment keeps its bytes; what it lacked reads and is kept as zeros.
-            EXPECT_EQ(after.substr(70, 70),
-                      std::string(c.fragment, 'F') + std::string(70 - c.fragment, '\0'));
-            Currency total;
-            ASSERT_TRUE(book.total(total).ok());
-            DecodedLogRecord fragment;
-            ASSERT_TRUE(book.read(2, fragment).ok());
-            EXPECT_EQ(total.raw(), 10000 + fragment.record.Amount.raw() + 20000);
+        EXPECT_EQ(after.substr(0, 70), first);
+        EXPECT_EQ(after.substr(after.size() - 70), bytesOf(entry("next", 20000)));
+        if (fragment == 20) {
+            EXPECT_EQ(after.size(), 140u);
+            continue;
         }
+        ASSERT_EQ(after.size(), 210u);
+        // The counted fragment keeps its bytes; what it lacked reads and is kept as zeros.
+        EXPECT_EQ(after.substr(70, 70), std::string(fragment, 'F') + std::string(30, '\0'));
+        Currency total;
+        ASSERT_TRUE(book.total(total).ok());
+        DecodedLogRecord counted;
+        ASSERT_TRUE(book.read(2, counted).ok());
+        EXPECT_EQ(total.raw(), 10000 + counted.record.Amount.raw() + 20000);
     }
 }
 
@@ -237,23 +263,62 @@ TEST(LogBook, EverySpellingReachesOneFile)
 TEST(LogBook, UnusableFilesAreReportedWithNameAndReason)
 {
     TestFolder folder;
-    std::filesystem::create_directory(folder.path() / "Tally.lg4");
-    LogBook book(folder.path(), "tally.lg4");
-    std::int64_t n = 0;
-    Currency total;
-    for (Status s :
-         {book.count(n), book.total(total), book.append(entry("x", 100)), book.remove(1)}) {
-        EXPECT_FALSE(s.ok());
-        EXPECT_EQ(s.message(), (folder.path() / "Tally.lg4").string() + ": Is a directory");
+    std::filesystem::create_directory(folder.path() / "Folder.lg4");
+    ASSERT_EQ(::mkfifo((folder.path() / "Fifo.lg4").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.path() / "Zero.lg4");
+    std::filesystem::create_symlink("/dev/full", folder.path() / "Full.lg4");
+    std::filesystem::create_symlink(folder.path() / "nowhere.lg4", folder.path() / "Dangling.lg4");
+    struct Case
+    {
+        const char *name;
+        const char *reason;
+    } cases[] = {{"folder.lg4", "Is a directory"},
+                 {"FIFO.LG4", "Not a regular file (a FIFO)"},
+                 {"zero.lg4", "Not a regular file (a character device)"},
+                 {"Full.lg4", "Not a regular file (a character device)"},
+                 {"Dangling.lg4", "No such file or directory"}};
+    for (const Case &c : cases) {
+        LogBook book(folder.path(), c.name);
+        std::int64_t n = 0;
+        Currency total;
+        DecodedLogRecord d;
+        std::vector<DecodedLogRecord> all;
+        for (Status s :
+             {book.count(n), book.total(total), book.read(1, d), book.readAll(all),
+              book.append(entry("x", 100)), book.write(1, entry("x", 100)), book.remove(1)}) {
+            EXPECT_FALSE(s.ok()) << c.name;
+            EXPECT_EQ(s.message(), book.path().string() + ": " + c.reason);
+        }
     }
-    // A full disk: the write fails and says so.
-    std::error_code ec;
-    if (std::filesystem::exists("/dev/full", ec)) {
-        std::filesystem::create_symlink("/dev/full", folder.path() / "Full.lg4");
-        Status s = LogBook(folder.path(), "Full.lg4").append(entry("x", 100));
-        EXPECT_FALSE(s.ok());
-        EXPECT_NE(s.message().find("No space left on device"), std::string::npos) << s.message();
-    }
+    // Nothing was created through the dangling link, and nothing else appeared.
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere.lg4"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              5);
+}
+
+// A link planted under the scratch file's name cannot redirect the removal's write, and the log
+// stays a file of its own.
+TEST(LogBook, RemovalWritesThroughNoPlantedLink)
+{
+    TestFolder folder;
+    folder.write("Tally.lg4", Three);
+    folder.write("victim", "precious");
+    std::filesystem::create_symlink(folder.path() / "victim", folder.path() / "temp.inf");
+    ASSERT_TRUE(LogBook(folder.path(), "Tally.lg4").remove(2).ok());
+    EXPECT_EQ(folder.read("victim"), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "Tally.lg4"));
+    EXPECT_EQ(folder.read("Tally.lg4"), Three.substr(0, 70) + Three.substr(140, 70));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "temp.inf"));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "temp.inf"));
+
+    // A log book the user keeps elsewhere through a link stays that link.
+    folder.write("elsewhere/real.lg4", Three);
+    std::filesystem::create_symlink(folder.path() / "elsewhere" / "real.lg4",
+                                    folder.path() / "Linked.lg4");
+    ASSERT_TRUE(LogBook(folder.path(), "Linked.lg4").remove(1).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "Linked.lg4"));
+    EXPECT_EQ(folder.read("elsewhere/real.lg4"), Three.substr(70));
 }
 
 // A disk that fills up in the middle of a record, played by a child process whose file size limit

@@ -1,5 +1,6 @@
-// Tests of whole-file replacement: permissions kept, failures leave the old file, moves across file
-// systems.
+// Tests of whole-file reads and replacement: only regular files are read, scratch files are made
+// exclusively and never through a link, permissions are kept, failures leave the old file, moves
+// cross file systems.
 #include "platform/AtomicFile.h"
 #include "platform/testing/TestFolder.h"
 
@@ -8,6 +9,61 @@
 #include <sys/stat.h>
 
 using namespace tollmark;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (auto &e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(AtomicFile, ReadsOnlyRegularFiles)
+{
+    TestFolder folder;
+    folder.write("plain", "I am a file");
+    std::filesystem::create_symlink(folder.path() / "plain", folder.path() / "link");
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.path() / "zero");
+    std::filesystem::create_symlink(folder.path() / "nowhere", folder.path() / "dangling");
+    std::filesystem::create_directory(folder.path() / "folder");
+
+    EXPECT_EQ(readWholeFile(folder.path() / "plain").valueOr("?"), "I am a file");
+    EXPECT_EQ(readWholeFile(folder.path() / "link").valueOr("?"), "I am a file");
+    EXPECT_EQ(readWholeFile("/proc/self/status").valueOr("").substr(0, 5), "Name:");
+
+    struct Case
+    {
+        const char *name;
+        const char *reason;
+    } refused[] = {{"fifo", "Not a regular file (a FIFO)"},
+                   {"zero", "Not a regular file (a character device)"},
+                   {"folder", "Is a directory"},
+                   {"dangling", "No such file or directory"},
+                   {"missing", "No such file or directory"}};
+    for (const Case &c : refused) {
+        const std::filesystem::path p = folder.path() / c.name;
+        Expected<std::string> read = readWholeFile(p);
+        ASSERT_FALSE(read) << c.name;
+        EXPECT_EQ(read.message(), p.string() + ": " + c.reason);
+    }
+    // Only a missing file is told apart as nothing; every other refusal stays a failure.
+    Expected<std::optional<std::string>> missing = readFileIfPresent(folder.path() / "missing");
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(*missing);
+    EXPECT_FALSE(readFileIfPresent(folder.path() / "fifo"));
+    EXPECT_EQ(readFileIfPresent(folder.path() / "plain")->value_or("?"), "I am a file");
+
+    Expected<std::string> big = readWholeFile(folder.path() / "plain", 5);
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.message(), (folder.path() / "plain").string() + ": larger than 5 bytes");
+    EXPECT_TRUE(readWholeFile(folder.path() / "plain", 11));
+}
 
 TEST(AtomicFile, ReplaceKeepsPermissionsAndLeavesNoScratchFile)
 {
@@ -19,10 +75,53 @@ TEST(AtomicFile, ReplaceKeepsPermissionsAndLeavesNoScratchFile)
     struct stat st;
     ASSERT_EQ(::stat((folder.path() / "a.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    int entries = 0;
-    for (auto &e : std::filesystem::directory_iterator(folder.path()))
-        entries += e.is_regular_file();
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.ini"});
+}
+
+// What a killed write or a hostile user can leave under the scratch file's name: the next write
+// takes the name over, leaves nothing behind and writes through no link.
+TEST(AtomicFile, WhatHoldsTheScratchNameIsReplacedNeverFollowed)
+{
+    enum class Planted
+    {
+        Leftover,
+        LinkToVictim,
+        DanglingLink
+    };
+    for (Planted planted : {Planted::Leftover, Planted::LinkToVictim, Planted::DanglingLink}) {
+        TestFolder folder;
+        folder.write("a.ini", "old");
+        folder.write("victim", "precious");
+        const std::filesystem::path scratch = scratchFileFor(folder.path() / "a.ini");
+        EXPECT_EQ(scratch, folder.path() / ".a.ini.tmp");
+        switch (planted) {
+        case Planted::Leftover:
+            folder.write(".a.ini.tmp", "half a fi");
+            break;
+        case Planted::LinkToVictim:
+            std::filesystem::create_symlink(folder.path() / "victim", scratch);
+            break;
+        case Planted::DanglingLink:
+            std::filesystem::create_symlink(folder.path() / "created-by-link", scratch);
+            break;
+        }
+        ASSERT_TRUE(replaceFileAtomically(folder.path() / "a.ini", "new").ok());
+        EXPECT_EQ(folder.read("a.ini"), "new");
+        EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "a.ini"));
+        EXPECT_EQ(folder.read("victim"), "precious");
+        EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"a.ini", "victim"}));
+
+        // The same for a scratch file of a fixed name, as the log book's removal uses.
+        folder.write("victim2", "precious too");
+        std::filesystem::create_symlink(folder.path() / "victim2", folder.path() / "temp.inf");
+        ASSERT_TRUE(writeScratchFile(folder.path() / "temp.inf", "scratch", 0640).ok());
+        EXPECT_EQ(folder.read("temp.inf"), "scratch");
+        EXPECT_FALSE(std::filesystem::is_symlink(folder.path() / "temp.inf"));
+        EXPECT_EQ(folder.read("victim2"), "precious too");
+        struct stat st;
+        ASSERT_EQ(::stat((folder.path() / "temp.inf").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
 }
 
 TEST(AtomicFile, FailureNamesTheFileAndKeepsIt)
@@ -33,10 +132,13 @@ TEST(AtomicFile, FailureNamesTheFileAndKeepsIt)
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.message().find("x.ini"), std::string::npos) << s.message();
     EXPECT_EQ(folder.read("blocker"), "I am a file");
-    std::string error;
-    EXPECT_FALSE(readWholeFile(folder.path() / "missing", &error));
-    EXPECT_TRUE(error.empty());
-    EXPECT_EQ(*readWholeFile(folder.path() / "blocker"), "I am a file");
+
+    // A folder in the scratch file's place is not removed.
+    std::filesystem::create_directories(folder.path() / "temp.inf" / "inside");
+    Status scratch = writeScratchFile(folder.path() / "temp.inf", "x");
+    EXPECT_FALSE(scratch);
+    EXPECT_EQ(scratch.message(), (folder.path() / "temp.inf").string() + ": Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "temp.inf" / "inside"));
 }
 
 TEST(AtomicFile, MoveOverWithinAndAcrossFileSystems)
@@ -64,4 +166,5 @@ TEST(AtomicFile, MoveOverWithinAndAcrossFileSystems)
     ASSERT_TRUE(moveFileOver(other, folder.path() / "target").ok());
     EXPECT_EQ(folder.read("target"), "from afar");
     EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"target"});
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,57 @@ TEST_F(ProfileTest, ReadingRules)
     EXPECT_EQ(get("Startup", "Late"), "dflt");        // only the first [Startup] is searched
     EXPECT_EQ(get("Nowhere", "x", "def  "), "def");   // default loses its trailing blanks
     EXPECT_EQ(get("Startup", "missing", ""), "");
+}
+
+// Names given with blanks, a "[" line without "]", Ctrl+Z left by a DOS editor and a UTF-8
+// byte-order mark read as the classic functions read them.
+TEST_F(ProfileTest, NamesAndFilesAsEditorsLeaveThem)
+{
+    struct Case
+    {
+        const char *file;
+        const char *section;
+        const char *key;
+        const char *value;
+    } cases[] = {
+        {"[Evening]\r\nExtended-Rate=2\r\n", " Evening", "Extended-Rate", "2"},
+        {"[Evening]\r\nExtended-Rate=2\r\n", "Evening  ", " Extended-Rate\t", "2"},
+        {"[ Evening ]\r\nk = v\r\n", "\tEvening ", " k", "v"},
+        {"[Startup]\r\nA=1\r\n[Broken\r\nB=2\r\n", "Startup", "B", "2"},
+        {"[Startup]\r\nA=1\r\n[Broken\r\nB=2\r\n", "Broken", "B", "dflt"},
+        {"[Startup]\r\nA=1\r\n\x1a", "Startup", "A", "1"},
+        {"[Startup]\r\nA=1\x1a", "Startup", "A", "1"},
+        {"[Startup]\x1a\r\nA=1\r\n", "Startup", "A", "1"},
+        {"\xEF\xBB\xBF[Startup]\r\nA=1\r\n", "Startup", "A", "1"},
+        {"\xEF\xBB\xBF"
+         "A=0\r\n[Startup]\r\nA=1\r\n",
+         "Startup", "A", "1"},
+        {"x\xEF\xBB\xBF[Startup]\r\nA=1\r\n", "Startup", "A", "dflt"},
+    };
+    for (const Case &c : cases) {
+        folder.write("Tollmark.Ini", c.file);
+        EXPECT_EQ(get(c.section, c.key), c.value) << c.file << " / " << c.section;
+    }
+}
+
+TEST_F(ProfileTest, WritesThroughBlankPaddedNamesKeepOneSection)
+{
+    folder.write("Tollmark.Ini",
+                 "\xEF\xBB\xBF[Evening]\r\nBasic-off=1\r\n[Half\r\nCB-Rate=3\r\n\x1a");
+    ASSERT_TRUE(profile.WritePrivateProfileString("Evening ", " Basic-off", "2", "Tollmark.Ini"));
+    ASSERT_TRUE(profile.WritePrivateProfileString(" Evening", "CB-Rate ", "4", "Tollmark.Ini"));
+    ASSERT_TRUE(profile.WritePrivateProfileString(" Evening ", "News-Rate", "5", "Tollmark.Ini"));
+    ASSERT_TRUE(
+        profile.WritePrivateProfileString(" 9600 ", " Extended-Rate ", "6", "Tollmark.Ini"));
+    EXPECT_EQ(folder.read("Tollmark.Ini"), "\xEF\xBB\xBF[Evening]\r\n"
+                                           "Basic-off=2\r\n"
+                                           "[Half\r\n"
+                                           "CB-Rate=4\r\n"
+                                           "News-Rate=5\r\n"
+                                           "\x1a\r\n"
+                                           "[9600]\r\n"
+                                           "Extended-Rate=6\r\n");
+    EXPECT_EQ(get("9600", "Extended-Rate"), "6");
 }
 
 TEST_F(ProfileTest, LineEndsOfEveryKind)
@@ -167,11 +219,47 @@ TEST_F(ProfileTest, WriteOverAFolderFailsAndKeepsIt)
     // Works as root too: the settings "file" is a folder, so the rename over it must fail.
     std::filesystem::create_directory(folder.path() / "Tollmark.Ini");
     folder.write("Tollmark.Ini/keep", "x");
-    EXPECT_FALSE(profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini"));
+    const Status written = profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini");
+    ASSERT_FALSE(written.ok());
+    // The message names the file and the reason, for the box that tells the user.
+    EXPECT_NE(written.message().find("Tollmark.Ini"), std::string::npos) << written.message();
+    EXPECT_GT(written.message().size(), (folder.path() / "Tollmark.Ini: ").string().size());
     EXPECT_EQ(folder.read("Tollmark.Ini/keep"), "x");
     for (auto &e : std::filesystem::directory_iterator(folder.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
             << "left a scratch file";
+}
+
+// A write killed while it writes (here by the file-size limit's signal, in a child process) leaves
+// the file as it was and at most one scratch file, which the next write takes over.
+TEST_F(ProfileTest, KilledWritesLeaveAtMostOneScratchFile)
+{
+    const std::string old = "[Startup]\r\nA=" + std::string(3000, 'a') + "\r\n";
+    folder.write("Tollmark.Ini", old);
+    for (int kill = 0; kill < 5; ++kill) {
+        int code = exitCodeOfChild([&] {
+            rlimit limit{1000, 1000};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 10;
+            return profile.WritePrivateProfileString("Startup", "B", std::string(3000, 'b'),
+                                                     "Tollmark.Ini")
+                       ? 11
+                       : 12;
+        });
+        ASSERT_EQ(code, -1) << "the write was not killed";
+    }
+    EXPECT_EQ(folder.read("Tollmark.Ini"), old);
+    std::vector<std::string> others;
+    for (auto &e : std::filesystem::directory_iterator(folder.path()))
+        if (e.path().filename() != "Tollmark.Ini")
+            others.push_back(e.path().filename().string());
+    EXPECT_LE(others.size(), 1u);
+
+    ASSERT_TRUE(profile.WritePrivateProfileString("Startup", "B", "2", "Tollmark.Ini"));
+    EXPECT_EQ(get("Startup", "B"), "2");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(ProfileTest, HostileFilesReadInLinearTime)
@@ -193,4 +281,13 @@ TEST_F(ProfileTest, HostileFilesReadInLinearTime)
     EXPECT_EQ(get("Startup", "last"), "yes");
     ASSERT_TRUE(profile.WritePrivateProfileString("Startup", "new", "1", "Tollmark.Ini"));
     EXPECT_EQ(get("Startup", "new"), "1");
+}
+
+TEST_F(ProfileTest, HasSectionTellsAMissingSectionFromAMissingFile)
+{
+    EXPECT_EQ(profile.HasSection("Evening", "Tollmark.Ini"), std::nullopt);
+    folder.write("Tollmark.Ini", "[Startup]\r\nA=1\r\n[ evening ]\r\n");
+    EXPECT_EQ(profile.HasSection("Evening", "Tollmark.Ini"), std::optional<bool>(true));
+    EXPECT_EQ(profile.HasSection("startup", "Tollmark.Ini"), std::optional<bool>(true));
+    EXPECT_EQ(profile.HasSection("Evneing", "Tollmark.Ini"), std::optional<bool>(false));
 }

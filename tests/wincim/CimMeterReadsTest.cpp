@@ -2,9 +2,8 @@
 #include "tools/wincim/CimSimulator.h"
 
 #include "common/Text.h"
-#include "platform/desktop/DesktopModel.h"
-#include "platform/testing/ManualClock.h"
-#include "platform/testing/ModelWindowSystem.h"
+#include "platform/testing/TestContext.h"
+#include "startup/ClientLaunch.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +14,6 @@
 using namespace tollmark;
 
 namespace {
-
-// The client's windows as the start-up finds them.
-struct CimHandles
-{
-    Hwnd main = 0;
-    Hwnd mdiClient = 0;
-    Hwnd ribbon = 0;
-    Hwnd statik = 0;
-};
 
 // What one scan of the meter makes of the client: the same windows, buffer sizes, prefixes and
 // markers as the meter uses.
@@ -62,10 +52,13 @@ public:
 class CimMeterReadsTest : public ::testing::Test
 {
 protected:
-    DesktopModel model;
+    // Tollmark's side: the start-up's own routines run on this context.
+    TestContext test;
+    DesktopModel &model = test.desktop;
     WatchedWindows cimWindows{model, "wincim.exe"};
-    ModelWindowSystem tollmark{model, "tollmark"};
-    ManualClock clock;
+    ModelWindowSystem &tollmark = test.windows;
+    ManualClock &clock = test.clock;
+    Shared &h = test.shared;
     std::unique_ptr<CimSimulator> cim;
 
     void startClient(CimOptions options = {})
@@ -88,56 +81,23 @@ protected:
         return textBeforeNul(buffer);
     }
 
-    // The two walks of the start-up: the class-name buffer of 25, filled with NULs before each
-    // read of the first walk and not refilled in the second, compared on 9, 11 and 6 characters.
-    // The walks are bounded here (the start-up's are not), so a client that lacks a window fails
-    // the test instead of hanging it.
-    CimHandles findCimWindows()
-    {
-        CimHandles h;
-        h.main = tollmark.FindWindow("Cim:Main", std::nullopt);
-        char buffer[25];
-        Hwnd cur = 0;
-        Hwnd w = tollmark.GetWindow(h.main, GW_CHILD);
-        for (int pass = 0; pass < 100; ++pass) {
-            cur = w;
-            std::fill(std::begin(buffer), std::end(buffer), '\0');
-            tollmark.GetClassName(cur, buffer, 25);
-            if (std::string_view(buffer, 9) == "MDIClient")
-                h.mdiClient = cur;
-            w = tollmark.GetWindow(cur, GW_HWNDNEXT);
-            if (std::string_view(buffer, 11) == "RibbonClass") {
-                h.ribbon = cur;
-                break;
-            }
-        }
-        w = tollmark.GetWindow(h.ribbon, GW_CHILD);
-        for (int pass = 0; pass < 100; ++pass) {
-            cur = w;
-            tollmark.GetClassName(cur, buffer, 25);
-            w = tollmark.GetWindow(cur, GW_HWNDNEXT);
-            if (std::string_view(buffer, 6) == "Static") {
-                h.statik = cur;
-                break;
-            }
-        }
-        return h;
-    }
+    // The start-up's search for the client's windows, which the meter then reads.
+    void findCimWindows() { ASSERT_TRUE(FindCimWindows(test.context).ok()); }
 
-    // The keystrokes of the start option "B" or "D": activation by title, case ignored, then
-    // Ctrl+G, the GO text and Enter, each batch processed before the next.
+    // The start option "D" with a GO word: Ctrl+G, the word and Enter, as the meter window's load
+    // sends them.
     void runStartOption(std::string_view goText)
     {
-        ASSERT_TRUE(tollmark.ActivateWindowByTitle("compuserve information manager").ok());
-        ASSERT_TRUE(tollmark.SendKeys("^G").ok());
-        ASSERT_TRUE(tollmark.SendKeys(goText).ok());
-        ASSERT_TRUE(tollmark.SendKeys("{ENTER}").ok());
+        h.StartOpt = "D";
+        h.GoCommand = std::string(goText);
+        RunStartOption(test.context);
+        ASSERT_TRUE(test.dialogs.shown.empty()) << test.dialogs.shown.front().text;
     }
 
-    MeterView scan(const CimHandles &h)
+    MeterView scan()
     {
         MeterView v;
-        Hwnd child = tollmark.GetWindow(h.ribbon, GW_CHILD);
+        Hwnd child = tollmark.GetWindow(h.hCimRibbon, GW_CHILD);
         for (int button = 1; button <= 18; ++button) {
             const std::string text = read(child, 50);
             if (!v.connected &&
@@ -149,9 +109,9 @@ protected:
                 v.leaveChild = child;
             child = tollmark.GetWindow(child, GW_HWNDNEXT);
         }
-        v.status = read(h.statik, 50);
+        v.status = read(h.hCimStatic, 50);
         if (v.leaveChild && startsWith(v.status, "E")) {
-            const std::string title = read(h.main, 40);
+            const std::string title = read(h.hCimMain, 40);
             const std::size_t plus = positionOf(title, "+");
             const std::size_t dollar = positionOf(title, "$");
             if (plus > 0) {
@@ -171,14 +131,15 @@ protected:
         if (v.leaveChild &&
             startsWith(read(tollmark.FindWindow("#32770", std::nullopt), 50), "Ter"))
             v.terminal = true;
-        v.topDocument = tollmark.GetTopWindow(h.mdiClient);
+        v.topDocument = tollmark.GetTopWindow(h.hCimMDIClient);
         const std::string top = read(v.topDocument, 50);
         if (startsWith(top, "Ter"))
             v.terminal = true;
         if (const std::size_t plus = positionOf(top, "+");
             plus > 0 && positionOf(read(v.topDocument, 55), "+") > 0)
             v.plusWindow = trimmed(top.substr(0, plus));
-        v.minimized = std::nearbyint(tollmark.GetWindowLong(h.main, GWL_STYLE) / 200000000.0) == 5;
+        v.minimized =
+            std::nearbyint(tollmark.GetWindowLong(h.hCimMain, GWL_STYLE) / 200000000.0) == 5;
         return v;
     }
 };
@@ -192,26 +153,24 @@ TEST_F(CimMeterReadsTest, StartUpFindsTheWindowsTheClientPublishes)
     startClient(options);
 
     // The client's dialog is there as soon as its main window is: the start-up confirms it with
-    // one Enter to the main window, and the Enter reaches the dialog.
+    // one Enter to the main window, and the Enter reaches the dialog, which goes.
     EXPECT_TRUE(cimWindows.dialogBeforeMain);
     ASSERT_NE(tollmark.FindWindow("Cim:Main", std::nullopt), 0);
     const Hwnd dialog = tollmark.FindWindow("#32770", std::nullopt);
     ASSERT_NE(dialog, 0);
     EXPECT_EQ(read(dialog, 50), "Welcome");
     EXPECT_EQ(model.activeWindow(), dialog);
-    ASSERT_TRUE(tollmark.ActivateWindowByTitle("Compuserve Information Manager").ok());
-    ASSERT_TRUE(tollmark.SendKeys("{ENTER}").ok());
-    EXPECT_EQ(tollmark.FindWindow("#32770", std::nullopt), 0);
 
-    const CimHandles h = findCimWindows();
-    EXPECT_EQ(h.main, cim->mainWindow());
-    EXPECT_EQ(h.mdiClient, cim->mdiClient());
-    EXPECT_EQ(h.ribbon, cim->ribbon());
-    EXPECT_EQ(h.statik, cim->statusField());
-    EXPECT_LE(model.children(h.ribbon).size(), 12u);
+    findCimWindows();
+    EXPECT_EQ(tollmark.FindWindow("#32770", std::nullopt), 0);
+    EXPECT_EQ(h.hCimMain, cim->mainWindow());
+    EXPECT_EQ(h.hCimMDIClient, cim->mdiClient());
+    EXPECT_EQ(h.hCimRibbon, cim->ribbon());
+    EXPECT_EQ(h.hCimStatic, cim->statusField());
+    EXPECT_LE(model.children(h.hCimRibbon).size(), 12u);
 
     // Off line, restored: nothing for the meter.
-    const MeterView v = scan(h);
+    const MeterView v = scan();
     EXPECT_FALSE(v.connected);
     EXPECT_EQ(v.leaveChild, 0);
     EXPECT_EQ(v.status, "Basic Services");
@@ -244,11 +203,11 @@ TEST_F(CimMeterReadsTest, EachCatalogueWordReadsAsTheMeterExpects)
         SCOPED_TRACE(c.go);
         cim.reset();
         startClient();
-        const CimHandles h = findCimWindows();
+        findCimWindows();
         runStartOption(c.go);
-        EXPECT_FALSE(scan(h).connected); // connecting takes a second
+        EXPECT_FALSE(scan().connected); // connecting takes a second
         seconds(1);
-        const MeterView v = scan(h);
+        const MeterView v = scan();
         EXPECT_TRUE(v.connected);
         EXPECT_EQ(v.leaveChild != 0, c.leave);
         if (c.leave) {
@@ -266,12 +225,12 @@ TEST_F(CimMeterReadsTest, EachCatalogueWordReadsAsTheMeterExpects)
 
         // Minimised and restored, the style tells them apart; a terminal stays visible.
         cim->minimize();
-        EXPECT_TRUE(scan(h).minimized);
+        EXPECT_TRUE(scan().minimized);
         if (c.terminal) {
             EXPECT_TRUE(tollmark.IsWindowVisible(v.topDocument));
         }
         cim->restore();
-        EXPECT_FALSE(scan(h).minimized);
+        EXPECT_FALSE(scan().minimized);
 
         // Disconnecting: the same child the meter holds turns back to "Connect", the area ends
         // with its Leave button and every marker of the main title at once, and the forum or
@@ -279,11 +238,11 @@ TEST_F(CimMeterReadsTest, EachCatalogueWordReadsAsTheMeterExpects)
         cim->disconnect();
         EXPECT_EQ(read(v.connectionChild, 50), "Connect");
         EXPECT_EQ(read(v.leaveChild, 50), "");
-        const std::string title = read(h.main, 40);
+        const std::string title = read(h.hCimMain, 40);
         for (const char *marker : {"+", "$", "CB Simulator", "Executive News"})
             EXPECT_EQ(positionOf(title, marker), 0u) << marker;
         EXPECT_FALSE(tollmark.IsWindowVisible(v.topDocument));
-        const MeterView after = scan(h);
+        const MeterView after = scan();
         EXPECT_FALSE(after.connected);
         EXPECT_EQ(after.status, "Basic Services");
         EXPECT_EQ(after.plusWindow, "");
@@ -294,34 +253,34 @@ TEST_F(CimMeterReadsTest, EachCatalogueWordReadsAsTheMeterExpects)
 TEST_F(CimMeterReadsTest, AreasEndAsTheMeterWaitsForThem)
 {
     startClient();
-    const CimHandles h = findCimWindows();
+    findCimWindows();
     runStartOption("QUOTES");
     seconds(1);
-    const MeterView quotes = scan(h);
+    const MeterView quotes = scan();
     ASSERT_EQ(quotes.area, "Stock Quotes +");
 
     // Leave: the Leave child the meter polls goes, and the title loses its marker with it.
     ASSERT_TRUE(tollmark.SendKeys("^GCB{ENTER}").ok());
     EXPECT_EQ(read(quotes.leaveChild, 50), "");
-    EXPECT_EQ(positionOf(read(h.main, 40), "+"), 0u);
-    EXPECT_EQ(scan(h).area, "");
+    EXPECT_EQ(positionOf(read(h.hCimMain, 40), "+"), 0u);
+    EXPECT_EQ(scan().area, "");
     seconds(1);
-    const MeterView cb = scan(h);
+    const MeterView cb = scan();
     EXPECT_EQ(cb.area, "CB Simulator");
     EXPECT_NE(cb.leaveChild, 0);
     EXPECT_TRUE(cb.connected);
 
     cim->leave();
     EXPECT_EQ(read(cb.leaveChild, 50), "");
-    EXPECT_EQ(positionOf(read(h.main, 40), "CB Simulator"), 0u);
-    EXPECT_EQ(read(h.main, 50), "Compuserve Information Manager");
-    EXPECT_EQ(scan(h).status, "Basic Services");
+    EXPECT_EQ(positionOf(read(h.hCimMain, 40), "CB Simulator"), 0u);
+    EXPECT_EQ(read(h.hCimMain, 50), "Compuserve Information Manager");
+    EXPECT_EQ(scan().status, "Basic Services");
 
     // A terminal dialog is seen by the Leave scan, inside an area.
     runStartOption("MAIL");
     seconds(1);
     cim->openDialog("Terminal Settings");
-    MeterView mail = scan(h);
+    MeterView mail = scan();
     EXPECT_EQ(mail.area, "");
     EXPECT_TRUE(mail.terminal);
 
@@ -333,7 +292,7 @@ TEST_F(CimMeterReadsTest, AreasEndAsTheMeterWaitsForThem)
     ASSERT_TRUE(tollmark.SendKeys("^GNOSUCH{ENTER}").ok());
     const Hwnd box = tollmark.FindWindow("#32770", std::nullopt);
     EXPECT_EQ(read(box, 50), "Go");
-    mail = scan(h);
+    mail = scan();
     EXPECT_FALSE(mail.terminal);
     EXPECT_NE(mail.leaveChild, 0);
     ASSERT_TRUE(tollmark.SendKeys("{ENTER}").ok());
@@ -343,17 +302,17 @@ TEST_F(CimMeterReadsTest, AreasEndAsTheMeterWaitsForThem)
 TEST_F(CimMeterReadsTest, TheClientEndingLeavesNothingToRead)
 {
     startClient();
-    const CimHandles h = findCimWindows();
+    findCimWindows();
     runStartOption("PCFORUM");
     seconds(1);
-    const MeterView v = scan(h);
+    const MeterView v = scan();
     ASSERT_EQ(v.plusWindow, "PC Forum +");
     cim->exit();
-    const MeterView gone = scan(h);
+    const MeterView gone = scan();
     EXPECT_FALSE(gone.connected);
     EXPECT_EQ(gone.status, "");
     EXPECT_EQ(gone.plusWindow, "");
     EXPECT_EQ(read(v.topDocument, 55), "");
     EXPECT_FALSE(tollmark.IsWindowVisible(v.topDocument));
-    EXPECT_EQ(tollmark.GetWindowLong(h.main, GWL_STYLE), 0);
+    EXPECT_EQ(tollmark.GetWindowLong(h.hCimMain, GWL_STYLE), 0);
 }

@@ -1,13 +1,15 @@
-// Lg4: printing a log book as a table and checking it for damage.
+// Lg4: the command line, finding the files, and printing and checking a log book.
 #include "tools/lg4/Lg4.h"
 
+#include "common/CurrencyFormat.h"
 #include "logbook/LogBook.h"
 #include "logbook/LogRecordCodec.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
+#include "platform/linux/LinuxPrograms.h"
+#include "platform/linux/SystemClock.h"
+#include "tools/lg4/Lg4Commands.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <iomanip>
 #include <optional>
 #include <sstream>
@@ -17,31 +19,231 @@ namespace tollmark {
 namespace {
 
 constexpr const char *Usage =
-    "usage: lg4 print FILE   print the log book as a table\n"
-    "       lg4 check FILE   report the record count and every damaged record\n";
+    "usage: lg4 print [FILE]     print a log book as a table\n"
+    "       lg4 check [FILE]     report the record count and every damaged record\n"
+    "       lg4 export [--format csv|json] [--lines] [--from DATE] [--to DATE] [FILE...]\n"
+    "                            every record as CSV or JSON (DATE: yyyy-mm-dd)\n"
+    "       lg4 report [--by month|description|area] [--limit AMOUNT] [FILE...]\n"
+    "                            totals per month, description or kind of charge, and the\n"
+    "                            current month against the spending limit\n"
+    "       lg4 --help           this text\n"
+    "FILE is matched without regard to case; a bare name not in the current directory is looked\n"
+    "for in the program directory, where the log books live. Without FILE: the current log book\n"
+    "Tally.lg4 there. lg4 never changes a file.\n";
 
-// Text from a file shown on a terminal: control characters (which could move the cursor or
-// change the terminal's state) become "?".
-std::string printable(const std::string &utf8)
+std::string stampText(const StampReading &reading, const std::string &text)
+{
+    return reading.fault == StampFault::None ? printable(text) : std::string("(bad)");
+}
+
+// What the file's last bytes are when its length is not a multiple of 70.
+std::string fragmentNote(std::uint64_t length)
+{
+    std::uint64_t rest = length % LogRecordSize;
+    if (rest == 0)
+        return {};
+    std::ostringstream s;
+    s << "trailing fragment of " << rest << " bytes: ";
+    std::int64_t n = recordCountFor(length);
+    if (static_cast<std::uint64_t>(n) > length / LogRecordSize)
+        s << "counted as record " << n << ", its missing " << LogRecordSize - rest
+          << " bytes read as zeros";
+    else
+        s << "not a record, the next record appended overwrites it";
+    return s.str();
+}
+
+std::string recordsText(std::int64_t n)
+{
+    return std::to_string(n) + (n == 1 ? " record" : " records");
+}
+
+// The total in the user's currency format, for the header.
+std::string totalText(const LogFileReader &log)
+{
+    std::optional<Currency> running = Currency();
+    Status s = log.forEachBlock([&](std::int64_t, std::string_view block) {
+        for (std::size_t at = 0; running && at < block.size(); at += LogRecordSize)
+            running = running->plus(Currency::fromRaw(decodeLogAmount(block.substr(at))));
+    });
+    if (!s)
+        return "total unknown";
+    return running ? "total " + CurrencyFormat::system().format(*running)
+                   : std::string("total out of range");
+}
+
+int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
+{
+    out << printable(log.path().string()) << ": " << recordsText(log.count()) << ", "
+        << totalText(log) << "\n";
+    out << std::setw(6) << "No"
+        << "  " << padded("Description", DescriptionLength) << "  " << padded("Day", 12) << "  "
+        << padded("Time", 5) << "  " << std::setw(16) << "Amount"
+        << "  " << std::setw(16) << "Total"
+        << "\n";
+    std::optional<Currency> running = Currency();
+    Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
+        for (std::size_t i = 0; i * LogRecordSize < block.size(); ++i) {
+            DecodedLogRecord d = decodeLogRecord(block.substr(i * LogRecordSize, LogRecordSize));
+            if (running)
+                running = running->plus(d.record.Amount);
+            out << std::setw(6) << first + static_cast<std::int64_t>(i) << "  "
+                << padded(printable(d.record.Description), DescriptionLength) << "  "
+                << padded(stampText(d.day, d.record.Day), 12) << "  "
+                << padded(stampText(d.time, d.record.Time), 5) << "  " << std::setw(16)
+                << fourPlaces(d.record.Amount) << "  " << std::setw(16)
+                << (running ? fourPlaces(*running) : std::string("out of range")) << "\n";
+        }
+    });
+    if (!s) {
+        err << "lg4: " << printable(s.message()) << "\n";
+        return 2;
+    }
+    std::string note = fragmentNote(log.length());
+    if (!note.empty())
+        out << note << "\n";
+    return 0;
+}
+
+int check(const LogFileReader &log, std::ostream &out, std::ostream &err)
+{
+    out << printable(log.path().string()) << ": " << recordsText(log.count()) << ", "
+        << log.length() << " bytes\n";
+    int faults = 0;
+    std::optional<Currency> running = Currency();
+    Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
+        for (std::size_t i = 0; i * LogRecordSize < block.size(); ++i) {
+            DecodedLogRecord d = decodeLogRecord(block.substr(i * LogRecordSize, LogRecordSize));
+            auto report = [&](const std::string &what) {
+                out << "record " << first + static_cast<std::int64_t>(i) << ": " << what << "\n";
+                ++faults;
+            };
+            if (d.day.fault != StampFault::None)
+                report("day stamp: " + describeStampFault(d.day));
+            else if (!isDayStamp(d.record.Day))
+                report("day stamp \"" + printable(d.record.Day) +
+                       "\" is not of the form ddd-mm/dd/yy");
+            if (d.time.fault != StampFault::None)
+                report("time stamp: " + describeStampFault(d.time));
+            else if (!isTimeStamp(d.record.Time))
+                report("time stamp \"" + printable(d.record.Time) + "\" is not of the form hh:mm");
+            if (running) {
+                running = running->plus(d.record.Amount);
+                if (!running)
+                    report("the total of the amounts up to here is beyond the currency range");
+            }
+        }
+    });
+    if (!s) {
+        err << "lg4: " << printable(s.message()) << "\n";
+        return 2;
+    }
+    std::string note = fragmentNote(log.length());
+    if (!note.empty()) {
+        out << note << "\n";
+        ++faults;
+    }
+    if (faults == 0)
+        out << "no faults\n";
+    else
+        out << faults << (faults == 1 ? " fault\n" : " faults\n");
+    return faults == 0 ? 0 : 1;
+}
+
+struct Command
+{
+    std::string_view name;
+    std::vector<OptionSpec> options;
+    bool manyFiles;
+    int (*run)(const CommandLine &, const Lg4Places &, std::ostream &, std::ostream &);
+};
+
+int runPrint(const CommandLine &line, const Lg4Places &places, std::ostream &out, std::ostream &err)
+{
+    Expected<LogFileReader> log = openLogFile(line.files.empty() ? "" : line.files[0], places);
+    if (!log) {
+        err << "lg4: " << printable(log.message()) << "\n";
+        return 2;
+    }
+    return print(*log, out, err);
+}
+
+int runCheck(const CommandLine &line, const Lg4Places &places, std::ostream &out, std::ostream &err)
+{
+    Expected<LogFileReader> log = openLogFile(line.files.empty() ? "" : line.files[0], places);
+    if (!log) {
+        err << "lg4: " << printable(log.message()) << "\n";
+        return 2;
+    }
+    return check(*log, out, err);
+}
+
+const std::vector<Command> &commands()
+{
+    static const std::vector<Command> all = {
+        {"print", {}, false, runPrint},
+        {"check", {}, false, runCheck},
+        {"export",
+         {{"--format", true}, {"--lines", false}, {"--from", true}, {"--to", true}},
+         true,
+         runExport},
+        {"report", {{"--by", true}, {"--limit", true}}, true, runReport},
+    };
+    return all;
+}
+
+bool isHelp(const std::string &arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
+bool isOption(const std::string &arg)
+{
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+} // namespace
+
+std::string printable(std::string_view text)
 {
     std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x20 || c == 0x7F) {
-            out += '?';
-        } else if (c == 0xC2 && i + 1 < utf8.size() &&
-                   static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
-            out += '?'; // U+0080 to U+009F
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
             ++i;
-        } else {
-            out += static_cast<char>(c);
+            continue;
         }
+        // One UTF-8 sequence: its length from the lead byte, continuation bytes checked, overlong
+        // forms, surrogates and values past U+10FFFF refused.
+        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        std::uint32_t code = length == 4 ? c & 0x07u : length == 3 ? c & 0x0Fu : c & 0x1Fu;
+        bool valid = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        static const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && code >= smallest[length] && code <= 0x10FFFF &&
+                !(code >= 0xD800 && code <= 0xDFFF);
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (code >= 0x80 && code <= 0x9F) // the C1 controls
+            out += '?';
+        else
+            out.append(text.substr(i, length));
+        i += length;
     }
     return out;
 }
 
-// Characters in UTF-8 text, for padding columns.
-std::size_t width(const std::string &utf8)
+std::size_t width(std::string_view utf8)
 {
     std::size_t n = 0;
     for (char c : utf8)
@@ -56,128 +258,6 @@ std::string padded(const std::string &utf8, std::size_t columns)
     return w >= columns ? utf8 : utf8 + std::string(columns - w, ' ');
 }
 
-std::string stampText(const StampReading &reading, const std::string &text)
-{
-    return reading.fault == StampFault::None ? printable(text) : std::string("(bad)");
-}
-
-struct LoadedLog
-{
-    std::filesystem::path path;
-    std::string content;
-};
-
-std::optional<LoadedLog> load(const std::string &name, std::ostream &err)
-{
-    std::error_code ec;
-    std::filesystem::path here = std::filesystem::current_path(ec);
-    LoadedLog log{resolveFileName(here, name), {}};
-    if (std::filesystem::is_directory(log.path, ec)) {
-        err << "lg4: " << log.path.string() << ": Is a directory\n";
-        return std::nullopt;
-    }
-    std::string error;
-    auto bytes = readWholeFile(log.path, &error);
-    if (!bytes) {
-        err << "lg4: "
-            << (error.empty() ? log.path.string() + ": No such file or directory" : error) << "\n";
-        return std::nullopt;
-    }
-    log.content = std::move(*bytes);
-    return log;
-}
-
-std::string_view recordAt(const std::string &content, std::int64_t index)
-{
-    std::size_t from = static_cast<std::size_t>(index) * LogRecordSize;
-    return from >= content.size() ? std::string_view()
-                                  : std::string_view(content).substr(from, LogRecordSize);
-}
-
-// What the file's last bytes are when its length is not a multiple of 70.
-std::string fragmentNote(const std::string &content)
-{
-    std::size_t rest = content.size() % LogRecordSize;
-    if (rest == 0)
-        return {};
-    std::ostringstream s;
-    s << "trailing fragment of " << rest << " bytes: ";
-    if (rest >= LogRecordSize / 2)
-        s << "counted as record " << LogBook::recordCountFor(content.size()) << ", its missing "
-          << LogRecordSize - rest << " bytes read as zeros";
-    else
-        s << "not a record, the next record appended overwrites it";
-    return s.str();
-}
-
-int print(const LoadedLog &log, std::ostream &out)
-{
-    std::int64_t n = LogBook::recordCountFor(log.content.size());
-    out << log.path.string() << ": " << n << (n == 1 ? " record\n" : " records\n");
-    out << std::setw(6) << "No"
-        << "  " << padded("Description", DescriptionLength) << "  " << padded("Day", 12) << "  "
-        << padded("Time", 5) << "  " << std::setw(16) << "Amount"
-        << "  " << std::setw(16) << "Total"
-        << "\n";
-    std::optional<Currency> running = Currency();
-    for (std::int64_t i = 0; i < n; ++i) {
-        DecodedLogRecord d = decodeLogRecord(recordAt(log.content, i));
-        if (running)
-            running = running->plus(d.record.Amount);
-        out << std::setw(6) << i + 1 << "  "
-            << padded(printable(d.record.Description), DescriptionLength) << "  "
-            << padded(stampText(d.day, d.record.Day), 12) << "  "
-            << padded(stampText(d.time, d.record.Time), 5) << "  " << std::setw(16)
-            << fourPlaces(d.record.Amount) << "  " << std::setw(16)
-            << (running ? fourPlaces(*running) : std::string("out of range")) << "\n";
-    }
-    std::string note = fragmentNote(log.content);
-    if (!note.empty())
-        out << note << "\n";
-    return 0;
-}
-
-int check(const LoadedLog &log, std::ostream &out)
-{
-    std::int64_t n = LogBook::recordCountFor(log.content.size());
-    out << log.path.string() << ": " << n << (n == 1 ? " record, " : " records, ")
-        << log.content.size() << " bytes\n";
-    int faults = 0;
-    std::optional<Currency> running = Currency();
-    for (std::int64_t i = 0; i < n; ++i) {
-        DecodedLogRecord d = decodeLogRecord(recordAt(log.content, i));
-        auto report = [&](const std::string &what) {
-            out << "record " << i + 1 << ": " << what << "\n";
-            ++faults;
-        };
-        if (d.day.fault != StampFault::None)
-            report("day stamp: " + describeStampFault(d.day));
-        else if (!isDayStamp(d.record.Day))
-            report("day stamp \"" + printable(d.record.Day) + "\" is not of the form ddd-mm/dd/yy");
-        if (d.time.fault != StampFault::None)
-            report("time stamp: " + describeStampFault(d.time));
-        else if (!isTimeStamp(d.record.Time))
-            report("time stamp \"" + printable(d.record.Time) + "\" is not of the form hh:mm");
-        if (running) {
-            running = running->plus(d.record.Amount);
-            if (!running)
-                report("the total of the amounts up to here is beyond the currency range");
-        }
-    }
-    std::string note = fragmentNote(log.content);
-    if (!note.empty()) {
-        out << note << "\n";
-        ++faults;
-    }
-    if (faults == 0)
-        out << "no faults\n";
-    else
-        out << faults << (faults == 1 ? " fault\n" : " faults\n");
-    return faults == 0 ? 0 : 1;
-}
-
-} // namespace
-
 std::string fourPlaces(Currency amount)
 {
     std::int64_t raw = amount.raw();
@@ -188,20 +268,121 @@ std::string fourPlaces(Currency amount)
     return (raw < 0 ? "-" : "") + std::to_string(magnitude / Currency::Scale) + "." + fraction;
 }
 
-int runLg4(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+std::filesystem::path findLogFile(const std::string &name, const Lg4Places &places)
 {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
-        out << Usage;
-        return 0;
+    if (name.empty())
+        return resolveFileName(places.programDirectory, CurrentLogName);
+    std::filesystem::path here = resolveFileName(places.currentDirectory, name);
+    const bool bare = name.find_first_of("\\/") == std::string::npos;
+    std::error_code ec;
+    if (!bare ||
+        std::filesystem::symlink_status(here, ec).type() != std::filesystem::file_type::not_found)
+        return here;
+    std::filesystem::path there = resolveFileName(places.programDirectory, name);
+    if (std::filesystem::symlink_status(there, ec).type() != std::filesystem::file_type::not_found)
+        return there;
+    return here;
+}
+
+Expected<LogFileReader> openLogFile(const std::string &name, const Lg4Places &places)
+{
+    const std::filesystem::path path = findLogFile(name, places);
+    Expected<LogFileReader> log = LogFileReader::open(path);
+    const bool bare = !name.empty() && name.find_first_of("\\/") == std::string::npos;
+    if (!log && bare && !std::filesystem::exists(path))
+        return Status::failure(name + ": No such file or directory (looked in " +
+                               places.currentDirectory.string() + " and in the program directory " +
+                               places.programDirectory.string() + ")");
+    return log;
+}
+
+Expected<CommandLine> parseCommandLine(const std::vector<std::string> &args,
+                                       const std::vector<OptionSpec> &specs)
+{
+    CommandLine line;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (optionsEnded || !isOption(arg)) {
+            line.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const OptionSpec *spec = nullptr;
+        for (const OptionSpec &s : specs)
+            if (s.name == name)
+                spec = &s;
+        if (!spec)
+            return Status::failure("unknown option '" + printable(arg) + "'");
+        if (!spec->takesValue) {
+            if (equals != std::string::npos)
+                return Status::failure("option '" + name + "' takes no value");
+            line.options[name] = "";
+            continue;
+        }
+        if (equals != std::string::npos) {
+            line.options[name] = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            line.options[name] = args[++i];
+        } else {
+            return Status::failure("option '" + name + "' needs a value");
+        }
     }
-    if (args.size() != 2 || (args[0] != "print" && args[0] != "check")) {
+    return line;
+}
+
+Lg4Places lg4PlacesOfThisProcess()
+{
+    Lg4Places places;
+    std::error_code ec;
+    places.currentDirectory = std::filesystem::current_path(ec);
+    places.programDirectory = LinuxPrograms::defaultProgramDirectory();
+    places.windowsDirectory = LinuxPrograms::defaultWindowsDirectory();
+    places.now = SystemClock().Now();
+    return places;
+}
+
+int runLg4(const std::vector<std::string> &args, const Lg4Places &places, std::ostream &out,
+           std::ostream &err)
+{
+    if (args.empty()) {
         err << Usage;
         return 2;
     }
-    std::optional<LoadedLog> log = load(args[1], err);
-    if (!log)
+    for (const std::string &arg : args) {
+        if (arg == "--")
+            break;
+        if (isHelp(arg)) {
+            out << Usage;
+            return 0;
+        }
+    }
+    const std::string &name = args[0];
+    const Command *command = nullptr;
+    for (const Command &c : commands())
+        if (c.name == name)
+            command = &c;
+    if (!command) {
+        err << "lg4: " << (isOption(name) ? "unknown option '" : "unknown command '")
+            << printable(name) << "' (lg4 --help shows the usage)\n";
         return 2;
-    return args[0] == "print" ? print(*log, out) : check(*log, out);
+    }
+    Expected<CommandLine> line =
+        parseCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), command->options);
+    if (!line) {
+        err << "lg4: " << line.message() << " (lg4 --help shows the usage)\n";
+        return 2;
+    }
+    if (!command->manyFiles && line->files.size() > 1) {
+        err << "lg4: " << command->name << " takes one file (lg4 --help shows the usage)\n";
+        return 2;
+    }
+    return command->run(*line, places, out, err);
 }
 
 } // namespace tollmark

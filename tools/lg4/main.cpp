@@ -1,10 +1,12 @@
 // lg4: prints and checks log book files from the command line.
+#include "common/SystemLocale.h"
 #include "tools/lg4/Lg4.h"
 
 #include <iostream>
 
 int main(int argc, char **argv)
 {
+    tollmark::takeSystemLocale();
     std::vector<std::string> args(argv + 1, argv + argc);
-    return tollmark::runLg4(args, std::cout, std::cerr);
+    return tollmark::runLg4(args, tollmark::lg4PlacesOfThisProcess(), std::cout, std::cerr);
 }

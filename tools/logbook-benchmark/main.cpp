@@ -1,6 +1,9 @@
 // logbook_benchmark: times the log book operations on a log of 100,000 records against plain file
 // I/O.
 //
+// Usage: logbook_benchmark [FOLDER]   (FOLDER: where its scratch folder goes; default the system's
+// temporary folder). It works in a new folder of its own inside FOLDER and removes only that.
+//
 // Every figure is the median of 31 rounds, the operations taking turns within a round. Goals: the
 // total within 2 times a plain read of the whole file, the removal of record 1 within 3 times a
 // plain copy of the file. The removal flushes its scratch file to disk, so the copy is shown also
@@ -10,9 +13,11 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,14 +68,45 @@ void fail(const Status &s)
     }
 }
 
+constexpr const char *Usage =
+    "usage: logbook_benchmark [FOLDER]\n"
+    "Times the log book operations on a log of 100,000 records against plain file I/O, in a new\n"
+    "folder inside FOLDER (default: the system's temporary folder), which is removed afterwards.\n";
+
+// A new folder of our own inside `parent`, so that the clean-up removes nothing of anyone else's.
+std::filesystem::path freshFolder(const std::filesystem::path &parent)
+{
+    std::string pattern = (parent / "tollmark-logbook-benchmark-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "logbook_benchmark: %s: %s\n", parent.c_str(), std::strerror(errno));
+        std::exit(1);
+    }
+    return pattern;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::filesystem::path folder =
-        argc > 1 ? std::filesystem::path(argv[1])
-                 : std::filesystem::temp_directory_path() / "tollmark-logbook-benchmark";
-    std::filesystem::create_directories(folder);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string &arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr,
+                         "logbook_benchmark: unknown option '%s' (--help shows the usage)\n",
+                         arg.c_str());
+            return 2;
+        }
+    }
+    if (args.size() > 1) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    const std::filesystem::path folder = freshFolder(
+        args.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(args[0]));
     const std::filesystem::path log = folder / "Tally.lg4";
     const std::filesystem::path copy = folder / "copy.lg4";
 

@@ -5,6 +5,7 @@
 // offscreen window has no frame of its own). The log window shows a few sample rows and the
 // meter a sample gauge so that the pictures show the grid and the gauge; nothing is read or
 // written.
+#include "common/SystemLocale.h"
 #include "logbook/Form3.h"
 #include "meter/Form2.h"
 #include "settings/SetupTexts.h"
@@ -119,6 +120,7 @@ line.
 
 int main(int argc, char **argv)
 {
+    takeSystemLocale(); // before anything shows money
     quietToolkitMessages();
     const char *outdir = nullptr;
     bool options = true;

@@ -72,10 +72,9 @@ int main(int argc, char **argv)
     std::string scriptName;
     if (commandLine.scriptPath) {
         scriptName = *commandLine.scriptPath;
-        std::string error;
-        const std::optional<std::string> text = readWholeFile(scriptName, &error);
+        const Expected<std::string> text = readWholeFile(scriptName);
         if (!text) {
-            say(scriptName + ": " + (error.empty() ? "no such file" : error));
+            say(text.message());
             return BadStart;
         }
         CimScript::Result script = CimScript::parse(*text);

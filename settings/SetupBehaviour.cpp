@@ -1,0 +1,228 @@
+// SetupBehaviour: activation, start options, entries, help texts and SaveSettings.
+#include "settings/SetupBehaviour.h"
+
+#include "common/Text.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsTable.h"
+#include "settings/SetupTexts.h"
+
+#include <variant>
+
+namespace tollmark {
+
+namespace {
+
+constexpr const char *ResetEntryText = "Insert Value";
+constexpr const char *Connect = "Command3D2"; // "Connect Basic", start option "B"
+constexpr const char *Wincim = "Command3D3";  // "Wincim", start option "C"
+constexpr const char *Go = "Command3D4";      // "'GO' Commands", start option "D"
+
+Currency &amountOf(Shared &shared, std::string_view label)
+{
+    const SetupDisplay *display = setupDisplayFor(label);
+    return shared.*std::get<Currency Shared::*>(setting(display->key).member);
+}
+
+} // namespace
+
+SetupBehaviour::SetupBehaviour(const Context &context, SetupView &view)
+    : m_context(context), m_view(view)
+{
+}
+
+void SetupBehaviour::Activate()
+{
+    Shared &shared = m_context.shared;
+    m_view.SetCaption("setupform", "Tollmark[" + shared.RateSection + "].INI");
+    if (shared.StartOpt == "B") {
+        m_view.SetEnabled(Connect, false);
+        m_view.SetBevelWidth(Connect, 1);
+    } else if (shared.StartOpt == "C") {
+        m_view.SetEnabled(Wincim, false);
+        m_view.SetBevelWidth(Wincim, 1);
+    } else if (shared.StartOpt == "D") {
+        m_view.SetBevelWidth(Go, 2);
+        m_view.SetCaption(Go, "Go " + shared.GoCommand);
+    }
+    for (const char *label : {"Label6", "Label7", "Label1", "Label4", "Label15", "Label16",
+                              "Label17", "Label9", "Label3", "Label12", "Label22"})
+        m_view.SetCaption(label, amountOf(shared, label).toPattern00());
+    m_view.SetCaption("Label24", shared.PortID);
+}
+
+void SetupBehaviour::markStartButton(std::string_view chosen)
+{
+    for (const char *button : {Connect, Wincim, Go}) {
+        if (chosen == button) {
+            m_view.SetEnabled(button, chosen == Go);
+            m_view.SetBevelWidth(button, chosen == Go ? 2 : 1);
+        } else {
+            m_view.SetBevelWidth(button, 5);
+            m_view.SetEnabled(button, true);
+        }
+    }
+}
+
+void SetupBehaviour::Click(std::string_view control)
+{
+    if (control == Connect || control == Wincim) {
+        markStartButton(control);
+    } else if (control == Go) {
+        markStartButton(control);
+        afterEntry([this] { EditValue(Go, "go"); }, false);
+    } else if (control == "Command3D1") {
+        EntrySaved = true;
+    } else if (control == "Command3D5") {
+        m_view.SetEntryPanelVisible(false);
+        EntryCancelled = true;
+    } else if (control == "Command1") {
+        afterEntry([this] { SaveSettings(); }, true);
+    } else if (control == "Label17") {
+        afterEntry([this] { EditValue("Label17", "nn"); }, false);
+    }
+}
+
+void SetupBehaviour::DblClick(std::string_view control)
+{
+    // Label17 takes its entry on the first click of a double-click already.
+    if (control == "Label17")
+        return;
+    if (const SetupDisplay *display = setupDisplayFor(control)) {
+        const std::string label = display->label, code = display->code;
+        afterEntry([this, label, code] { EditValue(label, code); }, false);
+    }
+}
+
+bool SetupBehaviour::EntryKeyPress(int keyAscii)
+{
+    if (keyAscii != 13 || !m_view.EntryPanelVisible())
+        return false;
+    EntrySaved = true;
+    return true;
+}
+
+void SetupBehaviour::MouseMove(std::string_view control)
+{
+    if (control == "Frame3D2") {
+        const std::string &opt = m_context.shared.StartOpt;
+        if (opt == "A" || opt == "B" || opt == "C" || opt == "D")
+            return;
+    }
+    if (const char *help = setupHelpTextFor(control))
+        m_view.SetCaption("Panel3D1", help);
+}
+
+void SetupBehaviour::afterEntry(std::function<void()> action, bool isClose)
+{
+    if (!m_pending) {
+        action();
+        return;
+    }
+    // A CLOSE asked for is not replaced by an entry asked for after it.
+    if (isClose || !m_closeAfterEntry) {
+        m_afterEntry = std::move(action);
+        m_closeAfterEntry = isClose;
+    }
+    m_view.SetEntryPanelVisible(false);
+    EntryCancelled = true;
+}
+
+void SetupBehaviour::EditValue(std::string_view target, std::string_view code)
+{
+    const char *prompt = setupPromptFor(code);
+    if (!prompt || m_pending)
+        return;
+    m_view.SetEntryPanelVisible(true);
+    m_view.SetCaption("Label23", prompt);
+    EntrySaved = false;
+    EntryCancelled = false;
+    m_pending = true;
+    m_view.FocusEntry();
+    while (!EntrySaved && !EntryCancelled && m_view.IsOpen())
+        m_context.pump.DoEvents();
+    m_pending = false;
+
+    if (EntrySaved && !EntryCancelled) {
+        Shared &shared = m_context.shared;
+        const std::string text = m_view.EntryText();
+        if (code == "go") {
+            shared.GoCommand = upperCased(trimmedRight(text));
+            m_view.SetCaption(target, "GO " + shared.GoCommand);
+            const Status written = WriteSetting(m_context, setting("Go-Command"), shared.GoCommand);
+            if (!written.ok())
+                ReportSettingsWriteFailure(m_context, "The GO command was not saved.", written);
+        } else if (std::optional<Currency> amount = Currency::parse(text)) {
+            m_view.SetCaption(target, amount->toPattern00());
+        }
+    }
+    m_view.SetEntryPanelVisible(false);
+    m_view.SetEntryText(ResetEntryText);
+
+    if (m_afterEntry) {
+        std::function<void()> next = std::move(m_afterEntry);
+        m_afterEntry = nullptr;
+        m_closeAfterEntry = false;
+        if (m_view.IsOpen())
+            next();
+    }
+}
+
+void SetupBehaviour::SaveSettings()
+{
+    Shared &shared = m_context.shared;
+    SettingsWrites writes;
+    auto report = [&] {
+        if (writes.failed())
+            ReportSettingsWriteFailure(m_context,
+                                       "Your settings were not saved; they are in use until "
+                                       "Tollmark ends.",
+                                       writes.failure());
+    };
+
+    if (!shared.SetupFromStartup) {
+        const auto [left, top] = m_view.MeterPosition();
+        shared.TimerXY = formatTimerXY(left, top);
+        writes.note(WriteSetting(m_context, setting("TimerXY"), shared.TimerXY));
+    }
+    for (const char *label : {"Label1", "Label4", "Label6", "Label7", "Label9", "Label3", "Label12",
+                              "Label15", "Label16", "Label17"}) {
+        Currency &amount = amountOf(shared, label);
+        if (std::optional<Currency> shown = Currency::parse(m_view.Caption(label)))
+            amount = *shown;
+        writes.note(WriteSetting(m_context, setting(setupDisplayFor(label)->key),
+                                 formatAmountSetting(amount)));
+    }
+    const bool wasZero = shared.MonthlyBasicRate.isZero();
+    if (std::optional<Currency> shown = Currency::parse(m_view.Caption("Label22")))
+        shared.MonthlyBasicRate = *shown;
+    const std::string month = wasZero ? std::string() : m_context.clock.Now().format("mmm");
+    writes.note(WriteSetting(m_context, setting("Monthly-Basic-Rate"),
+                             formatMonthlyBasicRate(shared.MonthlyBasicRate, month)));
+
+    std::string option;
+    if (!m_view.Enabled(Connect))
+        option = "B";
+    else if (!m_view.Enabled(Wincim))
+        option = "C";
+    else if (m_view.BevelWidth(Go) == 2)
+        option = "D";
+    if (option.empty()) {
+        m_context.dialogs.MsgBox(ChooseOptionsMessage, MB_OK, ApplicationTitle);
+        report();
+        return;
+    }
+    shared.StartOpt = option;
+    writes.note(WriteSetting(m_context, setting("Start-OPT"), shared.StartOpt));
+    report();
+
+    if (shared.SetupFromStartup) {
+        shared.SetupFromStartup = false;
+        m_view.Close();
+        m_context.pump.DoEvents();
+        m_view.ShowStartupWindow();
+    } else {
+        m_view.Close();
+    }
+}
+
+} // namespace tollmark

@@ -1,0 +1,190 @@
+// ClientLaunch: StartWincim, FindCimWindows and RunStartOption.
+#include "startup/ClientLaunch.h"
+
+#include "platform/KeyNotation.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tollmark {
+
+namespace {
+
+constexpr const char *PathPrompt = "Enter the path to your Wincim.Exe file ";
+constexpr const char *PathTitle = " C:\\Cserve\\Wincim";
+constexpr const char *PathAnswer = "User Define";
+
+constexpr int ClassBufferSize = 25;
+using ClassBuffer = std::array<char, ClassBufferSize>;
+
+bool classStartsWith(const ClassBuffer &buffer, std::string_view prefix)
+{
+    return std::string_view(buffer.data(), prefix.size()) == prefix;
+}
+
+void doEvents(const Context &context, int times)
+{
+    for (int i = 0; i < times; ++i)
+        context.pump.DoEvents();
+}
+
+bool limitPassed(const Context &context, const DateTime &since, int seconds)
+{
+    return since.secondsTo(context.clock.Now()) >= seconds;
+}
+
+Status giveUp(const Context &context, const std::string &what)
+{
+    const std::string text = what + "\nTollmark cannot meter the client without it and ends now.";
+    context.dialogs.MsgBox(text, MB_OK | MB_ICONSTOP, ApplicationTitle);
+    context.programs.EndProgram(1);
+    return Status::failure(text);
+}
+
+// Starts the client from WinCimPath. The folder is only ever a folder: it is made current and the
+// program file is started from there, without a shell.
+Status launch(const Context &context)
+{
+    Shared &shared = context.shared;
+    if (Status entered = context.programs.SetCurrentDirectory(shared.WinCimPath); !entered.ok())
+        return entered;
+    Expected<HInstance> started = context.programs.StartProgram(CimProgramFile, {}, SW_SHOWNORMAL);
+    if (!started.ok())
+        return started.status();
+    shared.CimInstance = *started;
+    context.pump.DoEvents();
+    return Status::success();
+}
+
+} // namespace
+
+Status StartWincim(const Context &context, StartupView &view)
+{
+    Shared &shared = context.shared;
+    if (shared.StartOpt != "B" && shared.StartOpt != "C" && shared.StartOpt != "D") {
+        context.dialogs.MsgBox("Choose your startup Option", MB_OK, ApplicationTitle);
+        shared.SetupFromStartup = true;
+        view.Unload();
+        view.ShowSettingsWindow();
+        return Status::success();
+    }
+    while (!launch(context).ok()) {
+        shared.WinCimPath = context.dialogs.InputBox(PathPrompt, PathTitle, PathAnswer);
+        if (shared.WinCimPath.empty()) {
+            context.programs.EndProgram(0);
+            return Status::failure("no folder given for " + std::string(CimProgramFile));
+        }
+        // A folder typed as a relative path is taken from the program's own directory.
+        (void)context.programs.SetCurrentDirectory(context.programs.ProgramDirectory());
+    }
+    return Status::success();
+}
+
+Status FindCimWindows(const Context &context)
+{
+    Shared &shared = context.shared;
+    WindowSystem &windows = context.windows;
+
+    DateTime since = context.clock.Now();
+    for (;;) {
+        context.pump.DoEvents();
+        shared.hCimMain = windows.FindWindow(CimMainClass, std::nullopt);
+        if (shared.hCimMain)
+            break;
+        if (limitPassed(context, since, MainWindowLimitSeconds))
+            return giveUp(context, "Wincim did not open its main window (class \"Cim:Main\") "
+                                   "within 60 seconds.");
+    }
+    doEvents(context, 10);
+
+    // A dialog the client shows at its start (or any program's dialog open right now) is
+    // confirmed with one Enter to the client. When the client cannot be activated the Enter is
+    // not sent: it would go to whatever window is active.
+    if (windows.FindWindow(DialogClass, std::nullopt) != 0 &&
+        windows.ActivateWindowByTitle(CimTitle).ok()) {
+        // A dialog that did not take the Enter stays open; the windows are found all the same.
+        (void)windows.SendKeys("{ENTER}");
+    }
+
+    // The main window's children, top first, up to the ribbon; one window a pass.
+    ClassBuffer buffer{};
+    Hwnd cur = 0;
+    since = context.clock.Now();
+    Hwnd w = windows.GetWindow(shared.hCimMain, GW_CHILD);
+    for (;;) {
+        doEvents(context, 10);
+        cur = w;
+        if (cur == 0) {
+            // Past the last child (or none yet): the client is still building its windows.
+            if (limitPassed(context, since, RibbonLimitSeconds))
+                return giveUp(context, "Wincim's main window has no ribbon (a child of class "
+                                       "\"RibbonClass\") after 30 seconds.");
+            w = windows.GetWindow(shared.hCimMain, GW_CHILD);
+            continue;
+        }
+        buffer.fill('\0');
+        windows.GetClassName(cur, buffer.data(), ClassBufferSize);
+        if (classStartsWith(buffer, "MDIClient"))
+            shared.hCimMDIClient = cur;
+        w = windows.GetWindow(cur, GW_HWNDNEXT);
+        if (classStartsWith(buffer, "RibbonClass"))
+            break;
+    }
+    shared.hCimRibbon = cur;
+
+    // The ribbon's children, top first, up to the first static field. The buffer is not refilled:
+    // each class name read ends with its NUL.
+    since = context.clock.Now();
+    w = windows.GetWindow(shared.hCimRibbon, GW_CHILD);
+    for (;;) {
+        doEvents(context, 10);
+        cur = w;
+        if (cur == 0) {
+            if (limitPassed(context, since, RibbonLimitSeconds))
+                return giveUp(context, "Wincim's ribbon has no status field (a child of class "
+                                       "\"Static\") after 30 seconds.");
+            w = windows.GetWindow(shared.hCimRibbon, GW_CHILD);
+            continue;
+        }
+        windows.GetClassName(cur, buffer.data(), ClassBufferSize);
+        w = windows.GetWindow(cur, GW_HWNDNEXT);
+        if (classStartsWith(buffer, "Static"))
+            break;
+    }
+    shared.hCimStatic = cur;
+    return Status::success();
+}
+
+void RunStartOption(const Context &context)
+{
+    const Shared &shared = context.shared;
+    std::string command;
+    if (shared.StartOpt == "B")
+        command = "BASIC";
+    else if (shared.StartOpt == "D")
+        command = shared.GoCommand;
+    else
+        return;
+
+    auto tell = [&](const std::string &reason) {
+        context.dialogs.MsgBox("Wincim was not sent the GO command \"" + command + "\": " + reason +
+                                   "\nThe meter goes on; connect by hand.",
+                               MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
+    };
+    // The command is checked before anything is typed, so a refused one leaves no GO dialog open.
+    if (Expected<std::vector<KeyEvent>> keys = KeyNotation::parse(command); !keys.ok())
+        return tell(keys.message());
+    if (Status active = context.windows.ActivateWindowByTitle("compuserve information manager");
+        !active.ok())
+        return tell(active.message());
+    for (const std::string &keys : {std::string("^G"), command, std::string("{ENTER}")}) {
+        if (keys.empty())
+            continue;
+        if (Status sent = context.windows.SendKeys(keys); !sent.ok())
+            return tell(sent.message());
+    }
+}
+
+} // namespace tollmark

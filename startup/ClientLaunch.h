@@ -1,0 +1,41 @@
+// ClientLaunch: starting WinCIM, finding its windows and carrying out the start option.
+#pragma once
+
+#include "common/Context.h"
+#include "startup/StartupView.h"
+
+namespace tollmark {
+
+// The client's window protocol.
+inline constexpr const char *CimProgramFile = "wincim.exe";
+inline constexpr const char *CimMainClass = "Cim:Main";
+inline constexpr const char *CimTitle = "Compuserve Information Manager";
+inline constexpr const char *DialogClass = "#32770";
+
+// How long the start-up waits for the client's main window, and then for its ribbon and for the
+// ribbon's status field, before it tells the user and ends.
+inline constexpr int MainWindowLimitSeconds = 60;
+inline constexpr int RibbonLimitSeconds = 30;
+
+// The start-option check and the launch. A StartOpt other than "B", "C" or "D" shows "Choose your
+// startup Option", sets SetupFromStartup, unloads the start-up window and shows the settings
+// window. Otherwise "wincim.exe" is started from WinCimPath; while that fails an input box asks
+// for the folder (used for this start only) and an empty answer or Cancel ends the program.
+// Fails only when the program is ending; it succeeds when the client was started (CimInstance)
+// and when the user was sent to the settings window (SetupFromStartup).
+Status StartWincim(const Context &context, StartupView &view);
+
+// Waits for the client's main window, confirms a dialog it may show with one Enter, and finds
+// hCimMain, hCimMDIClient (only when it comes before the ribbon), hCimRibbon and hCimStatic. A walk
+// that runs past the last child starts again, since the client may still be building its
+// windows; when the main window has not appeared after 60 s, or the ribbon or its status field
+// after 30 s more each, the user is told what was not found and the program ends, and this fails.
+Status FindCimWindows(const Context &context);
+
+// Start option "B": Ctrl+G, "BASIC" and Enter to the client; "D": Ctrl+G, GoCommand and Enter;
+// anything else: nothing. Keystrokes that cannot be sent (a GO command the keystroke notation
+// refuses, a client that is gone or does not take them in time) are told to the user with the
+// command and the reason; the caller goes on.
+void RunStartOption(const Context &context);
+
+} // namespace tollmark

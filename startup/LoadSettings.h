@@ -1,0 +1,26 @@
+// LoadSettings: every setting from "Tollmark.Ini" into the shared variables, and the monthly fee.
+#pragma once
+
+#include "common/Context.h"
+#include "startup/StartupView.h"
+
+#include <optional>
+#include <string>
+
+namespace tollmark {
+
+// Reads the keys of the settings table in its order through one buffer of 55 characters (so a
+// value holds at most 54), the nine rates from RateSection and the rest from "Startup". A value
+// that does not convert leaves its variable as it was. Then the monthly fee: when the current
+// month's abbreviation ("Jan", case-sensitive) does not occur in "Monthly-Basic-Rate", the key is
+// rewritten as the amount, "\" and the month, and the fee is booked as "Monthly Basic Fee" (an
+// amount below 0.01 books nothing). A failed rewrite is reported; the fee is booked all the same.
+// Draws the welcome text on the start-up window on the way (ShowWelcome).
+void LoadSettings(const Context &context, StartupView &view);
+
+// When the command line names a rate section that the settings file does not hold, the message
+// that says so (naming the section and the file); nothing when the section is there, is the
+// default "Startup", or there is no settings file yet.
+std::optional<std::string> MissingRateSectionMessage(const Context &context);
+
+} // namespace tollmark

@@ -1,0 +1,193 @@
+// End-to-end tests of tollmark as a person runs it: a virtual X display, the desktop server, the
+// simulated client that tollmark starts, and message boxes answered with keys typed into the
+// display.
+#include "platform/desktop/DesktopClient.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/Eventually.h"
+#include "platform/testing/TestFolder.h"
+#include "platform/testing/VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace tollmark;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The output of a command run through the shell, as a test helper runs xdotool.
+std::string output(const std::string &command)
+{
+    std::string out;
+    if (FILE *pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+class TollmarkProcessTest : public ::testing::Test
+{
+protected:
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    VirtualDisplay screen;
+    std::string display = screen.name();
+    std::unique_ptr<ChildProcess> server;
+    DesktopClient observer;
+    std::filesystem::path cimFolder = folder.path() / "cserve";
+
+    void SetUp() override
+    {
+        // In the sanitizer build: the X keyboard library copies names with strndup out of buffers
+        // that hold no NUL, which is allowed but which strict string checks take for an overflow.
+        // Tollmark and the client it starts, which inherit this, run without them.
+        if (const char *asan = std::getenv("ASAN_OPTIONS");
+            asan && std::string(asan).find("strict_string_checks=0") == std::string::npos)
+            ::setenv("ASAN_OPTIONS", (std::string(asan) + ":strict_string_checks=0").c_str(), 1);
+        for (const char *dir : {"win", "home", "run", "cserve"})
+            std::filesystem::create_directories(folder.path() / dir);
+        ::chmod((folder.path() / "run").c_str(), 0700);
+
+        ASSERT_TRUE(screen.started()) << screen.error();
+
+        server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{DESKTOP_SERVER, "--socket", socket},
+            folder.str() + "/server.log");
+        DesktopClient::Options options;
+        options.socketPath = socket;
+        options.programName = "test";
+        options.startServer = false;
+        ASSERT_TRUE(eventually([&] { return observer.open(options).ok(); }));
+
+        // The client tollmark starts: the simulated one, noting its process id on the way.
+        folder.write("cserve/wincim.exe", "#!/bin/sh\necho $$ > '" + folder.str() +
+                                              "/wincim.pid'\nexec '" WINCIM_EXE "' \"$@\"\n");
+        ::chmod((cimFolder / "wincim.exe").c_str(), 0755);
+    }
+
+    std::unique_ptr<ChildProcess> tollmark(const std::string &log)
+    {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{TOLLMARK_EXE}, folder.str() + "/" + log,
+            std::vector<std::string>{
+                "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "WINDIR=" + folder.str() + "/win",
+                "TOLLMARK_HOME=" + folder.str() + "/home", "TOLLMARK_DESKTOP=" + socket,
+                "XDG_RUNTIME_DIR=" + folder.str() + "/run"});
+    }
+
+    std::string xdotool(const std::string &arguments)
+    {
+        return output("DISPLAY=" + display + " xdotool " + arguments);
+    }
+    // The visible X window with exactly this title, as a person sees it on the screen.
+    std::optional<std::string> window(const std::string &title)
+    {
+        std::string ids = xdotool("search --onlyvisible --name '^" + title + "$'");
+        if (ids.empty())
+            return std::nullopt;
+        return ids.substr(0, ids.find('\n'));
+    }
+    bool appears(const std::string &title)
+    {
+        return eventually([&] { return window(title).has_value(); });
+    }
+    // Gives the box the focus and presses Enter, as a person clicking it and pressing Enter.
+    void pressEnterIn(const std::string &title)
+    {
+        ASSERT_TRUE(appears(title)) << title;
+        xdotool("windowfocus --sync " + *window(title) + " key Return");
+    }
+
+    std::vector<std::string> ribbon()
+    {
+        std::vector<std::string> texts;
+        const Hwnd main = observer.FindWindow("Cim:Main", std::nullopt);
+        for (Hwnd w = observer.GetWindow(main, GW_CHILD); w;
+             w = observer.GetWindow(w, GW_HWNDNEXT)) {
+            char name[32] = {};
+            observer.GetClassName(w, name, sizeof name);
+            if (std::string(name) != "RibbonClass")
+                continue;
+            for (Hwnd b = observer.GetWindow(w, GW_CHILD); b;
+                 b = observer.GetWindow(b, GW_HWNDNEXT)) {
+                char text[64] = {};
+                observer.GetWindowText(b, text, sizeof text);
+                texts.push_back(text);
+            }
+        }
+        return texts;
+    }
+    bool connected()
+    {
+        const std::vector<std::string> r = ribbon();
+        return !r.empty() && r.front() == "Disconnect";
+    }
+};
+
+TEST_F(TollmarkProcessTest, StartsTheClientConnectsItAndRefusesASecondStart)
+{
+    folder.write("win/Tollmark.Ini", "[Startup]\r\nStart-OPT=B\r\nWinCimPath=" +
+                                         cimFolder.string() + "\r\nMonthly-Basic-Rate=8.95\\\r\n");
+    auto first = tollmark("first.log");
+    // The meter window opens and the client is sent Ctrl+G, BASIC and Enter: it connects.
+    EXPECT_TRUE(appears("Off-Line")) << folder.read("first.log");
+    ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("first.log");
+    const std::string log = folder.read("home/Tally.lg4");
+    EXPECT_EQ(log.size(), 70u); // the monthly fee
+    EXPECT_NE(folder.read("win/Tollmark.Ini").find("Monthly-Basic-Rate=8.95\\"), std::string::npos);
+
+    // Again while the client runs: the box, and the program ends without touching the log book.
+    auto second = tollmark("second.log");
+    pressEnterIn(" Wincim");
+    EXPECT_EQ(second->exitCode(20s), std::optional<int>(1)) << folder.read("second.log");
+    EXPECT_EQ(folder.read("home/Tally.lg4"), log);
+    EXPECT_EQ(first->exitCode(0ms), std::nullopt);
+
+    // The client ends: so does the first program.
+    const std::string pid = folder.read("wincim.pid");
+    ASSERT_FALSE(pid.empty());
+    ::kill(std::stoi(pid), SIGTERM);
+    EXPECT_EQ(first->exitCode(20s), std::optional<int>(0)) << folder.read("first.log");
+    EXPECT_EQ(folder.read("first.log"), "");
+}
+
+TEST_F(TollmarkProcessTest, WithoutAStartOptionTheSettingsWindowOpensAndTheStartUpFollowsIt)
+{
+    folder.write("win/Tollmark.Ini", "[Startup]\r\nWinCimPath=" + cimFolder.string() +
+                                         "\r\nMonthly-Basic-Rate=5\\\r\n");
+    auto program = tollmark("tollmark.log");
+    pressEnterIn("Tollmark4");
+    const std::string settings = "Tollmark\\[Startup\\]\\.INI";
+    ASSERT_TRUE(appears(settings)) << folder.read("tollmark.log");
+    EXPECT_EQ(observer.FindWindow("Cim:Main", std::nullopt), 0);
+    EXPECT_EQ(folder.read("home/Tally.lg4").size(), 70u); // the monthly fee, booked already
+
+    // "Connect Basic", then CLOSE, clicked where they are (in twips: 15 to a pixel).
+    const std::string id = *window(settings);
+    xdotool("mousemove --sync --window " + id + " " + std::to_string((4095 + 735 + 800) / 15) +
+            " " + std::to_string((2940 + 735 + 200) / 15) + " click 1");
+    xdotool("mousemove --sync --window " + id + " " + std::to_string((4515 + 1057) / 15) + " " +
+            std::to_string((5250 + 262) / 15) + " click 1");
+    // The start-up runs again, now with the option: the client starts and connects.
+    ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
+    EXPECT_NE(folder.read("win/Tollmark.Ini").find("Start-OPT=B\r\n"), std::string::npos);
+    EXPECT_EQ(folder.read("home/Tally.lg4").size(), 70u); // not booked twice
+    EXPECT_EQ(program->exitCode(0ms), std::nullopt);
+    ::kill(std::stoi(folder.read("wincim.pid")), SIGTERM);
+    EXPECT_EQ(program->exitCode(20s), std::optional<int>(0));
+}
+
+} // namespace

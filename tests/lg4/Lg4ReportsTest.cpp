@@ -1,0 +1,283 @@
+// Tests of lg4 export and lg4 report: exports read back by ordinary CSV and JSON readers agree
+// with lg4 print; dates, bad stamps, filters; totals per month, description and kind; the
+// current month against a limit.
+#include "tools/lg4/Lg4.h"
+
+#include "logbook/LogRecordCodec.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace tollmark;
+
+namespace {
+
+std::string bytesOf(const std::string &description, std::int64_t raw, const std::string &day,
+                    const std::string &time = "10:00")
+{
+    LogRecordBytes b = encodeLogRecord({description, Currency::fromRaw(raw), day, time});
+    return std::string(b.data(), b.size());
+}
+
+struct ToolRun
+{
+    int status;
+    std::string out, err;
+};
+
+struct Fixture
+{
+    TestFolder here, program;
+    DateTime now = DateTime::fromFields(2000, 1, 10, 12, 0);
+    ToolRun lg4(std::vector<std::string> args) const
+    {
+        std::ostringstream out, err;
+        Lg4Places places{here.path(), program.path(), program.path() / "windows", now};
+        int status = runLg4(args, places, out, err);
+        return {status, out.str(), err.str()};
+    }
+};
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string &line)
+{
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+        fields.push_back(line.substr(from, tab - from));
+    fields.push_back(line.substr(from));
+    return fields;
+}
+
+std::string trimmed(const std::string &s)
+{
+    std::size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// A book with what exports must carry safely: a comma, quotes and code page 1252 characters, a
+// line end, the years 99 and 00, four decimal places, and a record whose stamp cannot be read.
+std::string awkwardBook()
+{
+    std::string bad = bytesOf("Bad stamp", 7777, "Sat-01/01/00", "00:03");
+    bad[38] = 3;
+    return bytesOf("Monthly Basic Fee", 89500, "Fri-12/31/99", "23:59") +
+           bytesOf("Café \"Zum Löwen\", €", 25000, "Sat-01/01/00", "00:01") +
+           bytesOf("two\r\nlines", 10060, "Mon-01/03/00", "08:00") + bad +
+           bytesOf("Prime-Time Basic Charges", -12345, "Tue-02/29/00", "19:00");
+}
+
+} // namespace
+
+TEST(Lg4Export, OrdinaryReadersGetWhatPrintShows)
+{
+    Fixture f;
+    f.here.write("Tally.lg4", awkwardBook());
+    ToolRun print = f.lg4({"print", "Tally.lg4"});
+    ASSERT_EQ(print.status, 0) << print.err;
+    std::vector<std::string> printed = linesOf(print.out);
+    ASSERT_EQ(printed.size(), 7u) << print.out; // header, titles, five records
+
+    struct Export
+    {
+        std::vector<std::string> args;
+        const char *reader;
+    } exports[] = {{{"export", "Tally.lg4"}, "csv"},
+                   {{"export", "--format=csv", "Tally.lg4"}, "csv"},
+                   {{"export", "--format", "json", "Tally.lg4"}, "json"},
+                   {{"export", "--format", "json", "--lines", "Tally.lg4"}, "lines"}};
+    for (const Export &e : exports) {
+        ToolRun run = f.lg4(e.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "lg4: " + (f.here.path() / "Tally.lg4").string() +
+                               ": record 4: day stamp: type tag 3, not 8; time stamp: not "
+                               "reachable behind the unreadable stamp before it; exported "
+                               "without a date\n");
+        f.here.write("export.out", run.out);
+        ChildProcess reader({"/usr/bin/python3", READ_EXPORT_SCRIPT, e.reader,
+                             (f.here.path() / "export.out").string()},
+                            (f.here.path() / "reader.err").string(), {},
+                            (f.here.path() / "reader.out").string());
+        ASSERT_EQ(reader.exitCode(std::chrono::seconds(30)), 0) << f.here.read("reader.err");
+        std::vector<std::string> read = linesOf(f.here.read("reader.out"));
+        ASSERT_EQ(read.size(), 5u) << e.reader;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            // number, description, amount, date, time, weekday, total, flagged
+            std::vector<std::string> x = fieldsOf(read[i]);
+            ASSERT_EQ(x.size(), 8u);
+            const std::string &p = printed[i + 2];
+            EXPECT_EQ(x[0], trimmed(p.substr(0, 6)));
+            EXPECT_EQ(printable(x[1] == "two\\r\\nlines" ? "two\r\nlines" : x[1]),
+                      trimmed(p.substr(8, p.size() - 8 - 59)));
+            EXPECT_EQ(x[2], trimmed(p.substr(p.size() - 34, 16)));
+            EXPECT_EQ(x[6], trimmed(p.substr(p.size() - 16)));
+            const std::string day = trimmed(p.substr(p.size() - 55, 12));
+            const std::string time = trimmed(p.substr(p.size() - 41, 5));
+            if (x[7] == "1") {
+                EXPECT_EQ(day, "(bad)");
+                EXPECT_EQ(x[3] + x[4] + x[5], "");
+                continue;
+            }
+            EXPECT_EQ(x[4], time);
+            EXPECT_EQ(x[5], day.substr(0, 3));
+            // "ddd-mm/dd/yy" read back as ISO 8601, 19yy for 80 to 99 and 20yy otherwise.
+            EXPECT_EQ(x[3].substr(5), day.substr(4, 2) + "-" + day.substr(7, 2));
+            EXPECT_EQ(x[3].substr(0, 4), (day.substr(10) >= "80" ? "19" : "20") + day.substr(10));
+        }
+        EXPECT_EQ(read[1], "2\tCafé \"Zum Löwen\", €\t2.5000\t2000-01-01\t00:01\tSat\t11.4500\t0");
+        EXPECT_EQ(read[2], "3\ttwo\\r\\nlines\t1.0060\t2000-01-03\t08:00\tMon\t12.4560\t0");
+        EXPECT_EQ(read[3], "4\tBad stamp\t0.7777\t\t\t\t13.2337\t1");
+    }
+}
+
+TEST(Lg4Export, TheTextAsWritten)
+{
+    Fixture f;
+    f.here.write("A.lg4", bytesOf("a,\"b\"", 10000, "Fri-12/31/99"));
+    f.here.write("B.lg4", bytesOf("esc\x1b[2J", 5, "Sat-01/01/00"));
+    const std::string a = (f.here.path() / "A.lg4").string(),
+                      b = (f.here.path() / "B.lg4").string();
+    ToolRun csv = f.lg4({"export", "A.lg4", "b.lg4"});
+    EXPECT_EQ(csv.out, "file,number,description,amount,date,time,weekday,total,stamp_error\r\n" +
+                           a + ",1,\"a,\"\"b\"\"\",1.0000,1999-12-31,10:00,Fri,1.0000,\r\n" + b +
+                           ",1,esc?[2J,0.0005,2000-01-01,10:00,Sat,1.0005,\r\n");
+    ToolRun json = f.lg4({"export", "--format", "json", "A.lg4", "b.lg4"});
+    EXPECT_EQ(json.out, "[\n{\"file\":\"" + a +
+                            "\",\"number\":1,\"description\":\"a,\\\"b\\\"\",\"amount\":1.0000,"
+                            "\"date\":\"1999-12-31\",\"time\":\"10:00\",\"weekday\":\"Fri\","
+                            "\"total\":1.0000,\"stamp_error\":null},\n{\"file\":\"" +
+                            b +
+                            "\",\"number\":1,\"description\":\"esc\\u001b[2J\",\"amount\":0.0005,"
+                            "\"date\":\"2000-01-01\",\"time\":\"10:00\",\"weekday\":\"Sat\","
+                            "\"total\":1.0005,\"stamp_error\":null}\n]\n");
+    f.here.write("Empty.lg4", "");
+    EXPECT_EQ(f.lg4({"export", "--format", "json", "Empty.lg4"}).out, "[]\n");
+    EXPECT_EQ(f.lg4({"export", "--format", "json", "--lines", "Empty.lg4"}).out, "");
+}
+
+TEST(Lg4Export, DatesChooseTheRecordsAndBadStampsStay)
+{
+    Fixture f;
+    f.here.write("Tally.lg4", awkwardBook());
+    ToolRun r = f.lg4({"export", "--from", "2000-01-01", "--to=2000-01-31", "Tally.lg4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out; // the header, 2, 3 (its line end inside) and 4
+    EXPECT_NE(lines[1].find(",2,"), std::string::npos);
+    EXPECT_NE(lines[4].find(",4,Bad stamp,0.7777,,,,"), std::string::npos) << lines[4];
+    // The running total is of what was exported.
+    EXPECT_NE(lines[4].find(",4.2837,"), std::string::npos) << lines[4];
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char *message;
+    } refused[] = {
+        {{"export", "--format", "xml"}, "lg4: --format must be csv or json, not 'xml'\n"},
+        {{"export", "--lines"}, "lg4: --lines goes with --format json\n"},
+        {{"export", "--from", "2000-02-30"},
+         "lg4: --from must be a date yyyy-mm-dd, not '2000-02-30'\n"},
+        {{"export", "--to", "01/31/00"}, "lg4: --to must be a date yyyy-mm-dd, not '01/31/00'\n"},
+        {{"export", "--from"}, "lg4: option '--from' needs a value (lg4 --help shows the usage)\n"},
+        {{"export", "--limit", "5"},
+         "lg4: unknown option '--limit' (lg4 --help shows the usage)\n"},
+        {{"report", "--by", "week"}, "lg4: --by must be month, description or area, not 'week'\n"},
+        {{"report", "--limit", "-5"}, "lg4: --limit must be an amount of 0 or more, not '-5'\n"},
+        {{"report", "--limit", "lots"},
+         "lg4: --limit must be an amount of 0 or more, not 'lots'\n"},
+    };
+    for (const Case &c : refused) {
+        ToolRun run = f.lg4(c.args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(Lg4Report, TwoMonthsAgainstALimit)
+{
+    Fixture f;
+    f.now = DateTime::fromFields(1996, 2, 10, 12, 0); // day 10 of 29
+    f.program.write("Tally.lg4", bytesOf("Monthly Basic Fee", 89500, "Mon-01/15/96") +
+                                     bytesOf("Prime-Time Basic Charges", 120000, "Tue-01/16/96") +
+                                     bytesOf("Monthly Basic Fee", 89500, "Thu-02/01/96") +
+                                     bytesOf("PC World Forum +", 25000, "Fri-02/02/96") +
+                                     bytesOf("Executive News Service", 15500, "Sat-02/03/96") +
+                                     bytesOf("Terminal Mode ($)", 10000, "Sun-02/04/96") +
+                                     bytesOf("Refund", -10000, "Mon-02/05/96"));
+    f.program.write("windows/Tollmark.Ini", "[Startup]\r\nMeter-Limit=40\r\n");
+    ToolRun r = f.lg4({"report"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // February so far 13.00 over 10 days: 37.70 by the 29th, within the limit of 40.
+    EXPECT_EQ(r.out, (f.program.path() / "Tally.lg4").string() +
+                         "\n"
+                         "Month     Records              Amount\n"
+                         "1996-01         2              $20.95\n"
+                         "1996-02         5              $13.00\n"
+                         "Total           7              $33.95\n"
+                         "\n"
+                         "February 1996, day 10 of 29:\n"
+                         "  spent so far                        $13.00\n"
+                         "  spending limit                      $40.00   32.5 % used\n"
+                         "  estimate for the month              $37.70\n");
+    ToolRun over = f.lg4({"report", "--limit", "30", "--by", "area"});
+    ASSERT_EQ(over.status, 0) << over.err;
+    EXPECT_EQ(over.out.substr(over.out.find('\n') + 1),
+              "Kind              Records              Amount\n"
+              "connection              1              $12.00\n"
+              "surcharged area         1               $1.55\n"
+              "forum                   1               $2.50\n"
+              "terminal                1               $1.00\n"
+              "monthly fee             2              $17.90\n"
+              "manual entry            1             ($1.00)\n"
+              "Total                   7              $33.95\n"
+              "\n"
+              "February 1996, day 10 of 29:\n"
+              "  spent so far                        $13.00\n"
+              "  spending limit                      $30.00   43.3 % used\n"
+              "  estimate for the month              $37.70   over the limit\n");
+    ToolRun byDescription = f.lg4({"report", "--by", "description"});
+    std::vector<std::string> lines = linesOf(byDescription.out);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[2].substr(0, 30), "Monthly Basic Fee             ");
+    EXPECT_EQ(lines[3].substr(0, 30), "Prime-Time Basic Charges      ");
+    EXPECT_EQ(lines[7].substr(0, 30), "Refund                        ");
+}
+
+TEST(Lg4Report, WithoutALimitAndWithBadStamps)
+{
+    Fixture f; // 10 January 2000
+    f.here.write("Tally.lg4", awkwardBook());
+    f.here.write("Archive.lg4", bytesOf("Monthly Basic Fee", 50000, "Wed-12/01/99"));
+    ToolRun r = f.lg4({"report", "Archive.lg4", "Tally.lg4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "lg4: " + (f.here.path() / "Tally.lg4").string() +
+                         ": record 4: day stamp: type tag 3, not 8; time stamp: not reachable "
+                         "behind the unreadable stamp before it; left out of the report\n");
+    EXPECT_EQ(r.out, (f.here.path() / "Archive.lg4").string() + "\n" +
+                         (f.here.path() / "Tally.lg4").string() +
+                         "\n"
+                         "Month     Records              Amount\n"
+                         "1999-12         2              $13.95\n"
+                         "2000-01         2               $3.51\n"
+                         "2000-02         1             ($1.23)\n"
+                         "Total           5              $16.22\n"
+                         "left out: 1 record without a readable date, $0.78\n"
+                         "\n"
+                         "January 2000, day 10 of 31:\n"
+                         "  spent so far                         $3.51\n"
+                         "  spending limit                    none set\n"
+                         "  estimate for the month              $10.87\n");
+}

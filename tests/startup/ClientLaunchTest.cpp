@@ -1,0 +1,301 @@
+// Tests of the client's launch, the search for its windows and the start option, against the
+// simulated client and hand-made windows on the in-process desktop.
+#include "startup/ClientLaunch.h"
+#include "StartupFixture.h"
+
+using namespace tollmark;
+
+namespace {
+
+class ClientLaunchTest : public StartupFixture
+{
+protected:
+    ClientLaunchTest() { shared.StartOpt = "B"; }
+
+    // The client, started and found.
+    void startClient()
+    {
+        shared.StartOpt = "B";
+        shared.WinCimPath = cimFolder.string();
+        ASSERT_TRUE(StartWincim(context, view).ok());
+        ASSERT_TRUE(FindCimWindows(context).ok());
+    }
+    std::string text(Hwnd w)
+    {
+        char buffer[64] = {};
+        test.windows.GetWindowText(w, buffer, sizeof buffer);
+        return buffer;
+    }
+};
+
+TEST_F(ClientLaunchTest, OnlyBCOrDStartTheClient)
+{
+    for (const char *option : {"b", "", " B", "A", "BC"}) {
+        SCOPED_TRACE(option);
+        shared.StartOpt = option;
+        shared.SetupFromStartup = false;
+        view.events.clear();
+        dialogs.shown.clear();
+        ASSERT_TRUE(StartWincim(context, view).ok());
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, "Choose your startup Option");
+        EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
+        EXPECT_EQ(dialogs.shown[0].style, 0);
+        EXPECT_TRUE(shared.SetupFromStartup);
+        EXPECT_EQ(view.events, (std::vector<std::string>{"unload", "settings"}));
+        EXPECT_TRUE(programs.starts.empty());
+    }
+}
+
+TEST_F(ClientLaunchTest, TheFolderIsAskedForUntilTheClientStarts)
+{
+    const std::string right = cimFolder.string();
+    struct Case
+    {
+        const char *name;
+        std::string stored;
+        std::vector<std::string> answers; // "" cancels
+        bool started;
+    };
+    for (const Case &c :
+         {Case{"stored folder", right, {}, true},
+          Case{"empty folder, then the right one", "", {right}, true},
+          Case{"a wrong one, then the right one", "/nowhere", {"/nowhere/else", right}, true},
+          Case{"User Define unchanged", "", {"User Define", right}, true},
+          Case{"Cancel", "", {""}, false},
+          Case{"a folder without the client", test.programFolder.str(), {""}, false}}) {
+        SCOPED_TRACE(c.name);
+        shared.WinCimPath = c.stored;
+        dialogs.shown.clear();
+        dialogs.inputAnswers.assign(c.answers.begin(), c.answers.end());
+        programs.endRequested.reset();
+        cim.reset();
+        const Status s = StartWincim(context, view);
+        EXPECT_EQ(s.ok(), c.started);
+        EXPECT_EQ(dialogs.shown.size(), c.answers.size());
+        for (const ScriptedDialogs::Shown &box : dialogs.shown) {
+            EXPECT_EQ(box.kind, ScriptedDialogs::Kind::InputBox);
+            EXPECT_EQ(box.text, "Enter the path to your Wincim.Exe file ");
+            EXPECT_EQ(box.title, " C:\\Cserve\\Wincim");
+            EXPECT_EQ(box.defaultAnswer, "User Define");
+        }
+        if (c.started) {
+            EXPECT_EQ(shared.CimInstance, 7);
+            EXPECT_TRUE(cim != nullptr);
+            EXPECT_FALSE(programs.endRequested.has_value());
+            EXPECT_EQ(shared.WinCimPath, right);
+        } else {
+            EXPECT_EQ(programs.endRequested, std::optional<int>(0));
+            EXPECT_TRUE(cim == nullptr);
+        }
+        // The program file is the only thing started, without arguments.
+        for (const FakePrograms::StartCall &call : programs.starts) {
+            EXPECT_EQ(call.file, "wincim.exe");
+            EXPECT_TRUE(call.arguments.empty());
+            EXPECT_EQ(call.showStyle, SW_SHOWNORMAL);
+        }
+        // Nothing of it is written to the settings file.
+        EXPECT_FALSE(std::filesystem::exists(test.settingsPath()));
+    }
+}
+
+TEST_F(ClientLaunchTest, TheClientsWindowsAreFoundAndItsDialogConfirmedWithOneEnter)
+{
+    cimOptions.startupDialog = true;
+    startClient();
+    EXPECT_EQ(shared.hCimMain, cim->mainWindow());
+    EXPECT_EQ(shared.hCimMDIClient, cim->mdiClient());
+    EXPECT_EQ(shared.hCimRibbon, cim->ribbon());
+    EXPECT_EQ(shared.hCimStatic, cim->statusField());
+    EXPECT_TRUE(cim->dialogs().empty());
+    EXPECT_EQ(test.windows.FindWindow("#32770", std::nullopt), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A client made by hand: a main window whose children (top first) have the given classes, and a
+// ribbon with the given children.
+struct HandMadeClient
+{
+    ModelWindowSystem windows;
+    Hwnd main = 0, ribbon = 0;
+    std::vector<Hwnd> children, ribbonChildren;
+
+    HandMadeClient(DesktopModel &desktop, const std::vector<std::string> &classes,
+                   const std::vector<std::string> &ribbonClasses)
+        : windows(desktop, "client")
+    {
+        main = windows.CreateWindow(0, "Cim:Main", "Compuserve Information Manager",
+                                    WS_VISIBLE | WS_OVERLAPPEDWINDOW);
+        // Each new child goes on top: make them bottom first.
+        for (auto it = classes.rbegin(); it != classes.rend(); ++it) {
+            Hwnd w = windows.CreateWindow(main, *it, "", WS_VISIBLE | WS_CHILD);
+            children.insert(children.begin(), w);
+            if (it->rfind("RibbonClass", 0) == 0)
+                ribbon = w;
+        }
+        for (auto it = ribbonClasses.rbegin(); it != ribbonClasses.rend(); ++it)
+            ribbonChildren.insert(ribbonChildren.begin(),
+                                  windows.CreateWindow(ribbon, *it, "", WS_VISIBLE | WS_CHILD));
+    }
+};
+
+TEST_F(ClientLaunchTest, TheWalksFollowTheChildOrderAndComparePrefixes)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> classes;
+        std::vector<std::string> ribbonClasses;
+        int mdiIndex;    // index in classes, -1: stays 0
+        int staticIndex; // index in ribbonClasses
+    };
+    for (const Case &c :
+         {Case{"status bar, MDI client, ribbon",
+               {"msctls_statusbar32", "MDIClient", "RibbonClass"},
+               {"Button", "Static"},
+               1,
+               1},
+          Case{"ribbon before MDI client", {"RibbonClass", "MDIClient"}, {"Static"}, -1, 0},
+          Case{"longer names, prefix match",
+               {"MDIClientEx", "RibbonClassWide"},
+               {"Button", "StaticText", "Static"},
+               0,
+               1},
+          Case{"a long button class before the field",
+               {"RibbonClass"},
+               {"ButtonWithAVeryLongClassNameIndeed", "Stat", "Static"},
+               -1,
+               2},
+          Case{"lower case does not count",
+               {"mdiclient", "RibbonClass"},
+               {"static", "Static"},
+               -1,
+               1}}) {
+        SCOPED_TRACE(c.name);
+        shared = Shared();
+        HandMadeClient client(test.desktop, c.classes, c.ribbonClasses);
+        ASSERT_TRUE(FindCimWindows(context).ok());
+        EXPECT_EQ(shared.hCimMain, client.main);
+        EXPECT_EQ(shared.hCimRibbon, client.ribbon);
+        EXPECT_EQ(shared.hCimMDIClient,
+                  c.mdiIndex < 0 ? Hwnd{0} : client.children[static_cast<std::size_t>(c.mdiIndex)]);
+        EXPECT_EQ(shared.hCimStatic,
+                  client.ribbonChildren[static_cast<std::size_t>(c.staticIndex)]);
+    }
+}
+
+TEST_F(ClientLaunchTest, AClientStillBuildingItsWindowsIsWalkedAgain)
+{
+    // The main window alone at first; the ribbon arrives later, and its field after that.
+    ModelWindowSystem client(test.desktop, "client");
+    const Hwnd main = client.CreateWindow(0, "Cim:Main", "Compuserve Information Manager",
+                                          WS_VISIBLE | WS_OVERLAPPEDWINDOW);
+    Hwnd ribbon = 0, field = 0;
+    int rounds = 0;
+    onEvents = [&] {
+        ++rounds;
+        if (rounds == 15)
+            ribbon = client.CreateWindow(main, "RibbonClass", "", WS_VISIBLE | WS_CHILD);
+        if (rounds == 30)
+            field = client.CreateWindow(ribbon, "Static", "Basic Services", WS_VISIBLE | WS_CHILD);
+    };
+    ASSERT_TRUE(FindCimWindows(context).ok());
+    EXPECT_EQ(shared.hCimRibbon, ribbon);
+    EXPECT_EQ(shared.hCimStatic, field);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ClientLaunchTest, WindowsThatNeverComeEndTheProgramWithAMessage)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> classes; // empty: no main window at all
+        std::vector<std::string> ribbonClasses;
+        const char *named; // what the message names
+        long long seconds; // how long the start-up waited, at least
+    };
+    for (const Case &c :
+         {Case{"no main window", {}, {}, "main window", 60},
+          Case{"no ribbon", {"MDIClient", "Button"}, {}, "ribbon", 30},
+          Case{"no status field", {"RibbonClass"}, {"Button", "Button"}, "status field", 30}}) {
+        SCOPED_TRACE(c.name);
+        shared = Shared();
+        dialogs.shown.clear();
+        programs.endRequested.reset();
+        std::unique_ptr<HandMadeClient> client;
+        if (!c.classes.empty())
+            client = std::make_unique<HandMadeClient>(test.desktop, c.classes, c.ribbonClasses);
+        const DateTime before = clock.Now();
+        EXPECT_FALSE(FindCimWindows(context).ok());
+        EXPECT_GE(before.secondsTo(clock.Now()), c.seconds);
+        EXPECT_LT(before.secondsTo(clock.Now()), c.seconds + 60);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_NE(dialogs.shown[0].text.find(c.named), std::string::npos) << dialogs.shown[0].text;
+        EXPECT_EQ(dialogs.shown[0].style, MB_ICONSTOP);
+        EXPECT_EQ(programs.endRequested, std::optional<int>(1));
+    }
+}
+
+TEST_F(ClientLaunchTest, TheStartOptionTypesIntoTheClient)
+{
+    struct Case
+    {
+        const char *option;
+        const char *goCommand;
+        CimSimulator::Connection connection; // a second after the keys
+        const char *title;
+    };
+    for (const Case &c :
+         {Case{"B", "QUOTES", CimSimulator::Connection::Online, "Compuserve Information Manager"},
+          Case{"D", "QUOTES", CimSimulator::Connection::Online, "Service: Stock Quotes +"},
+          Case{"C", "QUOTES", CimSimulator::Connection::Offline, "Compuserve Information Manager"},
+          Case{"x", "QUOTES", CimSimulator::Connection::Offline,
+               "Compuserve Information Manager"}}) {
+        SCOPED_TRACE(c.option);
+        cim.reset();
+        shared = Shared();
+        shared.StartOpt = "B";
+        startClient();
+        shared.StartOpt = c.option;
+        shared.GoCommand = c.goCommand;
+        RunStartOption(context);
+        test.pump.DoEvents();
+        test.pump.DoEvents();
+        EXPECT_EQ(cim->connection(), c.connection);
+        EXPECT_EQ(cim->mainTitle(), c.title);
+        EXPECT_TRUE(cim->dialogs().empty());
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
+}
+
+TEST_F(ClientLaunchTest, KeysThatCannotBeSentAreToldAndNothingIsTyped)
+{
+    struct Case
+    {
+        const char *name;
+        const char *goCommand;
+        bool clientGone;
+        const char *named;
+    };
+    for (const Case &c : {Case{"unbalanced brace", "{CIS", false, "\"{CIS\""},
+                          Case{"client gone", "CIS", true, "\"CIS\""}}) {
+        SCOPED_TRACE(c.name);
+        cim.reset();
+        shared = Shared();
+        startClient();
+        if (c.clientGone)
+            cim->exit();
+        shared.StartOpt = "D";
+        shared.GoCommand = c.goCommand;
+        dialogs.shown.clear();
+        RunStartOption(context);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_NE(dialogs.shown[0].text.find(c.named), std::string::npos) << dialogs.shown[0].text;
+        EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
+        // No GO dialog was left open by a half-typed command.
+        EXPECT_TRUE(cim->dialogs().empty());
+    }
+}
+
+} // namespace

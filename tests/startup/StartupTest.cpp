@@ -1,0 +1,312 @@
+// Tests of the start-up: the settings it loads, the monthly fee, the welcome and About text, and
+// the sequence from the first activation to the meter window.
+#include "StartupFixture.h"
+#include "common/Text.h"
+#include "startup/ClientLaunch.h"
+#include "startup/LoadSettings.h"
+#include "startup/ShowWelcome.h"
+#include "startup/StartupSequence.h"
+#include "startup/SystemFigures.h"
+
+using namespace tollmark;
+
+namespace {
+
+class StartupTest : public StartupFixture
+{
+protected:
+    StartupSequence sequence{context, view};
+
+    void start(const std::string &commandLine = "")
+    {
+        programs.commandLine = commandLine;
+        sequence.Load();
+        sequence.Activate();
+    }
+};
+
+TEST_F(StartupTest, RatesComeFromTheSectionTheCommandLineNames)
+{
+    writeSettings("[Startup]\r\n"
+                  "Extended-Rate=1.1\r\nPremium-Rate=1.2\r\nCB-Rate=1.3\r\nNews-Rate=1.4\r\n"
+                  "Special-Rate=1.5\r\nBasic-Prime=1.6\r\nBasic-off=1.7\r\nNetwork-Prime=1.8\r\n"
+                  "Network-off=1.9\r\nMeter-Limit=50\r\nStart-OPT=C\r\nGo-Command=CIS\r\n"
+                  "PortID=COM2\r\nWindowsPath=C:\\WINDOWS\r\nWinCimPath=C:\\CSERVE\r\n"
+                  "TimerXY=10|20\r\nMonthly-Basic-Rate=8.95\\Jan\r\n"
+                  "[Evening]\r\n"
+                  "Extended-Rate=2.1\r\nPremium-Rate=2.2\r\nCB-Rate=2.3\r\nNews-Rate=2.4\r\n"
+                  "Special-Rate=2.5\r\nBasic-Prime=2.6\r\nBasic-off=2.7\r\nNetwork-Prime=2.8\r\n"
+                  "Network-off=2.9\r\nMeter-Limit=99\r\nStart-OPT=D\r\n");
+    struct Case
+    {
+        const char *commandLine;
+        const char *section;
+        const char *first; // digit before the point of every rate
+    };
+    for (const Case &c : {Case{"", "Startup", "1"}, Case{"Evening", "Evening", "2"}}) {
+        SCOPED_TRACE(c.commandLine);
+        Shared fresh;
+        shared = fresh;
+        programs.commandLine = c.commandLine;
+        sequence.Load();
+        EXPECT_EQ(shared.RateSection, c.section);
+        LoadSettings(context, view);
+        const Currency rates[] = {shared.ExtendedRate, shared.PremiumRate,  shared.CBRate,
+                                  shared.NewsRate,     shared.SpecialRate,  shared.BasicPrime,
+                                  shared.BasicOff,     shared.NetworkPrime, shared.NetworkOff};
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(rates[i].toPlainText(), std::string(c.first) + "." + std::to_string(i + 1));
+        // Everything else stays in [Startup].
+        EXPECT_EQ(shared.MeterLimit.toPlainText(), "50");
+        EXPECT_EQ(shared.StartOpt, "C");
+        EXPECT_EQ(shared.GoCommand, "CIS");
+        EXPECT_EQ(shared.PortID, "COM2");
+        EXPECT_EQ(shared.WindowsPath, "C:\\WINDOWS");
+        EXPECT_EQ(shared.WinCimPath, "C:\\CSERVE");
+        EXPECT_EQ(shared.TimerXY, "10|20");
+        EXPECT_EQ(shared.MonthlyBasicRate.toPlainText(), "8.95");
+    }
+}
+
+TEST_F(StartupTest, ValuesAreCutTo54CharactersAndWordsLeaveAmountsAsTheyWere)
+{
+    const std::string long60(60, 'p');
+    writeSettings("[Startup]\r\nExtended-Rate=plenty\r\nPortID=" + long60 +
+                  "\r\nMonthly-Basic-Rate=0\\Jan\r\n");
+    shared.RateSection = "Startup";
+    LoadSettings(context, view);
+    EXPECT_EQ(shared.ExtendedRate, Currency());
+    EXPECT_EQ(shared.PortID, long60.substr(0, 54));
+
+    // The second pass, after the settings window: the word still does not read, the value stays.
+    shared.ExtendedRate = *Currency::units(5);
+    LoadSettings(context, view);
+    EXPECT_EQ(shared.ExtendedRate, *Currency::units(5));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(StartupTest, TheMonthlyFeeIsBookedOncePerMonth)
+{
+    struct Case
+    {
+        const char *stored;
+        int month;
+        const char *after;  // the key afterwards
+        const char *booked; // the amount booked, "" for none
+    };
+    for (const Case &c :
+         {Case{"8.95\\Jan", 1, "8.95\\Jan", ""}, Case{"8.95\\Jan", 2, "8.95\\Feb", "8.95"},
+          Case{"8.95\\", 3, "8.95\\Mar", "8.95"}, Case{"8.95\\jan", 1, "8.95\\Jan", "8.95"},
+          Case{"", 1, "0\\Jan", ""}}) {
+        SCOPED_TRACE(std::string(c.stored) + " in month " + std::to_string(c.month));
+        std::filesystem::remove(test.programFolder.path() / CurrentLogName);
+        shared = Shared();
+        shared.RateSection = "Startup";
+        clock.set(DateTime::fromFields(1996, c.month, 15, 10, 0, 0));
+        writeSettings(std::string("[Startup]\r\nMonthly-Basic-Rate=") + c.stored + "\r\n");
+        LoadSettings(context, view);
+        EXPECT_EQ(settingsText(),
+                  std::string("[Startup]\r\nMonthly-Basic-Rate=") + c.after + "\r\n");
+        const std::vector<LogRecord> records = logRecords();
+        if (*c.booked) {
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(trimmedRight(records[0].Description), "Monthly Basic Fee");
+            EXPECT_EQ(records[0].Amount.toPlainText(), c.booked);
+        } else {
+            EXPECT_TRUE(records.empty());
+        }
+    }
+}
+
+TEST_F(StartupTest, AFeeWhoseMonthCannotBeRecordedIsBookedAndReported)
+{
+    writeSettings("[Startup]\r\nMonthly-Basic-Rate=10\\\r\n");
+    // The settings file turns into a folder: it can be read no longer and written no more.
+    std::filesystem::remove(test.settingsPath());
+    std::filesystem::create_directory(test.settingsPath());
+    shared.MonthlyBasicRate = *Currency::units(10);
+    LoadSettings(context, view);
+    ASSERT_EQ(logRecords().size(), 1u);
+    EXPECT_EQ(logRecords()[0].Amount.toPlainText(), "10");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find("booked again"), std::string::npos);
+    EXPECT_NE(messages()[0].find(test.settingsPath().string()), std::string::npos);
+}
+
+TEST_F(StartupTest, WelcomeAndAboutText)
+{
+    test.systemInfo.version = (0x0616u << 16) | 0x0A03u; // DOS 6.22, Windows 3.10
+    test.systemInfo.freeSpace = 2u * 1024u * 1024u;
+    test.systemInfo.freeResources = 61;
+    EXPECT_EQ(DosVersion(context), "6.22");
+    EXPECT_EQ(WinVersion(context), "3.10");
+    EXPECT_EQ(FreeMemory(context), "2048 KB Free");
+    EXPECT_EQ(FreeResources(context), 61);
+    test.systemInfo.version = 0x05000A03u;
+    EXPECT_EQ(DosVersion(context), "5.00");
+
+    ShowWelcome(context, view);
+    using P = RecordingStartupView::Printed;
+    auto same = [](const std::vector<P> &got, const std::vector<P> &want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].text, want[i].text);
+            EXPECT_EQ(got[i].points, want[i].points);
+            EXPECT_EQ(got[i].bold, want[i].bold);
+            EXPECT_EQ(got[i].x, want[i].x);
+        }
+    };
+    // Centred lines stand in the middle of the outer width (text: 100 twips a character).
+    const std::vector<P> welcome = {{"   Welcome to:", 15, true, 0},
+                                    {"Tollmark", 18, false, (4665 - 800) / 2},
+                                    {"V 4.09", 15, false, (4665 - 600) / 2},
+                                    {"", 8.5, false, 0}};
+    same(view.printed, welcome);
+
+    test.systemInfo.version = (0x0616u << 16) | 0x0A03u;
+    view.caption = "About...";
+    ShowWelcome(context, view);
+    std::vector<P> about = welcome;
+    about.push_back({"  DOS V 6.22   2048 KB Free", 9.75, false, 0});
+    about.push_back({"  Windows V 3.10  Resources 61% Free", 9.75, false, 0});
+    about.push_back({"", 9.75, false, 0});
+    same(view.printed, about);
+}
+
+TEST_F(StartupTest, TheAboutBoxDrawsItsTextWhateverRuns)
+{
+    view.caption = "About...";
+    start();
+    EXPECT_EQ(view.texts().size(), 7u);
+    EXPECT_TRUE(programs.starts.empty());
+    EXPECT_FALSE(std::filesystem::exists(test.settingsPath())); // no settings read, no fee
+}
+
+TEST_F(StartupTest, AStartRunsInItsOrderUpToTheMeterWindow)
+{
+    writeStartable("C");
+    std::vector<std::string> seen;
+    onEvents = [&] {
+        // A second activation while the start-up waits changes nothing.
+        sequence.Activate();
+        const std::string pointer = std::to_string(test.screen.pointer);
+        if (seen.empty() || seen.back() != pointer)
+            seen.push_back(pointer);
+    };
+    view.onShowMeter = [&] {
+        EXPECT_EQ(shared.LogFile, "tally.lg4");
+        EXPECT_NE(shared.hCimStatic, 0);
+    };
+    start();
+    EXPECT_EQ(programs.starts.size(), 1u);
+    EXPECT_EQ(test.screen.pointerHistory, (std::vector<int>{11, 0}));
+    // Hourglass while the settings load and the client starts; the default pointer while its
+    // windows are searched.
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "11", "0"}));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"unload", "meter"}));
+    EXPECT_EQ(view.texts().front(), "   Welcome to:");
+    EXPECT_EQ(shared.hCimMain, cim->mainWindow());
+    EXPECT_EQ(shared.CimInstance, 7);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_FALSE(sequence.running());
+}
+
+TEST_F(StartupTest, AnEmptyOrMissingFileAsksForAStartOption)
+{
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty file" : "no file");
+        std::filesystem::remove(test.settingsPath());
+        if (empty)
+            writeSettings("");
+        shared = Shared();
+        view = RecordingStartupView();
+        dialogs.shown.clear();
+        start();
+        EXPECT_EQ(shared.ExtendedRate, Currency());
+        EXPECT_EQ(shared.MeterLimit, Currency());
+        EXPECT_EQ(messages(), (std::vector<std::string>{"Choose your startup Option"}));
+        EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
+        EXPECT_EQ(dialogs.shown[0].style, 0);
+        EXPECT_TRUE(shared.SetupFromStartup);
+        EXPECT_EQ(view.events, (std::vector<std::string>{"unload", "settings"}));
+        EXPECT_TRUE(programs.starts.empty());
+        EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=0\\Jan\r\n");
+        EXPECT_TRUE(logRecords().empty());
+        EXPECT_EQ(test.screen.pointer, 0);
+    }
+}
+
+TEST_F(StartupTest, AClientThatRunsAlreadyEndsTheProgram)
+{
+    struct Case
+    {
+        const char *className;
+        const char *title;
+    };
+    for (const Case &c : {Case{"Notepad", "COMPUSERVE INFORMATION MANAGER"},
+                          Case{"Cim:Main", "Service: Mail Center"}}) {
+        SCOPED_TRACE(c.title);
+        ModelWindowSystem other(test.desktop, "other");
+        ASSERT_NE(other.CreateWindow(0, c.className, c.title, WS_VISIBLE | WS_OVERLAPPEDWINDOW), 0);
+        writeStartable("B");
+        programs.endRequested.reset();
+        dialogs.shown.clear();
+        view = RecordingStartupView();
+        start();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text,
+                  "One  instance of Wincim is already running ! Cannot start another.");
+        EXPECT_EQ(dialogs.shown[0].title, " Wincim");
+        EXPECT_EQ(dialogs.shown[0].style, 16);
+        EXPECT_TRUE(programs.endRequested.has_value());
+        EXPECT_TRUE(programs.starts.empty());
+        EXPECT_TRUE(view.events.empty());
+        EXPECT_FALSE(std::filesystem::exists(test.programFolder.path() / CurrentLogName));
+    }
+}
+
+TEST_F(StartupTest, ARateSectionTheFileLacksIsToldOnce)
+{
+    struct Case
+    {
+        const char *file; // "" for none
+        const char *commandLine;
+        bool told;
+    };
+    for (const Case &c :
+         {Case{"[Startup]\r\nStart-OPT=x\r\n[Evening]\r\nCB-Rate=1\r\n", "Evneing", true},
+          Case{"[Startup]\r\nStart-OPT=x\r\n[Evening]\r\n", "evening", false},
+          Case{"", "Evening", false}, Case{"[Other]\r\n", "", false}}) {
+        SCOPED_TRACE(std::string(c.commandLine) + " with " + c.file);
+        std::filesystem::remove(test.settingsPath());
+        if (*c.file)
+            writeSettings(c.file);
+        StartupSequence fresh(context, view);
+        dialogs.shown.clear();
+        programs.commandLine = c.commandLine;
+        fresh.Load();
+        fresh.Activate();
+        const std::vector<std::string> shown = messages();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), "Choose your startup Option");
+        if (c.told) {
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_NE(shown[0].find("[Evneing]"), std::string::npos);
+            EXPECT_NE(shown[0].find(test.settingsPath().string()), std::string::npos);
+            // Once a run: the start-up that follows the settings window says nothing more.
+            dialogs.shown.clear();
+            view.visible = true;
+            shared.SetupFromStartup = false;
+            fresh.Load();
+            fresh.Activate();
+            EXPECT_EQ(messages(), (std::vector<std::string>{"Choose your startup Option"}));
+        } else {
+            EXPECT_EQ(shown.size(), 1u) << shown.front();
+        }
+        view.visible = true;
+        shared.SetupFromStartup = false;
+    }
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+// Lg4Commands: what the lg4 commands share: the parsed command line and finding the log books.
+#pragma once
+
+#include "common/Expected.h"
+#include "logbook/LogBook.h"
+#include "tools/lg4/Lg4.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tollmark {
+
+struct OptionSpec
+{
+    std::string_view name; // "--format"
+    bool takesValue;
+};
+
+// A command's options (name to value, "" for a flag) and the files named after them.
+struct CommandLine
+{
+    std::map<std::string, std::string, std::less<>> options;
+    std::vector<std::string> files;
+};
+
+// Options as "--name value" or "--name=value"; "--" ends the options. An option not in `specs` is
+// refused naming it.
+Expected<CommandLine> parseCommandLine(const std::vector<std::string> &args,
+                                       const std::vector<OptionSpec> &specs);
+
+// The file a name on the command line means: matched without regard to case; a bare name that is
+// not in the current directory is taken from the program directory; no name at all is the current
+// log book there.
+std::filesystem::path findLogFile(const std::string &name, const Lg4Places &places);
+// That file opened for reading; a bare name found in neither place is reported naming both.
+Expected<LogFileReader> openLogFile(const std::string &name, const Lg4Places &places);
+
+// Characters in UTF-8 text, and the text padded with blanks to `columns` characters, for tables.
+std::size_t width(std::string_view utf8);
+std::string padded(const std::string &utf8, std::size_t columns);
+
+// The commands that go beyond one file's table.
+int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
+              std::ostream &err);
+int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
+              std::ostream &err);
+
+} // namespace tollmark

@@ -1,0 +1,783 @@
+// Lg4Reports: "lg4 export" (CSV and JSON) and "lg4 report" (totals and the month-end estimate).
+//
+// Both read each file once, block by block, and work on the records where they lie in the block
+// (LogRecordView): a log book of a million records is exported or totalled without a memory
+// allocation per record.
+#include "common/CurrencyFormat.h"
+#include "common/Text.h"
+#include "logbook/LogRecordCodec.h"
+#include "logbook/Windows1252.h"
+#include "platform/linux/LinuxProfile.h"
+#include "tools/lg4/Lg4Commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iomanip>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+namespace tollmark {
+
+namespace {
+
+// A calendar date as the stamps give it.
+struct CivilDate
+{
+    int year = 0, month = 0, day = 0;
+    int key() const { return year * 10000 + month * 100 + day; }
+};
+
+bool isLeap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : days[month - 1];
+}
+
+int twoDigits(std::string_view text, std::size_t at)
+{
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// The date of a "ddd-mm/dd/yy" stamp: the two-digit year is 19yy for 80 to 99 and 20yy
+// otherwise. Nothing for a stamp of another form or a day the month does not have.
+std::optional<CivilDate> dateOfStamp(std::string_view day)
+{
+    if (!isDayStamp(day))
+        return std::nullopt;
+    int yy = twoDigits(day, 10);
+    CivilDate d{yy >= 80 ? 1900 + yy : 2000 + yy, twoDigits(day, 4), twoDigits(day, 7)};
+    if (d.day > daysInMonth(d.year, d.month))
+        return std::nullopt;
+    return d;
+}
+
+// "yyyy-mm-dd" from the command line.
+std::optional<CivilDate> parseIsoDate(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    CivilDate d{twoDigits(text, 0) * 100 + twoDigits(text, 2), twoDigits(text, 5),
+                twoDigits(text, 8)};
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month))
+        return std::nullopt;
+    return d;
+}
+
+// What the stamps of a record say, and why they say nothing when they cannot be read.
+struct Stamps
+{
+    std::optional<CivilDate> date; // nothing when the day stamp cannot be read
+    bool timeReadable = false;
+    bool readable() const { return date && timeReadable; }
+};
+
+Stamps stampsOf(const LogRecordView &v)
+{
+    Stamps s;
+    if (v.day.fault == StampFault::None)
+        s.date = dateOfStamp(v.dayText);
+    s.timeReadable = v.time.fault == StampFault::None && isTimeStamp(v.timeText);
+    return s;
+}
+
+// The fault in words, for the message and the export's flag; only made for a faulty record.
+std::string stampError(const LogRecordView &v, const Stamps &s)
+{
+    std::string error;
+    if (v.day.fault != StampFault::None)
+        error = "day stamp: " + describeStampFault(v.day);
+    else if (!s.date)
+        error = "day stamp \"" + printable(fromWindows1252(v.dayText)) +
+                "\" is not a date of the form ddd-mm/dd/yy";
+    if (!s.timeReadable) {
+        error += error.empty() ? "" : "; ";
+        if (v.time.fault != StampFault::None)
+            error += "time stamp: " + describeStampFault(v.time);
+        else
+            error += "time stamp \"" + printable(fromWindows1252(v.timeText)) +
+                     "\" is not of the form hh:mm";
+    }
+    return error;
+}
+
+// The description without its trailing blanks, still in Windows-1252.
+std::string_view trimmedDescription(const LogRecordView &v)
+{
+    std::string_view d = v.description;
+    while (!d.empty() && d.back() == ' ')
+        d.remove_suffix(1);
+    return d;
+}
+
+// Reads the files named on the command line (none: the current log book) in the order given,
+// each once: tells `open(file)` of each file as it is opened, `file` being its name as shown, and
+// hands every record to `visit(file, number, view)`. A file that cannot be opened or read ends the
+// run with its message.
+template <class Open, class Visit>
+Status forEachRecord(const CommandLine &line, const Lg4Places &places, Open &&open, Visit &&visit)
+{
+    std::vector<std::string> names = line.files;
+    if (names.empty())
+        names.push_back("");
+    for (const std::string &name : names) {
+        Expected<LogFileReader> log = openLogFile(name, places);
+        if (!log)
+            return log.status();
+        const std::string file = printable(log->path().string());
+        open(file);
+        Status s = log->forEachBlock([&](std::int64_t first, std::string_view block) {
+            for (std::size_t at = 0; at < block.size(); at += LogRecordSize)
+                visit(file, first + static_cast<std::int64_t>(at / LogRecordSize),
+                      viewLogRecord(block.substr(at, LogRecordSize)));
+        });
+        if (!s)
+            return s;
+    }
+    return Status::success();
+}
+
+int failed(const Status &s, std::ostream &err)
+{
+    err << "lg4: " << printable(s.message()) << "\n";
+    return 2;
+}
+
+// Output written straight into a buffer that goes to the stream in large pieces.
+class Sink
+{
+public:
+    explicit Sink(std::ostream &out) : m_out(out), m_data(Size) {}
+    ~Sink() { flush(); }
+    // Room for `n` more bytes at the returned place; commit() says how far it was filled.
+    char *room(std::size_t n)
+    {
+        if (m_used + n > m_data.size()) {
+            flush();
+            if (n > m_data.size())
+                m_data.resize(n);
+        }
+        return m_data.data() + m_used;
+    }
+    void commit(char *end) { m_used = static_cast<std::size_t>(end - m_data.data()); }
+    void write(std::string_view text) { commit(put(room(text.size()), text)); }
+    void flush()
+    {
+        m_out.write(m_data.data(), static_cast<std::streamsize>(m_used));
+        m_used = 0;
+    }
+    static char *put(char *p, std::string_view text)
+    {
+        std::memcpy(p, text.data(), text.size());
+        return p + text.size();
+    }
+
+private:
+    static constexpr std::size_t Size = 1 << 18;
+    std::ostream &m_out;
+    std::vector<char> m_data;
+    std::size_t m_used = 0;
+};
+
+char *putNumber(char *p, std::int64_t n)
+{
+    return std::to_chars(p, p + 20, n).ptr;
+}
+
+// "00" to "99", for writing two digits at once.
+constexpr struct DigitPairs
+{
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+} Pairs;
+
+char *putTwoDigits(char *p, unsigned value)
+{
+    p[0] = Pairs.text[2 * value];
+    p[1] = Pairs.text[2 * value + 1];
+    return p + 2;
+}
+
+// An amount in plain decimal with exactly four places, as fourPlaces() writes it.
+char *putFourPlaces(char *p, std::int64_t raw)
+{
+    std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    if (raw < 0)
+        *p++ = '-';
+    const std::uint64_t whole = magnitude / Currency::Scale;
+    const unsigned fraction = static_cast<unsigned>(magnitude - whole * Currency::Scale);
+    if (whole < 10)
+        *p++ = static_cast<char>('0' + whole);
+    else if (whole < 100)
+        p = putTwoDigits(p, static_cast<unsigned>(whole));
+    else
+        p = std::to_chars(p, p + 20, whole).ptr;
+    *p++ = '.';
+    p = putTwoDigits(p, fraction / 100);
+    return putTwoDigits(p, fraction % 100);
+}
+
+char *putIsoDate(char *p, const CivilDate &d)
+{
+    p = putTwoDigits(p, static_cast<unsigned>(d.year / 100));
+    p = putTwoDigits(p, static_cast<unsigned>(d.year % 100));
+    *p++ = '-';
+    p = putTwoDigits(p, static_cast<unsigned>(d.month));
+    *p++ = '-';
+    return putTwoDigits(p, static_cast<unsigned>(d.day));
+}
+
+// What each Windows-1252 byte of a description becomes in the two formats. CSV (RFC 4180) has no
+// escape for control characters, so those other than tab and line ends become "?" (the system's
+// own records hold none); a quote is doubled, which only happens inside a quoted field. JSON
+// escapes quotes, backslashes and every control character, visibly.
+struct Translation
+{
+    char bytes[256][8];
+    unsigned char length[256];
+    bool special[256]; // CSV: makes a field need quotes
+    void set(int b, std::string_view text)
+    {
+        text.copy(bytes[b], text.size());
+        length[b] = static_cast<unsigned char>(text.size());
+    }
+    std::string_view operator[](unsigned char b) const
+    {
+        return std::string_view(bytes[b], length[b]);
+    }
+};
+
+// True for the C0 and C1 control characters and DEL, as a byte of the code page gives them.
+bool isControl(int byte)
+{
+    std::string_view utf8 = utf8OfWindows1252(static_cast<unsigned char>(byte));
+    return byte < 0x20 || byte == 0x7F ||
+           (utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<unsigned char>(utf8[1]) < 0xA0);
+}
+
+const Translation &csvTranslation()
+{
+    static const Translation table = [] {
+        Translation t{};
+        for (int b = 0; b < 256; ++b) {
+            t.special[b] = b == ',' || b == '"' || b == '\r' || b == '\n';
+            if (b == '"')
+                t.set(b, "\"\"");
+            else if (isControl(b) && b != '\t' && b != '\r' && b != '\n')
+                t.set(b, "?");
+            else
+                t.set(b, utf8OfWindows1252(static_cast<unsigned char>(b)));
+        }
+        return t;
+    }();
+    return table;
+}
+
+const Translation &jsonTranslation()
+{
+    static const Translation table = [] {
+        Translation t{};
+        for (int b = 0; b < 256; ++b) {
+            std::string_view utf8 = utf8OfWindows1252(static_cast<unsigned char>(b));
+            char escape[8];
+            if (b == '"' || b == '\\') {
+                escape[0] = '\\';
+                escape[1] = static_cast<char>(b);
+                t.set(b, std::string_view(escape, 2));
+            } else if (b == '\n' || b == '\r' || b == '\t') {
+                t.set(b, b == '\n' ? "\\n" : b == '\r' ? "\\r" : "\\t");
+            } else if (isControl(b)) {
+                unsigned code = utf8.size() == 2 ? static_cast<unsigned char>(utf8[1]) : b;
+                std::snprintf(escape, sizeof escape, "\\u%04x", code);
+                t.set(b, escape);
+            } else {
+                t.set(b, utf8);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Windows-1252 text through a translation; at most 6 bytes out for each byte in, and 8 bytes of
+// room past the end written over. Each byte's entry is copied whole, 8 bytes at once, and the
+// place moved on by its length: no branch for the rare bytes that stand for more than themselves.
+// Answers whether a byte that makes a CSV field need quotes was among them.
+char *putTranslated(char *p, std::string_view bytes, const Translation &table, bool &special)
+{
+    bool found = false;
+    for (char c : bytes) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        std::memcpy(p, table.bytes[b], sizeof table.bytes[b]);
+        p += table.length[b];
+        found |= table.special[b];
+    }
+    special = found;
+    return p;
+}
+
+// A CSV field of Windows-1252 bytes, in quotes when it holds a comma, a quote or a line end: the
+// text is translated first and moved over for the opening quote only when one is needed.
+char *putCsvField(char *p, std::string_view bytes, const Translation &table)
+{
+    char *start = p;
+    bool quoted = false;
+    p = putTranslated(p, bytes, table, quoted);
+    if (!quoted)
+        return p;
+    std::memmove(start + 1, start, static_cast<std::size_t>(p - start));
+    *start = '"';
+    p[1] = '"';
+    return p + 2;
+}
+
+// UTF-8 text (a file name, a message) in a format: the same rules, by character.
+std::string csvText(std::string_view utf8)
+{
+    std::string field;
+    for (char c : utf8)
+        field += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return utf8.find_first_of(",\"\r\n") == std::string_view::npos ? std::string(utf8)
+                                                                   : "\"" + field + "\"";
+}
+
+std::string jsonText(std::string_view utf8)
+{
+    std::string out = "\"";
+    for (char c : utf8) {
+        unsigned char b = static_cast<unsigned char>(c);
+        // Bytes of multi-byte characters pass as they are; ASCII goes through the table.
+        out += b < 0x80 ? std::string(jsonTranslation()[b]) : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+enum class Format
+{
+    Csv,
+    Json,
+    JsonLines
+};
+
+constexpr std::string_view CsvHeader =
+    "file,number,description,amount,date,time,weekday,total,stamp_error\r\n";
+
+} // namespace
+
+int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
+              std::ostream &err)
+{
+    Format format = Format::Csv;
+    if (auto f = line.options.find("--format"); f != line.options.end()) {
+        if (f->second == "json")
+            format = Format::Json;
+        else if (f->second != "csv")
+            return failed(
+                Status::failure("--format must be csv or json, not '" + printable(f->second) + "'"),
+                err);
+    }
+    if (line.options.count("--lines")) {
+        if (format != Format::Json)
+            return failed(Status::failure("--lines goes with --format json"), err);
+        format = Format::JsonLines;
+    }
+    int from = 0, to = 99999999;
+    for (auto [option, date] : {std::pair{"--from", &from}, std::pair{"--to", &to}}) {
+        auto o = line.options.find(option);
+        if (o == line.options.end())
+            continue;
+        std::optional<CivilDate> d = parseIsoDate(o->second);
+        if (!d)
+            return failed(Status::failure(std::string(option) +
+                                          " must be a date yyyy-mm-dd, not '" +
+                                          printable(o->second) + "'"),
+                          err);
+        *date = d->key();
+    }
+
+    const bool csv = format == Format::Csv;
+    const Translation &table = csv ? csvTranslation() : jsonTranslation();
+    Sink sink(out);
+    if (csv)
+        sink.write(CsvHeader);
+    else if (format == Format::Json)
+        sink.write("[");
+    std::int64_t running = 0;
+    bool totalLost = false, first = true;
+    std::string fileField; // the file's name as a field of the format
+    Status s = forEachRecord(
+        line, places,
+        [&](const std::string &file) { fileField = csv ? csvText(file) : jsonText(file); },
+        [&](const std::string &file, std::int64_t number, const LogRecordView &v) {
+            const Stamps stamps = stampsOf(v);
+            // A record without a readable date is never dropped: it is exported with its flag.
+            if (stamps.date && (stamps.date->key() < from || stamps.date->key() > to))
+                return;
+            std::string error;
+            if (!stamps.readable()) {
+                error = stampError(v, stamps);
+                err << "lg4: " << file << ": record " << number << ": " << error
+                    << "; exported without " << (stamps.date ? "its time" : "a date") << "\n";
+            }
+            if (!totalLost && __builtin_add_overflow(running, v.amount, &running)) {
+                err << "lg4: " << file << ": record " << number
+                    << ": the running total is beyond the currency range; it is left empty from "
+                       "here\n";
+                totalLost = true;
+            }
+            const std::string_view description = trimmedDescription(v);
+            const std::string errorField = error.empty() ? std::string()
+                                           : csv         ? csvText(error)
+                                                         : jsonText(error);
+            char *p =
+                sink.room(fileField.size() + errorField.size() + 6 * description.size() + 264);
+            if (csv) {
+                p = Sink::put(p, fileField);
+                *p++ = ',';
+                p = putNumber(p, number);
+                *p++ = ',';
+                p = putCsvField(p, description, table);
+                *p++ = ',';
+                p = putFourPlaces(p, v.amount);
+                *p++ = ',';
+                if (stamps.date)
+                    p = putIsoDate(p, *stamps.date);
+                *p++ = ',';
+                if (stamps.timeReadable)
+                    p = Sink::put(p, v.timeText);
+                *p++ = ',';
+                if (stamps.date)
+                    p = Sink::put(p, v.dayText.substr(0, 3));
+                *p++ = ',';
+                if (!totalLost)
+                    p = putFourPlaces(p, running);
+                *p++ = ',';
+                p = Sink::put(p, errorField);
+                p = Sink::put(p, "\r\n");
+                sink.commit(p);
+                return;
+            }
+            if (format == Format::Json)
+                p = Sink::put(p, first ? "\n" : ",\n");
+            first = false;
+            p = Sink::put(p, "{\"file\":");
+            p = Sink::put(p, fileField);
+            p = Sink::put(p, ",\"number\":");
+            p = putNumber(p, number);
+            p = Sink::put(p, ",\"description\":\"");
+            bool special = false;
+            p = putTranslated(p, description, table, special);
+            p = Sink::put(p, "\",\"amount\":");
+            p = putFourPlaces(p, v.amount);
+            if (stamps.date) {
+                p = Sink::put(p, ",\"date\":\"");
+                p = putIsoDate(p, *stamps.date);
+                p = Sink::put(p, "\"");
+            } else {
+                p = Sink::put(p, ",\"date\":null");
+            }
+            if (stamps.timeReadable) {
+                p = Sink::put(p, ",\"time\":\"");
+                p = Sink::put(p, v.timeText);
+                p = Sink::put(p, "\"");
+            } else {
+                p = Sink::put(p, ",\"time\":null");
+            }
+            if (stamps.date) {
+                p = Sink::put(p, ",\"weekday\":\"");
+                p = Sink::put(p, v.dayText.substr(0, 3));
+                p = Sink::put(p, "\"");
+            } else {
+                p = Sink::put(p, ",\"weekday\":null");
+            }
+            p = Sink::put(p, ",\"total\":");
+            p = totalLost ? Sink::put(p, "null") : putFourPlaces(p, running);
+            p = Sink::put(p, ",\"stamp_error\":");
+            p = Sink::put(p,
+                          error.empty() ? std::string_view("null") : std::string_view(errorField));
+            p = Sink::put(p, format == Format::JsonLines ? "}\n" : "}");
+            sink.commit(p);
+        });
+    if (format == Format::Json)
+        sink.write(first ? "]\n" : "\n]\n");
+    sink.flush();
+    if (!s)
+        return failed(s, err);
+    return 0;
+}
+
+namespace {
+
+// The kind of charge a description stands for, by the descriptions the meter and the start-up
+// book; anything else was typed in by hand.
+std::string_view kindOfCharge(std::string_view description)
+{
+    for (std::string_view connection : {"Prime-Time Basic Charges", "Non-Prime Basic Charges",
+                                        "Prime-Time Network Charges", "Non-Prime Network Charges"})
+        if (description == connection)
+            return "connection";
+    if (description == "Monthly Basic Fee")
+        return "monthly fee";
+    if (startsWith(description, "Terminal Mode ("))
+        return "terminal";
+    if (description.size() >= 2 && description.substr(description.size() - 2) == " +")
+        return "forum";
+    if (description == "Executive News Service" ||
+        description.find("CB Simulator") != std::string_view::npos ||
+        (!description.empty() && (description.back() == '+' || description.back() == '$')))
+        return "surcharged area";
+    return "manual entry";
+}
+
+struct Group
+{
+    std::int64_t records = 0;
+    std::int64_t amount = 0; // ten-thousandths
+    bool overflow = false;
+    void add(std::int64_t raw)
+    {
+        ++records;
+        overflow = __builtin_add_overflow(amount, raw, &amount) || overflow;
+    }
+    void add(const Group &other)
+    {
+        records += other.records;
+        overflow =
+            __builtin_add_overflow(amount, other.amount, &amount) || overflow || other.overflow;
+    }
+};
+
+// Totals kept per description, looked up by the description's bytes without making a string.
+struct BytesHash
+{
+    using is_transparent = void;
+    // Descriptions are at most 30 bytes: mixed eight bytes at a time, the last word zero-padded.
+    std::size_t operator()(std::string_view s) const
+    {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+        for (std::size_t at = 0; at < s.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, s.data() + at, std::min<std::size_t>(8, s.size() - at));
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        return static_cast<std::size_t>(h);
+    }
+};
+using GroupsByDescription = std::unordered_map<std::string, Group, BytesHash, std::equal_to<>>;
+
+std::string monthName(int year, int month)
+{
+    static const char *names[] = {"January",   "February", "March",    "April",
+                                  "May",       "June",     "July",     "August",
+                                  "September", "October",  "November", "December"};
+    return std::string(names[month - 1]) + " " + std::to_string(year);
+}
+
+// The spending limit of the settings, "Meter-Limit" in section "Startup"; 0 when it is not set or
+// cannot be read as an amount, as the program itself takes it.
+Currency meterLimitOfSettings(const Lg4Places &places)
+{
+    LinuxProfile profile([&] { return places.windowsDirectory.string(); });
+    char buffer[55] = {};
+    profile.GetPrivateProfileString("Startup", "Meter-Limit", "0", buffer, sizeof buffer,
+                                    "Tollmark.Ini");
+    return Currency::parse(buffer).value_or(Currency());
+}
+
+// amount * numerator / denominator to the nearest ten-thousandth, halves to even; nothing when it
+// does not fit.
+std::optional<Currency> scaled(Currency amount, std::int64_t numerator, std::int64_t denominator)
+{
+    __int128 product = static_cast<__int128>(amount.raw()) * numerator;
+    __int128 q = product / denominator, r = product % denominator;
+    __int128 twice = (r < 0 ? -r : r) * 2;
+    if (twice > denominator || (twice == denominator && q % 2 != 0))
+        q += product < 0 ? -1 : 1;
+    if (q > std::numeric_limits<std::int64_t>::max() ||
+        q < std::numeric_limits<std::int64_t>::min())
+        return std::nullopt;
+    return Currency::fromRaw(static_cast<std::int64_t>(q));
+}
+
+} // namespace
+
+int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
+              std::ostream &err)
+{
+    std::string by = "month";
+    if (auto b = line.options.find("--by"); b != line.options.end()) {
+        by = b->second;
+        if (by != "month" && by != "description" && by != "area")
+            return failed(Status::failure("--by must be month, description or area, not '" +
+                                          printable(by) + "'"),
+                          err);
+    }
+    const CurrencyFormat &money = CurrencyFormat::system();
+    Currency limit;
+    if (auto l = line.options.find("--limit"); l != line.options.end()) {
+        std::optional<Currency> given = money.parse(l->second);
+        if (!given || given->raw() < 0)
+            return failed(Status::failure("--limit must be an amount of 0 or more, not '" +
+                                          printable(l->second) + "'"),
+                          err);
+        limit = *given;
+    } else {
+        limit = meterLimitOfSettings(places);
+    }
+
+    // One pass: totals per month (year * 12 + month - 1) or per description, the whole, the
+    // current month, and what had to be left out. Neighbouring records mostly share their month
+    // and often their description, so the last group found is tried first.
+    const bool byMonth = by == "month";
+    std::map<int, Group> months;
+    GroupsByDescription descriptions;
+    Group all, thisMonth, leftOut;
+    const int currentMonth = places.now.year() * 12 + places.now.month() - 1;
+    std::vector<std::string> files;
+    int lastMonth = -1;
+    Group *lastGroup = nullptr;
+    std::string lastDescription;
+    Status s = forEachRecord(
+        line, places, [&](const std::string &file) { files.push_back(file); },
+        [&](const std::string &file, std::int64_t number, const LogRecordView &v) {
+            const Stamps stamps = stampsOf(v);
+            if (!stamps.date) {
+                err << "lg4: " << file << ": record " << number << ": " << stampError(v, stamps)
+                    << "; left out of the report\n";
+                leftOut.add(v.amount);
+                return;
+            }
+            const int month = stamps.date->year * 12 + stamps.date->month - 1;
+            if (byMonth) {
+                if (month != lastMonth || !lastGroup) {
+                    lastMonth = month;
+                    lastGroup = &months[month];
+                }
+            } else {
+                const std::string_view description = trimmedDescription(v);
+                if (!lastGroup || description != lastDescription) {
+                    auto found = descriptions.find(description);
+                    if (found == descriptions.end())
+                        found = descriptions.emplace(std::string(description), Group()).first;
+                    lastGroup = &found->second;
+                    lastDescription.assign(description);
+                }
+            }
+            lastGroup->add(v.amount);
+            all.add(v.amount);
+            if (month == currentMonth)
+                thisMonth.add(v.amount);
+        });
+    if (!s)
+        return failed(s, err);
+
+    // Rows: months in order, descriptions by amount (largest first), kinds in a fixed order.
+    std::vector<std::pair<std::string, Group>> rows;
+    if (byMonth) {
+        for (const auto &[month, group] : months) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%04d-%02d", month / 12, month % 12 + 1);
+            rows.emplace_back(name, group);
+        }
+    } else {
+        std::map<std::string, Group> named; // by the text shown
+        for (const auto &[bytes, group] : descriptions) {
+            const std::string text = printable(fromWindows1252(bytes));
+            named[by == "description" ? text : std::string(kindOfCharge(text))].add(group);
+        }
+        rows.assign(named.begin(), named.end());
+        if (by == "description") {
+            std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+                return a.second.amount > b.second.amount;
+            });
+        } else {
+            auto rank = [](const std::string &kind) {
+                static const std::string_view order[] = {"connection",  "surcharged area",
+                                                         "forum",       "terminal",
+                                                         "monthly fee", "manual entry"};
+                return std::find(std::begin(order), std::end(order), kind) - std::begin(order);
+            };
+            std::sort(rows.begin(), rows.end(),
+                      [&](const auto &a, const auto &b) { return rank(a.first) < rank(b.first); });
+        }
+    }
+    for (const Group *g : {&all, &thisMonth, &leftOut})
+        if (g->overflow)
+            return failed(
+                Status::failure("the amounts add up to more than the currency range holds"), err);
+    for (const auto &row : rows)
+        if (row.second.overflow)
+            return failed(
+                Status::failure("the amounts add up to more than the currency range holds"), err);
+
+    for (const std::string &file : files)
+        out << file << "\n";
+    const char *title = byMonth ? "Month" : by == "description" ? "Description" : "Kind";
+    std::size_t columns = width(title);
+    for (const auto &row : rows)
+        columns = std::max(columns, width(row.first));
+    columns = std::max<std::size_t>(columns, 5) + 2;
+    auto printRow = [&](const std::string &name, const Group &g) {
+        out << padded(name, columns) << std::setw(8) << g.records << "  " << std::setw(18)
+            << money.format(Currency::fromRaw(g.amount)) << "\n";
+    };
+    out << padded(title, columns) << std::setw(8) << "Records"
+        << "  " << std::setw(18) << "Amount"
+        << "\n";
+    for (const auto &row : rows)
+        printRow(row.first, row.second);
+    printRow("Total", all);
+    if (leftOut.records > 0)
+        out << "left out: " << leftOut.records << (leftOut.records == 1 ? " record" : " records")
+            << " without a readable date, " << money.format(Currency::fromRaw(leftOut.amount))
+            << "\n";
+
+    // The current month: spent so far, the share of the limit, and the estimate at this pace.
+    const Currency spent = Currency::fromRaw(thisMonth.amount);
+    const int year = places.now.year(), month = places.now.month();
+    const int day = places.now.day(), days = daysInMonth(year, month);
+    out << "\n" << monthName(year, month) << ", day " << day << " of " << days << ":\n";
+    out << "  spent so far            " << std::setw(18) << money.format(spent) << "\n";
+    if (limit.raw() > 0) {
+        // Per mille of the limit, shown as a percentage with one decimal.
+        std::optional<Currency> share = scaled(spent, 1000, limit.raw());
+        std::ostringstream percent;
+        if (share) {
+            std::int64_t perMille = share->raw();
+            std::uint64_t magnitude = perMille < 0 ? 0 - static_cast<std::uint64_t>(perMille)
+                                                   : static_cast<std::uint64_t>(perMille);
+            percent << (perMille < 0 ? "-" : "") << magnitude / 10 << "." << magnitude % 10 << " %";
+        }
+        out << "  spending limit          " << std::setw(18) << money.format(limit) << "   "
+            << percent.str() << " used\n";
+    } else {
+        out << "  spending limit          " << std::setw(18) << "none set"
+            << "\n";
+    }
+    std::optional<Currency> estimate = scaled(spent, days, day);
+    out << "  estimate for the month  " << std::setw(18)
+        << (estimate ? money.format(*estimate) : std::string("out of range"));
+    if (estimate && limit.raw() > 0 && *estimate > limit)
+        out << "   over the limit";
+    out << "\n";
+    return 0;
+}
+
+} // namespace tollmark
