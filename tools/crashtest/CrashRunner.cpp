@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -23,6 +24,7 @@ constexpr char Ready = 'r';
 constexpr char Begin = 'b';
 constexpr char Done = 'd';
 constexpr char Message = 'm';
+constexpr char Length = 't'; // the time the operations took, in nanoseconds, and a NUL
 
 void send(int fd, std::string_view bytes)
 {
@@ -46,7 +48,7 @@ Snapshot readSnapshot(const std::filesystem::path &root)
         if (!it->is_regular_file(ec))
             continue;
         std::string relative = std::filesystem::relative(it->path(), root, ec).generic_string();
-        files[relative] = readWholeFile(it->path()).value_or(std::string());
+        files[relative] = readWholeFile(it->path()).valueOr(std::string());
     }
     return files;
 }
@@ -143,6 +145,42 @@ std::string difference(const Snapshot &actual, const Snapshot &expected)
     return out;
 }
 
+// For a kill inside an operation: file by file, whether it is as before the operation, as after
+// it, or neither.
+std::string halfway(const Snapshot &actual, const Snapshot &before, const Snapshot &after)
+{
+    std::map<std::string, int> names;
+    for (const Snapshot *s : {&actual, &before, &after})
+        for (const auto &file : *s)
+            names[file.first] = 0;
+    auto contentOf = [](const Snapshot &s, const std::string &name) -> const std::string * {
+        auto it = s.find(name);
+        return it == s.end() ? nullptr : &it->second;
+    };
+    auto same = [](const std::string *a, const std::string *b) {
+        return (!a && !b) || (a && b && *a == *b);
+    };
+    std::string out;
+    for (const auto &[name, unused] : names) {
+        const std::string *now = contentOf(actual, name);
+        const std::string *was = contentOf(before, name);
+        const std::string *will = contentOf(after, name);
+        std::string line;
+        if (same(now, was) && same(now, will))
+            continue;
+        if (same(now, was))
+            line = name + " is as before it";
+        else if (same(now, will))
+            line = name + " is as after it";
+        else
+            line = name + " is neither as before nor as after it: " +
+                   difference(now ? Snapshot{{name, *now}} : Snapshot{},
+                              will ? Snapshot{{name, *will}} : Snapshot{});
+        out += (out.empty() ? "" : "; ") + line;
+    }
+    return out;
+}
+
 std::string joined(const std::vector<std::string> &names)
 {
     std::string out;
@@ -221,6 +259,7 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
                 send(out, note);
             };
             send(out, std::string_view(&Ready, 1));
+            auto first = std::chrono::steady_clock::now();
             for (std::size_t op = 0; op < count; ++op) {
                 send(out, std::string_view(&Begin, 1));
                 Status s = scenario.perform(crash, folders, states[op], op);
@@ -228,6 +267,9 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
                     send(out, std::string(1, Message) + "failed: " + s.message() + '\0');
                 send(out, std::string_view(&Done, 1));
             }
+            auto took = std::chrono::steady_clock::now() - first;
+            send(out, std::string(1, Length) +
+                          std::to_string(std::chrono::nanoseconds(took).count()) + '\0');
         }
         ::_exit(0);
     }
@@ -247,18 +289,24 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
     };
     while (notes.find(Ready) == std::string::npos && readSome()) {
     }
-    auto started = std::chrono::steady_clock::now();
     if (delay) {
-        timespec pause{static_cast<time_t>(delay->count() / 1000000000),
-                       static_cast<long>(delay->count() % 1000000000)};
-        while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        // Sleeping is far too coarse for kill moments of microseconds (a wake-up can come
+        // milliseconds late), so the last stretch is waited out on the clock.
+        auto moment = std::chrono::steady_clock::now() + *delay;
+        auto coarse = *delay - std::chrono::milliseconds(2);
+        if (coarse > std::chrono::nanoseconds(0)) {
+            timespec pause{static_cast<time_t>(coarse.count() / 1000000000),
+                           static_cast<long>(coarse.count() % 1000000000)};
+            while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+            }
+        }
+        while (std::chrono::steady_clock::now() < moment) {
         }
         ::kill(child, SIGKILL);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    result.childTime = std::chrono::steady_clock::now() - started;
     while (readSome()) {
     }
     ::close(fds[0]);
@@ -274,7 +322,14 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
             ++begun;
         else if (c == Done)
             ++result.completed;
-        else if (c == Message) {
+        else if (c == Length) {
+            std::size_t end = notes.find('\0', i + 1);
+            if (end == std::string::npos)
+                break;
+            result.childTime = std::chrono::nanoseconds(
+                std::strtoll(notes.substr(i + 1, end - i - 1).c_str(), nullptr, 10));
+            i = end;
+        } else if (c == Message) {
             std::size_t end = notes.find('\0', i + 1);
             bool whole = end != std::string::npos;
             std::string text = notes.substr(i + 1, whole ? end - i - 1 : std::string::npos);
@@ -305,15 +360,16 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
              after.data == sortOut(scenario, states[result.completed + 1], underway).data)
         matched = result.completed + 1;
     if (!matched) {
-        std::string fault = "after " + std::to_string(result.completed) + " of " +
-                            std::to_string(count) + " operations, killed " +
-                            landingName(result.landing) + ": " + difference(after.data, before);
+        std::string fault;
         if (underway)
-            fault +=
-                " (nor is it the state after operation " + std::to_string(result.completed + 1) +
-                ": " +
-                difference(after.data, sortOut(scenario, states[result.completed + 1], true).data) +
-                ")";
+            fault = "killed inside operation " + std::to_string(result.completed + 1) + " of " +
+                    std::to_string(count) + ": " +
+                    halfway(after.data, before,
+                            sortOut(scenario, states[result.completed + 1], true).data);
+        else
+            fault = "after " + std::to_string(result.completed) + " of " + std::to_string(count) +
+                    " operations, killed " + landingName(result.landing) + ": " +
+                    difference(after.data, before);
         result.faults.push_back(fault);
     }
     if (result.landing == Landing::Finished && !after.temporaries.empty())

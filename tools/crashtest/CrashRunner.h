@@ -26,7 +26,7 @@ struct RunResult
     std::size_t completed = 0;            // operations the child finished
     std::vector<std::string> faults;      // empty: the run passed
     int temporariesLeft = 0;              // hidden temporaries still there after the later run
-    std::chrono::nanoseconds childTime{}; // from the child's start signal to its end
+    std::chrono::nanoseconds childTime{}; // what the child's operations took, when it finished
 };
 
 class CrashRunner

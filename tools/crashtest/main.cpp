@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/prctl.h>
 #include <vector>
 
 using namespace tollmark;
@@ -84,12 +83,18 @@ Tally runScenario(CrashRunner &runner, CrashScenario &scenario, unsigned long lo
         lengths.push_back(r.childTime.count());
         record(runSeed, r);
     }
-    std::sort(lengths.begin(), lengths.end());
     std::mt19937_64 timing(seed ^ 0x5deece66dull);
-    std::uniform_int_distribution<long long> moment(0, lengths[lengths.size() / 2]);
     for (unsigned long long i = 0; i < runs; ++i) {
+        // Runs that finish before their kill tell the length again.
+        std::vector<long long> sorted = lengths;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
+                         sorted.end());
+        std::uniform_int_distribution<long long> moment(0, sorted[sorted.size() / 2]);
         std::uint64_t runSeed = seed * 1000003ull + i;
         RunResult r = runner.run(scenario, runSeed, std::chrono::nanoseconds(moment(timing)));
+        if (r.landing == Landing::Finished)
+            lengths.push_back(r.childTime.count());
+
         ++tally.runs;
         switch (r.landing) {
         case Landing::InOperation:
@@ -187,9 +192,6 @@ int main(int argc, char **argv)
         }
         folder = pattern;
     }
-    // Kill moments of a few microseconds need a sleep that ends when it is asked to.
-    ::prctl(PR_SET_TIMERSLACK, 1UL);
-
     std::printf("Crash injection: %llu killed runs of each operation, seed %llu, in %s\n", runs,
                 seed, folder.c_str());
     std::printf("%-16s %6s %14s %9s %9s %7s %12s\n", "operation", "runs", "killed inside",
