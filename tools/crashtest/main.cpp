@@ -73,9 +73,11 @@ Tally runScenario(CrashRunner &runner, CrashScenario &scenario, unsigned long lo
                                    runner.runFolder(scenario, runSeed).string() + "): " + f);
     };
 
-    // A few runs left to finish show how long a run takes; they are checked as well. The kills
-    // fall in the first half of that time and beyond: runs vary much in length (layouts, the
-    // disk's flushes), so their median is a fair bound.
+    // A few runs left to finish show how long a run takes; they are checked as well. The kill
+    // falls at a random moment up to a bound that starts at their median and then follows the
+    // runs: it shrinks a little after each run that finished before its kill and grows a little
+    // after each that did not, so about one run in five finishes, whatever the latencies of the
+    // machine and its disk.
     std::vector<long long> lengths;
     for (std::uint64_t i = 0; i < 7; ++i) {
         std::uint64_t runSeed = seed * 1000003ull + 900000ull + i;
@@ -83,17 +85,14 @@ Tally runScenario(CrashRunner &runner, CrashScenario &scenario, unsigned long lo
         lengths.push_back(r.childTime.count());
         record(runSeed, r);
     }
+    std::sort(lengths.begin(), lengths.end());
+    double bound = static_cast<double>(std::max(lengths[lengths.size() / 2], 1000LL));
     std::mt19937_64 timing(seed ^ 0x5deece66dull);
     for (unsigned long long i = 0; i < runs; ++i) {
-        // Runs that finish before their kill tell the length again.
-        std::vector<long long> sorted = lengths;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
-                         sorted.end());
-        std::uniform_int_distribution<long long> moment(0, sorted[sorted.size() / 2]);
+        std::uniform_int_distribution<long long> moment(0, static_cast<long long>(bound));
         std::uint64_t runSeed = seed * 1000003ull + i;
         RunResult r = runner.run(scenario, runSeed, std::chrono::nanoseconds(moment(timing)));
-        if (r.landing == Landing::Finished)
-            lengths.push_back(r.childTime.count());
+        bound = std::max(1000.0, r.landing == Landing::Finished ? bound * 0.95 : bound * 1.0125);
 
         ++tally.runs;
         switch (r.landing) {
