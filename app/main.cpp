@@ -3,6 +3,8 @@
 #include "common/Shared.h"
 #include "common/SystemLocale.h"
 #include "logbook/Form3.h"
+#include "logbook/Help.h"
+#include "logbook/LogWindow.h"
 #include "meter/Form2.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/linux/LinuxProfile.h"
@@ -108,6 +110,9 @@ int main(int argc, char **argv)
         form->joinActivation(activation);
     StartupWindow startupWindow(context, startup, windows);
     SetupWindow setupWindow(context, setup, windows);
+    LogWindow logWindow(log, context, windows);
+    // The read-me that the log window's "Help" shows; a failure here is met again by "Help".
+    (void)InstallReadme(context);
 
     // The meter window until the meter itself is in place: it shows "Off-Line", carries out the
     // start option and ends the program when the client has ended.

@@ -122,9 +122,16 @@ std::string_view utf8OfWindows1252(unsigned char byte)
 
 std::string fromWindows1252(std::string_view bytes)
 {
-    std::string out;
+    // Plain ASCII, what nearly every record holds, is UTF-8 as it is: one copy for the whole run
+    // of it. The log window reads 100,000 descriptions in one go.
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+        ++ascii;
+    std::string out(bytes.substr(0, ascii));
+    if (ascii == bytes.size())
+        return out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    for (char c : bytes)
+    for (char c : bytes.substr(ascii))
         out.append(utf8OfWindows1252(static_cast<unsigned char>(c)));
     return out;
 }

@@ -34,6 +34,8 @@ public:
         std::string defaultExtension; // ".lg4"
         std::string fileName;         // initial name
         std::string filter;           // "Logfiles(*.lg4)|*.lg4"
+        // Where the dialog opens; empty: the folder of `fileName`, else the current directory.
+        std::string initialDirectory = {};
     };
     struct FileAnswer
     {
@@ -48,6 +50,8 @@ public:
     // Returns the answer, or an empty text when cancelled.
     virtual std::string InputBox(const std::string &prompt, const std::string &title,
                                  const std::string &defaultAnswer) = 0;
+    // The classic dialogs without further options: Open accepts a name that does not exist yet,
+    // Save As asks no question about a name that exists; the caller decides what either means.
     virtual FileAnswer ShowOpen(const FileRequest &request) = 0;
     virtual FileAnswer ShowSave(const FileRequest &request) = 0;
 };

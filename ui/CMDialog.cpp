@@ -85,9 +85,9 @@ Status CMDialog::run(bool save)
     // The Qt dialog, not the desktop's, so every platform (and a test) sees the same dialog.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (save)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setFileMode(!save && (flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                            : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(flags & OFN_OVERWRITEPROMPT));
     const QString filters = QString::fromStdString(qtFilter(filter));
     if (!filters.isEmpty()) {
         const QStringList list = filters.split(QStringLiteral(";;"));

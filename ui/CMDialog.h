@@ -19,6 +19,10 @@ class CMDialog : public QObject
 public:
     static constexpr int CancelErrorNumber = 32755;
     static constexpr const char *CancelMessage = "Cancel was selected.";
+    // Flags, as the classic dialog has them; without them Save As asks nothing about an existing
+    // name and Open accepts a name that does not exist.
+    static constexpr int OFN_OVERWRITEPROMPT = 0x2;
+    static constexpr int OFN_FILEMUSTEXIST = 0x1000;
 
     explicit CMDialog(QObject *parent = nullptr);
 
@@ -29,6 +33,7 @@ public:
     int filterIndex = 1;    // 1-based
     std::string initDir;
     bool cancelError = false;
+    int flags = 0;
 
     Status showOpen();
     Status showSave();

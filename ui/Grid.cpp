@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
@@ -424,6 +425,15 @@ void Grid::takeViewSelection()
     m_selRow2 = bottom + fixedRows();
     m_selCol1 = left + fixedCols();
     m_selCol2 = right + fixedCols();
+}
+
+void Grid::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 bool Grid::eventFilter(QObject *watched, QEvent *event)

@@ -81,6 +81,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Only the left button moves the current cell and the selection, as in the classic grid; the
+    // right button is for a pop-up menu about the cell already chosen.
+    void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -72,6 +72,31 @@ void GridModel::fillRect(int row1, int col1, int row2, int col2, const std::stri
     for (int r = row1; r <= row2; ++r)
         for (int c = col1; c <= col2; ++c)
             m_cells[static_cast<std::size_t>(r) * m_cols + c] = text;
+    rectChanged(row1, col1, row2, col2);
+}
+
+void GridModel::setRect(int row1, int col1, int cols, std::vector<std::string> texts)
+{
+    if (cols <= 0 || texts.empty())
+        return;
+    int top = m_rows, left = m_cols, bottom = -1, right = -1;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const int r = row1 + static_cast<int>(i / static_cast<std::size_t>(cols));
+        const int c = col1 + static_cast<int>(i % static_cast<std::size_t>(cols));
+        if (!contains(r, c))
+            continue;
+        m_cells[static_cast<std::size_t>(r) * m_cols + c] = std::move(texts[i]);
+        top = std::min(top, r);
+        left = std::min(left, c);
+        bottom = std::max(bottom, r);
+        right = std::max(right, c);
+    }
+    if (bottom >= 0)
+        rectChanged(top, left, bottom, right);
+}
+
+void GridModel::rectChanged(int row1, int col1, int row2, int col2)
+{
     // One notification for the whole rectangle, split into its header and body parts.
     if (row1 < m_fixedRows || col1 < m_fixedCols) {
         if (row1 < m_fixedRows && m_cols > m_fixedCols)

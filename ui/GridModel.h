@@ -32,6 +32,10 @@ public:
     void setCell(int row, int col, const std::string &text);
     // Sets every cell of the rectangle (inclusive bounds, cut to the grid) to `text`.
     void fillRect(int row1, int col1, int row2, int col2, const std::string &text);
+    // Sets the cells from row1, col1 on, `cols` to a row, from `texts` taken row by row, with one
+    // notification for the whole block (a grid of 100,000 rows fills in one go); cells outside
+    // the grid are left out.
+    void setRect(int row1, int col1, int cols, std::vector<std::string> texts);
     bool contains(int row, int col) const
     {
         return row >= 0 && row < m_rows && col >= 0 && col < m_cols;
@@ -44,6 +48,8 @@ public:
 
 private:
     void cellChanged(int row, int col);
+    // One notification for the rectangle (inclusive bounds within the grid).
+    void rectChanged(int row1, int col1, int row2, int col2);
 
     int m_rows = 2;
     int m_cols = 2;

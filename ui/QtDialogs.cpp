@@ -93,6 +93,7 @@ Dialogs::FileAnswer QtDialogs::runFile(const FileRequest &request, bool save)
     dialog.defaultExt = request.defaultExtension;
     dialog.fileName = request.fileName;
     dialog.filter = request.filter;
+    dialog.initDir = request.initialDirectory;
     dialog.cancelError = true;
     const Status status = save ? dialog.showSave() : dialog.showOpen();
     FileAnswer answer;

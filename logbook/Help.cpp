@@ -1,0 +1,49 @@
+// Help: installing the read-me and starting the viewer on it.
+#include "logbook/Help.h"
+
+#include "common/Text.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileNames.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tollmark {
+
+Status InstallReadme(const Context &context)
+{
+    const std::filesystem::path path =
+        resolveFileName(context.programs.ProgramDirectory(), ReadmeName);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return Status::success();
+    return replaceFileAtomically(path, std::string(ReadmeText()));
+}
+
+std::string HelpViewerPath(const Context &context)
+{
+    std::string folder = trimmed(context.shared.WindowsPath);
+    if (folder.empty())
+        folder = context.programs.WindowsDirectory();
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return folder + ViewerName;
+}
+
+void StartHelp(const Context &context)
+{
+    // A read-me that went missing is put back; if that fails, the viewer says the file is missing.
+    (void)InstallReadme(context);
+    const std::string readme =
+        resolveFileName(context.programs.ProgramDirectory(), ReadmeName).string();
+    const std::string viewer = HelpViewerPath(context);
+    const Expected<HInstance> started =
+        context.programs.StartProgram(viewer, {readme}, SW_SHOWNORMAL);
+    if (!started)
+        context.dialogs.MsgBox(
+            "The help viewer could not be started.\n" + started.message() +
+                "\n\"WindowsPath\" in Tollmark.Ini names the folder that holds " + ViewerName + ".",
+            MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
+}
+
+} // namespace tollmark

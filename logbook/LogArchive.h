@@ -1,0 +1,58 @@
+// LogArchive: the log window's whole-file operations: archive, show an archive, delete the
+// current log, and the text export.
+#pragma once
+
+#include "common/Context.h"
+#include "common/CurrencyFormat.h"
+#include "common/LogRecord.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tollmark {
+
+// Every operation here asks through context.dialogs and leaves the reload of the grid to the
+// window (ClearGrid, then LoadGrid) where it says so. File dialogs open in the program's own
+// directory, where the log books live, and a Cancel changes no file.
+
+// "Save Logs": asks for the archive's name ("Save Logfile", proposing today's date as
+// "ddmmmyy.lg4") and moves "Tally.lg4" there, directory included. The move never replaces a file:
+// an existing name is refused by the file system in the same step, and across file systems the
+// log is copied and flushed before it is removed. A move that fails tells the user the file and
+// the reason; every record stays in "Tally.lg4". In every case LogFile is "TALLY.LG4" afterwards
+// and the window reloads; after a move the reload starts the current log anew, empty.
+void SaveLogs(const Context &context);
+
+// "See Logs": asks for a log book ("Open Logfile") and makes LogFile the chosen path, as the
+// dialog gives it. True when a log was chosen (the window then reloads); Cancel changes nothing.
+bool SeeLogs(const Context &context);
+
+// "Delete Logs": after the confirmation, deletes the current log; LogFile becomes "TALLY.LG4".
+// True when the user confirmed (the window then reloads); a deletion that fails tells the user the
+// file and the reason and leaves the log as it was.
+bool DeleteLogs(const Context &context);
+
+// "Log >>Text": writes the log book named by LogFile as tab-separated text into the program's
+// directory, under the last component of the name chosen in the dialog ("Convert To"). A log
+// without records says " No Records." and asks nothing. The file is written beside its final
+// name, flushed and renamed over it, so a crash leaves the old file or the whole new one; a
+// failure after the dialog ends the export without a message. The text is UTF-8.
+void ConvertLogToText(const Context &context,
+                      const CurrencyFormat &format = CurrencyFormat::system());
+
+// The archive name proposed on `today`'s date: "15Jan96.lg4".
+std::string ArchiveName(const DateTime &today);
+
+// The export's proposed name: the log's name with its extension (from the last dot of its last
+// component) replaced by "txt" ("TALLY.LG4" gives "TALLY.txt", "/home/ann/.local/share/tollmark/
+// 15Jan96.lg4" gives ".../15Jan96.txt"); a name without extension gains ".txt".
+std::string ExportName(std::string_view logFile);
+
+// The export's text for `records`: one line per record, ended by CR LF, of Description (30
+// characters), Day, Time, the amount and the exact running total of the stored amounts, joined by
+// tabs. Fails when the total leaves the currency range.
+Expected<std::string> ExportText(const std::vector<LogRecord> &records,
+                                 const CurrencyFormat &format);
+
+} // namespace tollmark

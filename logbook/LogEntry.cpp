@@ -1,0 +1,84 @@
+// LogEntry: reading a typed amount, booking the entry, and removing one record.
+#include "logbook/LogEntry.h"
+
+#include "common/CurrencyFormat.h"
+#include "logbook/AppendLogRecord.h"
+#include "logbook/LogGrid.h"
+
+#include <clocale>
+
+namespace tollmark {
+
+std::string LocaleDecimalSeparator()
+{
+    const std::lconv *lc = std::localeconv();
+    if (!lc || !lc->decimal_point || !*lc->decimal_point)
+        return ".";
+    return lc->decimal_point;
+}
+
+std::optional<Currency> ReadEnteredAmount(std::string_view text, std::string_view decimalSeparator,
+                                          const CurrencyFormat &format)
+{
+    // "." always works, whatever the locale: a figure copied from elsewhere reads the same.
+    if (std::optional<Currency> plain = Currency::parse(text))
+        return plain;
+    if (!decimalSeparator.empty() && decimalSeparator != ".") {
+        const std::size_t at = text.find(decimalSeparator);
+        if (at != std::string_view::npos &&
+            text.find(decimalSeparator, at + decimalSeparator.size()) == std::string_view::npos) {
+            std::string withPoint(text.substr(0, at));
+            withPoint += '.';
+            withPoint += text.substr(at + decimalSeparator.size());
+            if (std::optional<Currency> local = Currency::parse(withPoint))
+                return local;
+        }
+    }
+    return format.parse(text);
+}
+
+bool AddToLog(const Context &context, std::string_view description, std::string_view amountText,
+              std::string_view decimalSeparator, const CurrencyFormat &format)
+{
+    const std::optional<Currency> amount = ReadEnteredAmount(amountText, decimalSeparator, format);
+    if (!amount) {
+        context.dialogs.MsgBox("Please enter a Number", MB_OK, ApplicationTitle);
+        return false;
+    }
+    BookManualEntry(context, description, *amount);
+    return true;
+}
+
+bool DeleteLogRecord(const Context &context, std::int64_t k)
+{
+    const std::string folder = context.programs.ProgramDirectory();
+    (void)context.programs.SetCurrentDirectory(folder);
+    LogBook book = ShownLog(context);
+    std::int64_t records = 0;
+    Status s = book.count(records);
+    if (s && (k < 1 || k > records))
+        return false;
+    DecodedLogRecord record;
+    if (s)
+        s = book.read(k, record);
+    if (!s) {
+        context.dialogs.MsgBox("The record cannot be read.\n" + s.message(), MB_OK | MB_ICONSTOP,
+                               ApplicationTitle);
+        return false;
+    }
+    const int answer =
+        context.dialogs.MsgBox(record.record.Description + '\n' + "Deletion Permanent ",
+                               MB_OKCANCEL | MB_ICONSTOP, " Delete?");
+    if (answer != IDOK)
+        return false;
+    s = book.remove(k);
+    if (!s) {
+        context.dialogs.MsgBox("The record was not deleted.\n" + s.message() +
+                                   "\nEvery record stays where it was.",
+                               MB_OK | MB_ICONSTOP, ApplicationTitle);
+        return false;
+    }
+    return true;
+}
+
+} // namespace tollmark

@@ -1,0 +1,68 @@
+// LogGrid: what the log window's grid shows of a log book, and the text its "Copy" puts out.
+#pragma once
+
+#include "common/Context.h"
+#include "common/CurrencyFormat.h"
+#include "common/Expected.h"
+#include "logbook/LogBook.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tollmark {
+
+// The current log as the log window names it; LogFile holds exactly this text while the current
+// log is shown (an archive is shown under the path the user chose).
+inline constexpr const char *ShownCurrentLog = "TALLY.LG4";
+
+// The six columns: "#", "FORUM", "Day", "Time", "Amount", "Balance".
+inline constexpr int LogGridColumns = 6;
+inline constexpr std::array<const char *, LogGridColumns> LogGridTitles = {
+    "#", "FORUM", "Day", "Time", "Amount", "Balance"};
+// Each column's share of the grid's width; together 0.95.
+inline constexpr std::array<double, LogGridColumns> LogGridWidthShares = {0.05, 0.4, 0.18,
+                                                                          0.1,  0.1, 0.12};
+// The grid always offers this many record rows, however short the log.
+inline constexpr int LogGridMinimumRows = 20;
+
+// The log book LogFile names, in the program's directory. The current log is named in several
+// spellings; when it has to be made anew it takes the one it always has, "Tally.lg4".
+LogBook ShownLog(const Context &context);
+
+struct LogGridContent
+{
+    using Row = std::array<std::string, LogGridColumns>;
+
+    // Record k's row is rows[k - 1]: its number, Description (all 30 characters), Day, Time, the
+    // amount and the balance in the currency format.
+    std::vector<Row> rows;
+    // "Save Logs" and "Delete Logs": only for the current log with at least one record.
+    bool archiveButtons = false;
+
+    std::int64_t records() const { return static_cast<std::int64_t>(rows.size()); }
+    // Record rows of the grid, title row not counted: max(records, 20).
+    std::int64_t recordRows() const;
+};
+
+// Reads the log book named by LogFile (relative names in the program's directory; an absent file
+// is created empty, as every opening of a log book does) and lays out the grid's content. The
+// balance column adds up the amounts as they are shown: each balance is the previous balance text
+// read back plus the amount text read back, so it agrees with what the user sees in the column
+// even where the stored amounts carry more decimals. A failure names the file and the reason.
+Expected<LogGridContent> ReadLogGrid(const Context &context,
+                                     const CurrencyFormat &format = CurrencyFormat::system());
+
+// A log book's grid content from its records, as ReadLogGrid lays it out.
+LogGridContent LayOutLogGrid(std::vector<LogRecord> records, bool currentLog,
+                             const CurrencyFormat &format);
+
+// The text "Copy" puts on the clipboard for the selected cells. `numbers` holds the column-0 text
+// of each selected row and `cells` the selected cells of each row. The first line holds one tab
+// for every selected column; every row follows as its number, a tab and its cells joined by tabs.
+// Lines are joined by CR LF, and there is none after the last.
+std::string LogCopyText(const std::vector<std::string> &numbers,
+                        const std::vector<std::vector<std::string>> &cells, int selectedColumns);
+
+} // namespace tollmark

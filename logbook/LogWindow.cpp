@@ -1,0 +1,232 @@
+// LogWindow: Form3's events, the grid's filling and the order of the program's windows.
+#include "logbook/LogWindow.h"
+
+#include "common/Currency.h"
+#include "logbook/Form3.h"
+#include "logbook/Help.h"
+#include "logbook/LogArchive.h"
+#include "logbook/LogEntry.h"
+#include "logbook/LogGrid.h"
+#include "ui/ClassicLook.h"
+#include "ui/FormRoutines.h"
+#include "ui/Grid.h"
+#include "ui/GridModel.h"
+#include "ui/SSFrame.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace tollmark {
+
+namespace {
+
+// Shown without being activated; position and size stay.
+constexpr unsigned ShowNoActivate = SWP_SHOWWINDOW | SWP_NOACTIVATE;
+
+int share(int twips, double part)
+{
+    return static_cast<int>(roundHalfEven(twips * part).value_or(0));
+}
+
+} // namespace
+
+LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &windows)
+    : QObject(&form), m_form(form), m_context(context), m_windows(windows)
+{
+    m_form.onLoad = [this] { load(); };
+    m_form.onActivate = [this] { LoadGrid(); };
+    m_form.onClick = [this](const Form::Control &c) { click(c.name, c.index); };
+    m_form.onMouseDown = [this](const Form::Control &c, const Form::Mouse &m) {
+        if (c.is("Grid1") && m.button == 2)
+            m_form.popupMenu(m_form.mnu_edit);
+    };
+    m_form.onGotFocus = [this](const Form::Control &c) {
+        if (c.is("Text1"))
+            SelectAllText(*m_form.Text1);
+        else if (c.is("Text2"))
+            SelectAllText(*m_form.Text2);
+    };
+    m_form.onUnload = [this](bool &) {
+        if (!m_context.shared.SetupFromStartup && m_windows.Form2)
+            m_windows.Form2->SetWindowPos(HWND_TOPMOST, ShowNoActivate);
+    };
+}
+
+void LogWindow::load()
+{
+    CenterForm(m_form, m_context.screen);
+    // Unless the settings window came up from the start-up before any meter window existed, the
+    // meter stays above everything.
+    if (!m_context.shared.SetupFromStartup && m_windows.Form2)
+        m_windows.Form2->SetWindowPos(HWND_TOPMOST, ShowNoActivate);
+    m_form.SetWindowPos(HWND_TOP, ShowNoActivate);
+    m_context.shared.LogFile = ShownCurrentLog;
+    m_form.Frame3D1->hide();
+}
+
+void LogWindow::click(const std::string &name, int index)
+{
+    if (name == "mnu_Add")
+        showEntryPanel();
+    else if (name == "mnu_delrow")
+        deleteRow();
+    else if (name == "mnu_cop")
+        copySelection();
+    else if (name == "Command9" && index == 0)
+        bookEntry();
+    else if (name == "Command9" && index == 1)
+        m_form.Frame3D1->hide();
+    else if (name == "Command1")
+        close();
+    else if (name == "Command8")
+        StartHelp(m_context);
+    else if (name == "Command7")
+        showAbout();
+    else if (name == "Command6") {
+        if (m_windows.setupform)
+            m_windows.setupform->Show();
+    } else if (name == "Command5")
+        ConvertLogToText(m_context);
+    else if (name == "Command4") {
+        if (SeeLogs(m_context))
+            reload();
+    } else if (name == "Command3") {
+        SaveLogs(m_context);
+        reload();
+    } else if (name == "Command2") {
+        if (DeleteLogs(m_context))
+            reload();
+    }
+}
+
+void LogWindow::reload()
+{
+    ClearGrid();
+    LoadGrid();
+}
+
+void LogWindow::ClearGrid()
+{
+    Grid &grid = *m_form.Grid1;
+    grid.setSelection(1, 1, grid.rows() - 1, grid.cols() - 1);
+    grid.setSelectionText(std::string());
+    grid.setRow(1);
+    grid.setCol(1);
+}
+
+void LogWindow::LoadGrid()
+{
+    Grid &grid = *m_form.Grid1;
+    Expected<LogGridContent> read = ReadLogGrid(m_context);
+    LogGridContent content = read ? std::move(*read) : LogGridContent{};
+
+    m_form.Command3->setEnabled(content.archiveButtons);
+    m_form.Command2->setEnabled(content.archiveButtons);
+
+    const std::int64_t recordRows = content.recordRows();
+    if (recordRows >= GridModel::MaxCells / LogGridColumns ||
+        !grid.setRows(static_cast<int>(recordRows) + 1)) {
+        m_context.dialogs.MsgBox("The log book holds " + std::to_string(content.records()) +
+                                     " records, more than the window can show.",
+                                 MB_OK | MB_ICONSTOP, ApplicationTitle);
+        return;
+    }
+    const QRect place = twipsGeometry(&grid);
+    const int rowHeight = share(place.height(), 1.0 / LogGridMinimumRows);
+    for (int r = 1; r <= recordRows; ++r)
+        grid.setRowHeight(r, rowHeight);
+    for (int c = 0; c < LogGridColumns; ++c)
+        grid.setColWidth(c, share(place.width(), LogGridWidthShares[static_cast<std::size_t>(c)]));
+    for (int c = 0; c < LogGridColumns; ++c)
+        grid.setTextMatrix(0, c, LogGridTitles[static_cast<std::size_t>(c)]);
+
+    const int records = static_cast<int>(content.records());
+    std::vector<std::string> cells;
+    cells.reserve(static_cast<std::size_t>(records) * LogGridColumns);
+    for (LogGridContent::Row &row : content.rows)
+        cells.insert(cells.end(), std::make_move_iterator(row.begin()),
+                     std::make_move_iterator(row.end()));
+    grid.gridModel()->setRect(1, 0, LogGridColumns, std::move(cells));
+    // Rows below the last record stay blank, numbers included, whatever they showed before.
+    grid.gridModel()->fillRect(records + 1, 0, static_cast<int>(recordRows), LogGridColumns - 1,
+                               std::string());
+    if (records > 0) {
+        grid.setRow(records);
+        grid.setCol(LogGridColumns - 1);
+    }
+
+    if (read) {
+        m_reportedFailure.clear();
+    } else if (read.message() != m_reportedFailure) {
+        m_reportedFailure = read.message();
+        m_context.dialogs.MsgBox("The log book cannot be read.\n" + read.message(),
+                                 MB_OK | MB_ICONSTOP, ApplicationTitle);
+    }
+}
+
+void LogWindow::showEntryPanel()
+{
+    m_form.Frame3D1->show();
+    m_form.Frame3D1->raise();
+    m_form.Text1->clear();
+    m_form.Text2->clear();
+    m_form.Text1->setFocus();
+}
+
+void LogWindow::bookEntry()
+{
+    if (!AddToLog(m_context, m_form.Text1->text().toStdString(),
+                  m_form.Text2->text().toStdString()))
+        return;
+    LoadGrid();
+    m_form.Frame3D1->hide();
+}
+
+void LogWindow::deleteRow()
+{
+    if (DeleteLogRecord(m_context, m_form.Grid1->row()))
+        LoadGrid();
+}
+
+void LogWindow::copySelection()
+{
+    const Grid &grid = *m_form.Grid1;
+    std::vector<std::string> numbers;
+    std::vector<std::vector<std::string>> cells;
+    for (int r = grid.selStartRow(); r <= grid.selEndRow(); ++r) {
+        numbers.push_back(grid.textMatrix(r, 0));
+        std::vector<std::string> row;
+        for (int c = grid.selStartCol(); c <= grid.selEndCol(); ++c)
+            row.push_back(grid.textMatrix(r, c));
+        cells.push_back(std::move(row));
+    }
+    m_context.screen.SetClipboardText(
+        LogCopyText(numbers, cells, grid.selEndCol() - grid.selStartCol() + 1));
+}
+
+void LogWindow::close()
+{
+    m_context.shared.LogFile = ShownCurrentLog;
+    m_context.CheckMeterLimit();
+    m_form.unload();
+}
+
+void LogWindow::showAbout()
+{
+    Form *about = m_windows.startupform;
+    if (!about)
+        return;
+    about->load();
+    about->setCaption(QStringLiteral("About..."));
+    if (QWidget *button = about->control(QStringLiteral("Command1")))
+        button->setVisible(true);
+    about->SetWindowPos(HWND_TOP, ShowNoActivate);
+    m_form.SetWindowPos(HWND_BOTTOM, ShowNoActivate);
+    if (m_windows.Form2)
+        m_windows.Form2->SetWindowPos(HWND_TOPMOST, ShowNoActivate);
+    about->activateWindow();
+    about->setFocus();
+}
+
+} // namespace tollmark

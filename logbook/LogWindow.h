@@ -1,0 +1,51 @@
+// LogWindow: the behaviour of the log window Form3: the grid, the entry panel, the pop-up menu and
+// the buttons.
+#pragma once
+
+#include "common/Context.h"
+#include "ui/ProgramWindows.h"
+
+#include <QObject>
+#include <string>
+
+namespace tollmark {
+
+class Form3;
+
+// Fills in Form3's hooks for the whole run. The logic lives in LogGrid, LogEntry, LogArchive and
+// Help; this class moves their results into the window and reaches the other windows through
+// `windows`, as plain Forms. `form`, `context` and `windows` must outlive it.
+class LogWindow : public QObject
+{
+    Q_OBJECT
+public:
+    LogWindow(Form3 &form, const Context &context, const ProgramWindows &windows);
+
+    // Fills the grid from the log book LogFile names: max(N, 20) record rows of one twentieth of
+    // the grid's height, the column widths, the titles, the records with their balance, and blank
+    // rows below them; "Save Logs" and "Delete Logs" only for the current log with records; the
+    // current cell on the last balance. A log that cannot be read shows blank and says why, once
+    // until it can be read again.
+    void LoadGrid();
+    // Empties every cell outside the title row and the number column and puts the current cell at
+    // row 1, column 1.
+    void ClearGrid();
+
+private:
+    void load();
+    void click(const std::string &name, int index);
+    void showEntryPanel();
+    void bookEntry();
+    void deleteRow();
+    void copySelection();
+    void close();
+    void showAbout();
+    void reload();
+
+    Form3 &m_form;
+    const Context &m_context;
+    const ProgramWindows &m_windows;
+    std::string m_reportedFailure;
+};
+
+} // namespace tollmark

@@ -1,0 +1,144 @@
+// Tests of the "Add to Log" entry and of deleting one record.
+#include "logbook/LogEntry.h"
+
+#include "tests/logbook/LogFixture.h"
+
+using namespace tollmark;
+
+TEST(ReadEnteredAmount, TakesAPointTheLocalesSeparatorOrTheShownFormat)
+{
+    struct Case
+    {
+        const char *text;
+        const char *separator;
+        std::optional<std::int64_t> raw;
+    } cases[] = {
+        {"12.347", ".", 123470},
+        {"12.347", ",", 123470},
+        {"12,347", ",", 123470},
+        {" 2,5 ", ",", 25000},
+        {"-5", ",", -50000},
+        {"$12.35", ".", 123500},
+        // With "." as the separator a comma groups thousands, as the shown amounts have it.
+        {"12,347", ".", 123470000},
+        {"1,2,3", ",", std::nullopt},
+        {"abc", ".", std::nullopt},
+        {"", ".", std::nullopt},
+        {"1e3", ".", std::nullopt},
+        {"99999999999999999", ".", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        std::optional<Currency> amount =
+            ReadEnteredAmount(c.text, c.separator, CurrencyFormat::us());
+        if (c.raw)
+            EXPECT_EQ(amount, Currency::fromRaw(*c.raw)) << c.text << " " << c.separator;
+        else
+            EXPECT_FALSE(amount) << c.text << " " << c.separator;
+    }
+}
+
+namespace {
+class LogEntryTest : public LogFixture
+{
+protected:
+    bool add(const char *description, const char *amount, const char *separator = ".")
+    {
+        return AddToLog(context, description, amount, separator, CurrencyFormat::us());
+    }
+};
+} // namespace
+
+TEST_F(LogEntryTest, TypedAmountIsBookedWithAllItsDecimals)
+{
+    EXPECT_TRUE(add("Postage", "12.347"));
+    std::vector<LogRecord> log = readLog("Tally.lg4");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], (LogRecord{fixedDescription("Postage"), Currency::fromRaw(123470),
+                                 "Mon-01/15/96", "10:00"}));
+    Expected<LogGridContent> grid = ReadLogGrid(context, CurrencyFormat::us());
+    ASSERT_TRUE(grid.ok());
+    EXPECT_EQ(grid->rows[0][4], "$12.35");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(LogEntryTest, TextThatIsNoNumberIsRefusedWithAMessage)
+{
+    for (const char *amount : {"abc", "", "12.34.5"}) {
+        dialogs.shown.clear();
+        EXPECT_FALSE(add("Postage", amount)) << amount;
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, "Please enter a Number");
+        EXPECT_EQ(dialogs.shown[0].style, 0);
+        EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
+    }
+    EXPECT_FALSE(exists("Tally.lg4"));
+}
+
+TEST_F(LogEntryTest, EntryGoesToTheCurrentLogWhileAnArchiveIsShown)
+{
+    writeLog("15Jan96.lg4", numbered(2));
+    const std::string archive = bytes("15Jan96.lg4");
+    shared.LogFile = (folder.path() / "15Jan96.lg4").string();
+    EXPECT_TRUE(add("Postage", "2,50", ","));
+    EXPECT_EQ(bytes("15Jan96.lg4"), archive);
+    ASSERT_EQ(readLog("Tally.lg4").size(), 1u);
+    EXPECT_EQ(readLog("Tally.lg4")[0].Amount, Currency::fromRaw(25000));
+}
+
+TEST_F(LogEntryTest, DeleteAsksWithTheDescriptionAndRemovesOnlyOnOK)
+{
+    writeLog("Tally.lg4", numbered(3));
+    const std::string before = bytes("Tally.lg4");
+
+    dialogs.msgBoxAnswers.push_back(IDCANCEL);
+    EXPECT_FALSE(DeleteLogRecord(context, 2));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Forum 2                       \nDeletion Permanent ");
+    EXPECT_EQ(dialogs.shown[0].title, " Delete?");
+    EXPECT_EQ(dialogs.shown[0].style, 17);
+    EXPECT_EQ(bytes("Tally.lg4"), before);
+
+    dialogs.msgBoxAnswers.push_back(IDOK);
+    EXPECT_TRUE(DeleteLogRecord(context, 2));
+    std::vector<LogRecord> log = readLog("Tally.lg4");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], numbered(3)[0]);
+    EXPECT_EQ(log[1], numbered(3)[2]);
+    EXPECT_FALSE(exists("temp.inf"));
+}
+
+TEST_F(LogEntryTest, RowsWithoutARecordDeleteNothingAndAskNothing)
+{
+    writeLog("Tally.lg4", numbered(3));
+    const std::string before = bytes("Tally.lg4");
+    for (std::int64_t k : {0, 4, 20})
+        EXPECT_FALSE(DeleteLogRecord(context, k)) << k;
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(bytes("Tally.lg4"), before);
+}
+
+TEST_F(LogEntryTest, DeleteWorksOnTheArchiveShown)
+{
+    writeLog("Tally.lg4", numbered(1));
+    writeLog("15Jan96.lg4", numbered(2));
+    const std::string current = bytes("Tally.lg4");
+    shared.LogFile = (folder.path() / "15Jan96.lg4").string();
+    EXPECT_TRUE(DeleteLogRecord(context, 1));
+    EXPECT_EQ(readLog("15Jan96.lg4"), std::vector<LogRecord>{numbered(2)[1]});
+    EXPECT_EQ(bytes("Tally.lg4"), current);
+}
+
+TEST_F(LogEntryTest, RemovalThatFailsSaysWhyAndKeepsEveryRecord)
+{
+    writeLog("Tally.lg4", numbered(3));
+    const std::string before = bytes("Tally.lg4");
+    // The scratch file cannot be made where a folder of its name stands.
+    std::filesystem::create_directory(folder.path() / "temp.inf");
+    EXPECT_FALSE(DeleteLogRecord(context, 1));
+    ASSERT_EQ(dialogs.messages().size(), 2u);
+    const std::string message = dialogs.messages()[1];
+    EXPECT_EQ(message.rfind("The record was not deleted.\n", 0), 0u) << message;
+    EXPECT_NE(message.find("temp.inf"), std::string::npos) << message;
+    EXPECT_NE(message.find("Every record stays where it was."), std::string::npos) << message;
+    EXPECT_EQ(bytes("Tally.lg4"), before);
+}

@@ -1,0 +1,108 @@
+// Tests of the log window's grid content and of the copied text.
+#include "logbook/LogGrid.h"
+
+#include "tests/logbook/LogFixture.h"
+
+using namespace tollmark;
+
+namespace {
+
+class LogGridTest : public LogFixture
+{
+protected:
+    LogGridContent grid()
+    {
+        Expected<LogGridContent> content = ReadLogGrid(context, CurrencyFormat::us());
+        EXPECT_TRUE(content.ok()) << content.message();
+        return content.ok() ? *content : LogGridContent{};
+    }
+};
+
+} // namespace
+
+TEST_F(LogGridTest, RowsAndButtonsFollowTheLogShown)
+{
+    struct Case
+    {
+        const char *logFile;
+        int records;
+        std::int64_t recordRows;
+        bool buttons;
+    } cases[] = {
+        {"TALLY.LG4", 0, 20, false}, {"TALLY.LG4", 3, 20, true},    {"TALLY.LG4", 25, 25, true},
+        {"Tally.lg4", 3, 20, false}, {"15Jan96.lg4", 3, 20, false},
+    };
+    for (const Case &c : cases) {
+        writeLog(c.logFile, numbered(c.records));
+        shared.LogFile = c.logFile;
+        LogGridContent content = grid();
+        EXPECT_EQ(content.records(), c.records) << c.logFile << " " << c.records;
+        EXPECT_EQ(content.recordRows(), c.recordRows) << c.logFile << " " << c.records;
+        EXPECT_EQ(content.archiveButtons, c.buttons) << c.logFile << " " << c.records;
+    }
+}
+
+TEST_F(LogGridTest, RowsHoldTheRecordsInColumnOrder)
+{
+    writeLog("Tally.lg4", {record("Executive News Service", 25000, "Mon-01/15/96", "17:05"),
+                           record("Monthly Basic Fee", 89500, "Tue-01/16/96", "09:00")});
+    LogGridContent content = grid();
+    ASSERT_EQ(content.records(), 2);
+    EXPECT_EQ(content.rows[0], (LogGridContent::Row{"1", "Executive News Service        ",
+                                                    "Mon-01/15/96", "17:05", "$2.50", "$2.50"}));
+    EXPECT_EQ(content.rows[1], (LogGridContent::Row{"2", "Monthly Basic Fee             ",
+                                                    "Tue-01/16/96", "09:00", "$8.95", "$11.45"}));
+}
+
+TEST_F(LogGridTest, BalanceAddsTheShownAmountsNotTheStoredOnes)
+{
+    writeLog("Tally.lg4", {record("CB Simulator", 10060), record("CB Simulator", 10060)});
+    LogGridContent content = grid();
+    ASSERT_EQ(content.records(), 2);
+    EXPECT_EQ(content.rows[0][4], "$1.01");
+    EXPECT_EQ(content.rows[1][4], "$1.01");
+    EXPECT_EQ(content.rows[0][5], "$1.01");
+    EXPECT_EQ(content.rows[1][5], "$2.02");
+    // The file's exact total, which the limit check and the export use, is 2.012.
+    Currency total;
+    ASSERT_TRUE(LogBook(folder.path(), "Tally.lg4").total(total).ok());
+    EXPECT_EQ(total, Currency::fromRaw(20120));
+    EXPECT_EQ(CurrencyFormat::us().format(total), "$2.01");
+}
+
+TEST_F(LogGridTest, NegativeEntriesAndOtherFormatsBalanceAsShown)
+{
+    CurrencyFormat euro;
+    euro.symbol = "€";
+    euro.symbolFirst = false;
+    euro.spaceBetween = true;
+    euro.decimalPoint = ",";
+    euro.thousandsSep = ".";
+    euro.negative = CurrencyFormat::Negative::LeadingSign;
+    LogGridContent content = LayOutLogGrid(
+        {record("Refund", -15000), record("Forum", 1234567), record("Forum", 5)}, true, euro);
+    ASSERT_EQ(content.records(), 3);
+    EXPECT_EQ(content.rows[0][5], "-1,50 €");
+    EXPECT_EQ(content.rows[1][4], "123,46 €");
+    EXPECT_EQ(content.rows[1][5], "121,96 €");
+    // 0.0005 shows as 0,00 and adds nothing to the balance.
+    EXPECT_EQ(content.rows[2][5], "121,96 €");
+}
+
+TEST_F(LogGridTest, UnreadableLogIsAFailureNamingIt)
+{
+    std::filesystem::create_directory(folder.path() / "Broken.lg4");
+    shared.LogFile = "Broken.lg4";
+    Expected<LogGridContent> content = ReadLogGrid(context, CurrencyFormat::us());
+    ASSERT_FALSE(content.ok());
+    EXPECT_NE(content.message().find("Broken.lg4"), std::string::npos) << content.message();
+}
+
+TEST(LogCopyText, NumbersEveryRowAndEndsWithoutLineBreak)
+{
+    // Rows 2 and 3, columns 1 and 2 selected.
+    const std::string text = LogCopyText(
+        {"2", "3"}, {{"Description 2", "Mon-01/15/96"}, {"Description 3", "Tue-01/16/96"}}, 2);
+    EXPECT_EQ(text, "\t\t\r\n2\tDescription 2\tMon-01/15/96\r\n3\tDescription 3\tTue-01/16/96");
+    EXPECT_EQ(LogCopyText({"7"}, {{"$2.50"}}, 1), "\t\r\n7\t$2.50");
+}
