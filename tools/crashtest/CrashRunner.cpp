@@ -253,6 +253,8 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
         {
             CrashContext crash(folders.program, folders.windows);
             crash.dialogs.onShow = [out](const ScriptedDialogs::Shown &shown) {
+                if (shown.kind != ScriptedDialogs::Kind::MessageBox)
+                    return;
                 std::string note(1, Message);
                 note += shown.text;
                 note += '\0';
@@ -359,7 +361,15 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
     else if (underway &&
              after.data == sortOut(scenario, states[result.completed + 1], underway).data)
         matched = result.completed + 1;
-    if (!matched) {
+    std::optional<Snapshot> halfwayState;
+    if (!matched && underway)
+        for (const Snapshot &s : scenario.halfwayStates(states[result.completed], result.completed))
+            if (after.data == sortOut(scenario, s, true).data) {
+                halfwayState = s;
+                result.halfway = true;
+                break;
+            }
+    if (!matched && !halfwayState) {
         std::string fault;
         if (underway)
             fault = "killed inside operation " + std::to_string(result.completed + 1) + " of " +
@@ -380,7 +390,7 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
 
     // The later run: the next operation, whole, from the state the kill left. A named scratch
     // file an operation was writing when it was killed is as the kill left it.
-    Snapshot from = states[*matched];
+    Snapshot from = halfwayState ? *halfwayState : states[*matched];
     if (underway) {
         std::erase_if(from, [&](const auto &file) {
             return scenario.scratchKind(file.first) == ScratchKind::Named;

@@ -1,6 +1,8 @@
 // CrashScenario: what counts as scratch by default, and the helpers the layouts share.
 #include "tools/crashtest/CrashScenario.h"
 
+#include "logbook/LogRecordCodec.h"
+
 #include <algorithm>
 #include <fstream>
 
@@ -32,6 +34,11 @@ bool CrashScenario::emptyMeansAbsent(const std::string &relative) const
 {
     std::string name = lowerName(relative);
     return name.ends_with(".lg4") || name.ends_with(".ini");
+}
+
+std::vector<Snapshot> CrashScenario::halfwayStates(const Snapshot &, std::size_t) const
+{
+    return {};
 }
 
 bool CrashScenario::expectedMessage(const std::string &) const
@@ -66,6 +73,27 @@ void writeRunFile(const std::filesystem::path &path, const std::string &bytes)
     std::filesystem::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string bookedRecord(std::string_view description, std::int64_t raw, const DateTime &when)
+{
+    LogRecordBytes bytes =
+        encodeLogRecord(LogRecord{fixedDescription(description), Currency::fromRaw(raw),
+                                  when.format("ddd-mm/dd/yy"), when.format("hh:mm")});
+    return std::string(bytes.data(), bytes.size());
+}
+
+std::string randomLogBook(std::mt19937_64 &random, std::int64_t records)
+{
+    static const std::vector<std::string> letters = {"A", "b", "C", "x", "Y", "z", "0", "7", " ",
+                                                     " ", "+", "$", "%", "-", "'", "é", "ü", "£"};
+    const DateTime middle = DateTime::fromFields(1996, 1, 15, 10, 0, 0);
+    std::string log;
+    for (std::int64_t i = 0; i < records; ++i)
+        log += bookedRecord(randomText(random, 35, letters), randomBetween(random, -50000, 5000000),
+                            middle.addSeconds(randomBetween(random, -365, 365) * 86400 +
+                                              randomBetween(random, 0, 86399)));
+    return log;
 }
 
 } // namespace tollmark

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tollmark {
@@ -59,6 +60,10 @@ public:
     virtual Status perform(CrashContext &crash, const CrashFolders &folders, const Snapshot &before,
                            std::size_t op) = 0;
 
+    // States other than before and after that a kill inside operation `op` may soundly leave
+    // (a move across file systems: the copy complete, the original still there). None by default.
+    virtual std::vector<Snapshot> halfwayStates(const Snapshot &before, std::size_t op) const;
+
     // Classifies a file that is there after a kill. By default a file whose name is "temp.inf" or
     // "temp.txt" (any case) is named scratch, one whose name begins with "." a temporary.
     virtual ScratchKind scratchKind(const std::string &relative) const;
@@ -76,10 +81,18 @@ std::string randomText(std::mt19937_64 &random, std::size_t maxLength,
                        const std::vector<std::string> &alphabet);
 // Writes a file of a run, folders included.
 void writeRunFile(const std::filesystem::path &path, const std::string &bytes);
+// The 70 bytes of a record as a booking of `description` and `raw` ten-thousandths at `when`
+// writes them.
+std::string bookedRecord(std::string_view description, std::int64_t raw, const DateTime &when);
+// A log book of `records` random records, as bookings of 1995 to 1997 leave them.
+std::string randomLogBook(std::mt19937_64 &random, std::int64_t records);
+// The current log's place in a run's folder.
+inline const std::string CurrentLogFile = "program/Tally.lg4";
 
 // Every scenario, in the order the report lists them.
 std::vector<std::unique_ptr<CrashScenario>> logBookScenarios();
 std::vector<std::unique_ptr<CrashScenario>> settingsScenarios();
+std::vector<std::unique_ptr<CrashScenario>> logArchiveScenarios();
 // A deliberately unsafe rewrite of the log in place, which the test must catch: proof that the
 // checks can fail.
 std::unique_ptr<CrashScenario> tornRewriteScenario();

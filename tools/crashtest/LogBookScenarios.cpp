@@ -14,7 +14,7 @@ namespace tollmark {
 
 namespace {
 
-const std::string CurrentLog = "program/Tally.lg4";
+const std::string &CurrentLog = CurrentLogFile;
 
 const std::vector<std::string> DescriptionLetters = {"A", "b", "C", "x", "Y", "z", "0", "7", " ",
                                                      " ", "+", "$", "%", "-", "'", "é", "ü", "£"};
@@ -22,31 +22,6 @@ const std::vector<std::string> DescriptionLetters = {"A", "b", "C", "x", "Y", "z
 DateTime startOfRun()
 {
     return DateTime::fromFields(1996, 1, 15, 10, 0, 0);
-}
-
-std::string recordBytes(const LogRecord &record)
-{
-    LogRecordBytes bytes = encodeLogRecord(record);
-    return std::string(bytes.data(), bytes.size());
-}
-
-// A record as the system books it, at a random moment of 1995 to 1997.
-std::string randomRecord(std::mt19937_64 &random)
-{
-    DateTime when = startOfRun().addSeconds(randomBetween(random, -365, 365) * 86400 +
-                                            randomBetween(random, 0, 86399));
-    LogRecord record{fixedDescription(randomText(random, 35, DescriptionLetters)),
-                     Currency::fromRaw(randomBetween(random, -50000, 5000000)),
-                     when.format("ddd-mm/dd/yy"), when.format("hh:mm")};
-    return recordBytes(record);
-}
-
-std::string randomLog(std::mt19937_64 &random, std::int64_t records)
-{
-    std::string log;
-    for (std::int64_t i = 0; i < records; ++i)
-        log += randomRecord(random);
-    return log;
 }
 
 // Bookings through AppendLogRecord, and the log window's manual entries, into "Tally.lg4": a log
@@ -62,7 +37,7 @@ public:
         Snapshot files;
         std::int64_t records = randomBetween(random, 0, 60);
         if (records > 0 || randomChance(random, 0.5)) {
-            std::string log = randomLog(random, records);
+            std::string log = randomLogBook(random, records);
             if (randomChance(random, 0.3))
                 log += randomText(random, LogRecordSize / 2 - 1, {"\x01", "a", "\xff"});
             writeRunFile(folders.root / CurrentLog, log);
@@ -94,8 +69,7 @@ public:
         std::string &log = after[CurrentLog];
         log.resize(static_cast<std::size_t>(LogBook::recordCountFor(log.size())) * LogRecordSize,
                    '\0');
-        log += recordBytes(LogRecord{fixedDescription(b.description), Currency::fromRaw(b.amount),
-                                     b.when.format("ddd-mm/dd/yy"), b.when.format("hh:mm")});
+        log += bookedRecord(b.description, b.amount, b.when);
         return after;
     }
 
@@ -175,7 +149,7 @@ public:
         Snapshot files;
         std::int64_t records = randomChance(random, 0.2) ? randomBetween(random, 500, 3000)
                                                          : randomBetween(random, 1, 200);
-        std::string log = randomLog(random, records);
+        std::string log = randomLogBook(random, records);
         if (randomChance(random, 0.7)) {
             m_file = CurrentLog;
             const char *spellings[] = {"Tally.lg4", "TALLY.LG4", "tally.lg4"};
@@ -187,7 +161,7 @@ public:
         writeRunFile(folders.root / m_file, log);
         files[m_file] = log;
         if (randomChance(random, 0.3)) {
-            std::string stale = randomLog(random, records + 5);
+            std::string stale = randomLogBook(random, records + 5);
             writeRunFile(folders.root / scratchFile(), stale);
             files[scratchFile()] = stale;
         }
@@ -253,7 +227,7 @@ public:
         Snapshot files;
         m_file = CurrentLog;
         m_name = "Tally.lg4";
-        std::string log = randomLog(random, randomBetween(random, 1000, 2000));
+        std::string log = randomLogBook(random, randomBetween(random, 1000, 2000));
         writeRunFile(folders.root / m_file, log);
         files[m_file] = log;
         m_removals.assign(Operations + 1, Removal{});

@@ -33,6 +33,8 @@ const char *Usage =
 std::vector<std::unique_ptr<CrashScenario>> allScenarios()
 {
     std::vector<std::unique_ptr<CrashScenario>> all = logBookScenarios();
+    for (auto &s : logArchiveScenarios())
+        all.push_back(std::move(s));
     for (auto &s : settingsScenarios())
         all.push_back(std::move(s));
     return all;
@@ -56,6 +58,7 @@ struct Tally
     int finished = 0;
     int failed = 0;
     int temporaries = 0;
+    int halfway = 0;
     std::vector<std::string> faults;
 };
 
@@ -107,6 +110,7 @@ Tally runScenario(CrashRunner &runner, CrashScenario &scenario, unsigned long lo
             break;
         }
         tally.temporaries += r.temporariesLeft;
+        tally.halfway += r.halfway ? 1 : 0;
         record(runSeed, r);
     }
     return tally;
@@ -193,8 +197,8 @@ int main(int argc, char **argv)
     }
     std::printf("Crash injection: %llu killed runs of each operation, seed %llu, in %s\n", runs,
                 seed, folder.c_str());
-    std::printf("%-16s %6s %14s %9s %9s %7s %12s\n", "operation", "runs", "killed inside",
-                "between", "finished", "faults", "temporaries");
+    std::printf("%-16s %6s %14s %9s %9s %8s %7s %12s\n", "operation", "runs", "killed inside",
+                "between", "finished", "halfway", "faults", "temporaries");
     std::fflush(stdout);
 
     CrashRunner runner(folder);
@@ -203,8 +207,8 @@ int main(int argc, char **argv)
     auto begin = std::chrono::steady_clock::now();
     for (auto &scenario : chosen) {
         Tally t = runScenario(runner, *scenario, runs, seed);
-        std::printf("%-16s %6d %14d %9d %9d %7d %12d\n", scenario->name().c_str(), t.runs,
-                    t.inOperation, t.between, t.finished, t.failed, t.temporaries);
+        std::printf("%-16s %6d %14d %9d %9d %8d %7d %12d\n", scenario->name().c_str(), t.runs,
+                    t.inOperation, t.between, t.finished, t.halfway, t.failed, t.temporaries);
         std::fflush(stdout);
         failedRuns += t.failed;
         faults.insert(faults.end(), t.faults.begin(), t.faults.end());
@@ -212,8 +216,9 @@ int main(int argc, char **argv)
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d runs failed, in %.1f s. Columns: killed inside an operation, between two (or "
-                "before the first), finished before the kill; temporaries still there after the "
-                "later run.\n",
+                "before the first), finished before the kill; left in a sound halfway state (a "
+                "copy across file systems complete beside its original); hidden temporaries "
+                "still there after the later run.\n",
                 failedRuns, seconds);
     const std::size_t shown = 40;
     for (std::size_t i = 0; i < faults.size() && i < shown; ++i)
