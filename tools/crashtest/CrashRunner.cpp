@@ -306,8 +306,25 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
         }
         ::kill(child, SIGKILL);
     }
+    // A run left to finish gets a minute; an operation that takes longer hangs.
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    bool hung = false;
+    if (delay) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    } else {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                hung = true;
+                ::kill(child, SIGKILL);
+                while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            timespec pause{0, 1000000};
+            ::nanosleep(&pause, nullptr);
+        }
     }
     while (readSome()) {
     }
@@ -344,12 +361,19 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
     bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     if (!ready)
         result.faults.push_back("the child never started its operations");
+    if (hung)
+        result.faults.push_back("operation " + std::to_string(begun) +
+                                " did not end within a minute");
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && result.completed == count)
         result.landing = Landing::Finished;
     else if (killed)
         result.landing = begun > result.completed ? Landing::InOperation : Landing::Between;
+    else if (WIFSIGNALED(status))
+        result.faults.push_back("operation " + std::to_string(begun) + " died of signal " +
+                                std::to_string(WTERMSIG(status)));
     else
-        result.faults.push_back("the child ended on its own with status " + std::to_string(status));
+        result.faults.push_back("the child ended on its own with exit status " +
+                                std::to_string(WEXITSTATUS(status)));
     bool underway = result.landing == Landing::InOperation;
     // The files must be the state before or after the operation under way, whole.
     const Snapshot killedFiles = readSnapshot(folders.root);
@@ -412,9 +436,9 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
     Snapshot wanted = sortOut(scenario, scenario.apply(from, count)).data;
     std::string diff = difference(later.data, wanted);
     if (!diff.empty())
-        result.faults.push_back("the later run, after the kill " +
-                                std::string(landingName(result.landing)) + " " +
-                                std::to_string(result.completed + 1) + ", left: " + diff);
+        result.faults.push_back(
+            "the later run (after a kill " + std::string(landingName(result.landing)) + ", " +
+            std::to_string(result.completed) + " operations done) left: " + diff);
     result.temporariesLeft = static_cast<int>(later.temporaries.size());
 
     if (result.faults.empty())
