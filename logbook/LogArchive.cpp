@@ -3,12 +3,15 @@
 
 #include "logbook/LogBook.h"
 #include "logbook/LogGrid.h"
+#include "logbook/LogRecordCodec.h"
+#include "logbook/Windows1252.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 #include "platform/MoveWithoutReplacing.h"
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace tollmark {
 
@@ -103,29 +106,51 @@ bool DeleteLogs(const Context &context)
     return true;
 }
 
-Expected<std::string> ExportText(const std::vector<LogRecord> &records,
-                                 const CurrencyFormat &format)
+Expected<std::string> ExportText(const LogFileReader &log, const CurrencyFormat &format)
 {
+    // The most one line can take: 30 characters of description and the 24 the two stamps share
+    // at most, each up to 3 bytes in UTF-8, two amounts, four tabs, CR and LF.
+    const std::size_t lineRoom =
+        (DescriptionLength + 24) * MaxUtf8PerWindows1252 + 2 * format.maxLength() + 6;
     std::string text;
-    text.reserve(records.size() * 72);
+    // The usual line: a description of 30, the stamps, two short amounts, about 75 bytes.
+    text.reserve(static_cast<std::size_t>(log.count()) * 80);
+    std::vector<char> lines;
     Currency total;
-    for (const LogRecord &r : records) {
-        const std::optional<Currency> sum = total.plus(r.Amount);
-        if (!sum)
-            return Expected<std::string>::failure(
-                "the amounts add up to more than the currency range holds");
-        total = *sum;
-        text += r.Description;
-        text += '\t';
-        text += r.Day;
-        text += '\t';
-        text += r.Time;
-        text += '\t';
-        text += format.format(r.Amount);
-        text += '\t';
-        text += format.format(total);
-        text += "\r\n";
-    }
+    bool inRange = true;
+    // Each block's records are read where they lie and their lines written straight into one
+    // buffer, which then goes to the text whole: nothing is built per record.
+    const Status read = log.forEachBlock([&](std::int64_t, std::string_view block) {
+        lines.resize(block.size() / LogRecordSize * lineRoom);
+        char *p = lines.data();
+        for (std::size_t at = 0; inRange && at < block.size(); at += LogRecordSize) {
+            const LogRecordView r = viewLogRecord(block.substr(at, LogRecordSize));
+            const Currency amount = Currency::fromRaw(r.amount);
+            const std::optional<Currency> sum = total.plus(amount);
+            if (!sum) {
+                inRange = false;
+                break;
+            }
+            total = *sum;
+            p = writeFromWindows1252(p, r.description);
+            *p++ = '\t';
+            p = writeFromWindows1252(p, r.dayText);
+            *p++ = '\t';
+            p = writeFromWindows1252(p, r.timeText);
+            *p++ = '\t';
+            p = format.write(p, amount);
+            *p++ = '\t';
+            p = format.write(p, total);
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+        text.append(lines.data(), static_cast<std::size_t>(p - lines.data()));
+    });
+    if (!read)
+        return read;
+    if (!inRange)
+        return Expected<std::string>::failure(
+            log.path().string() + ": the amounts add up to more than the currency range holds");
     return text;
 }
 
@@ -133,15 +158,15 @@ void ConvertLogToText(const Context &context, const CurrencyFormat &format)
 {
     const std::string folder = programDirectory(context);
     const std::string logFile = context.shared.LogFile;
-    std::vector<DecodedLogRecord> decoded;
-    const Status read = ShownLog(context).readAll(decoded);
-    if (!read) {
+    const LogBook log = ShownLog(context);
+    std::int64_t records = 0;
+    if (const Status counted = log.count(records); !counted) {
         // Not a failure of the export itself: the log cannot be read at all, so say why.
-        context.dialogs.MsgBox("The log book cannot be read.\n" + read.message(),
+        context.dialogs.MsgBox("The log book cannot be read.\n" + counted.message(),
                                MB_OK | MB_ICONSTOP, ApplicationTitle);
         return;
     }
-    if (decoded.empty()) {
+    if (records == 0) {
         context.dialogs.MsgBox(" No Records.", MB_OK | MB_ICONINFORMATION, " Convert Log to Text!");
         return;
     }
@@ -157,11 +182,11 @@ void ConvertLogToText(const Context &context, const CurrencyFormat &format)
     if (name.empty() || name == "." || name == "..")
         return;
 
-    std::vector<LogRecord> records;
-    records.reserve(decoded.size());
-    for (DecodedLogRecord &d : decoded)
-        records.push_back(std::move(d.record));
-    const Expected<std::string> text = ExportText(records, format);
+    // The log as it stands now, read once.
+    const Expected<LogFileReader> reader = log.openReading();
+    if (!reader)
+        return;
+    const Expected<std::string> text = ExportText(*reader, format);
     if (!text)
         return;
     if (!replaceFileAtomically(resolveFileName(folder, name), *text))

@@ -5,10 +5,10 @@
 #include "common/Context.h"
 #include "common/CurrencyFormat.h"
 #include "common/LogRecord.h"
+#include "logbook/LogBook.h"
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tollmark {
 
@@ -49,10 +49,9 @@ std::string ArchiveName(const DateTime &today);
 // 15Jan96.lg4" gives ".../15Jan96.txt"); a name without extension gains ".txt".
 std::string ExportName(std::string_view logFile);
 
-// The export's text for `records`: one line per record, ended by CR LF, of Description (30
-// characters), Day, Time, the amount and the exact running total of the stored amounts, joined by
-// tabs. Fails when the total leaves the currency range.
-Expected<std::string> ExportText(const std::vector<LogRecord> &records,
-                                 const CurrencyFormat &format);
+// The export's text for the log book `log`: one line per record, ended by CR LF, of Description
+// (30 characters), Day, Time, the amount and the exact running total of the stored amounts, joined
+// by tabs, in UTF-8. Fails when the file cannot be read or the total leaves the currency range.
+Expected<std::string> ExportText(const LogFileReader &log, const CurrencyFormat &format);
 
 } // namespace tollmark

@@ -152,15 +152,10 @@ int main(int argc, char **argv)
                          if (!ReadLogGrid(test.context))
                              std::exit(1);
                      }};
-    std::vector<LogRecord> records;
-    {
-        std::vector<DecodedLogRecord> d;
-        failOn(LogBook(test.programFolder.path(), "Tally.lg4").readAll(d));
-        for (DecodedLogRecord &x : d)
-            records.push_back(std::move(x.record));
-    }
-    Operation text{"  of which: export's text formatted", [&] {
-                       if (!ExportText(records, CurrencyFormat::system()))
+    Operation text{"  of which: export's text formatted (read included)", [&] {
+                       Expected<LogFileReader> reader =
+                           LogBook(test.programFolder.path(), "Tally.lg4").openReading();
+                       if (!reader || !ExportText(*reader, CurrencyFormat::system()))
                            std::exit(1);
                    }};
 
