@@ -1,6 +1,7 @@
 // LogArchive: archive moves, the current log's deletion and the text export.
 #include "logbook/LogArchive.h"
 
+#include "common/Text.h"
 #include "logbook/LogBook.h"
 #include "logbook/LogGrid.h"
 #include "logbook/LogRecordCodec.h"
@@ -26,6 +27,14 @@ std::string programDirectory(const Context &context)
     // Every log book operation works in the program's directory; the paths below are whole anyway.
     (void)context.programs.SetCurrentDirectory(folder);
     return folder;
+}
+
+// Log books, the current one and its archives, are the files named "*.lg4".
+bool isLogBookName(std::string_view name)
+{
+    constexpr std::string_view extension = ".lg4";
+    return name.size() >= extension.size() &&
+           equalsIgnoringCase(name.substr(name.size() - extension.size()), extension);
 }
 
 bool hasFolder(std::string_view name)
@@ -181,6 +190,14 @@ void ConvertLogToText(const Context &context, const CurrencyFormat &format)
     const std::string name(lastComponent(answer.path));
     if (name.empty() || name == "." || name == "..")
         return;
+    // The text goes where no file dialog asks before replacing: over the log book itself, or an
+    // archive, it would leave no record behind.
+    if (isLogBookName(name)) {
+        context.dialogs.MsgBox("The text was not saved: " + name +
+                                   " is a log book, and its records stay.",
+                               MB_OK | MB_ICONSTOP, ApplicationTitle);
+        return;
+    }
 
     // The log as it stands now, read once.
     const Expected<LogFileReader> reader = log.openReading();

@@ -37,7 +37,8 @@ bool DeleteLogs(const Context &context);
 // directory, under the last component of the name chosen in the dialog ("Convert To"). A log
 // without records says " No Records." and asks nothing. The file is written beside its final
 // name, flushed and renamed over it, so a crash leaves the old file or the whole new one; a
-// failure after the dialog ends the export without a message. The text is UTF-8.
+// failure after the dialog ends the export without a message. A name ending in ".lg4" is refused
+// with a message: the text never takes the place of a log book. The text is UTF-8.
 void ConvertLogToText(const Context &context,
                       const CurrencyFormat &format = CurrencyFormat::system());
 

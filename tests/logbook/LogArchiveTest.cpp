@@ -1,6 +1,7 @@
 // Tests of "Save Logs", "See Logs", "Delete Logs" and the text export.
 #include "logbook/LogArchive.h"
 
+#include "platform/FileNames.h"
 #include "tests/logbook/LogFixture.h"
 
 #include <set>
@@ -308,6 +309,27 @@ TEST_F(LogArchiveTest, ExportLandsInTheProgramsDirectoryUnderTheChosenName)
     exportLog();
     EXPECT_EQ(readTabSeparated(bytes("JAN.TXT")).size(), 1u);
     EXPECT_EQ(bytes("JAN.TXT").find('x'), std::string::npos);
+}
+
+TEST_F(LogArchiveTest, ExportIsNeverWrittenOverALogBook)
+{
+    writeLog("Tally.lg4", numbered(2));
+    writeLog("15Jan96.lg4", numbered(1));
+    const std::string current = bytes("Tally.lg4");
+    const std::string archive = bytes("15Jan96.lg4");
+    for (const char *chosen : {"Tally.lg4", "C:\\TM\\TALLY.LG4", "15Jan96.lg4", "new.Lg4"}) {
+        dialogs.shown.clear();
+        answerFile(chosen);
+        exportLog();
+        ASSERT_EQ(dialogs.messages().size(), 1u) << chosen;
+        const std::string name(lastComponent(chosen));
+        EXPECT_EQ(dialogs.messages()[0],
+                  "The text was not saved: " + name + " is a log book, and its records stay.");
+        EXPECT_EQ(dialogs.shown.back().style, MB_OK | MB_ICONSTOP);
+    }
+    EXPECT_EQ(bytes("Tally.lg4"), current);
+    EXPECT_EQ(bytes("15Jan96.lg4"), archive);
+    EXPECT_EQ(files(), (std::set<std::string>{"Tally.lg4", "15Jan96.lg4"}));
 }
 
 TEST_F(LogArchiveTest, ExportOfAnEmptyLogSaysNoRecordsAndAsksNothing)
