@@ -57,7 +57,7 @@ TEST_F(LogEntryTest, TypedAmountIsBookedWithAllItsDecimals)
                                  "Mon-01/15/96", "10:00"}));
     Expected<LogGridContent> grid = ReadLogGrid(context, CurrencyFormat::us());
     ASSERT_TRUE(grid.ok());
-    EXPECT_EQ(grid->rows[0][4], "$12.35");
+    EXPECT_EQ(grid->row(0)[4], "$12.35");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
