@@ -11,6 +11,7 @@
 #include "platform/MoveWithoutReplacing.h"
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -115,30 +116,33 @@ bool DeleteLogs(const Context &context)
     return true;
 }
 
-Expected<std::string> ExportText(const LogFileReader &log, const CurrencyFormat &format)
+Status WriteExportText(const LogFileReader &log, const CurrencyFormat &format,
+                       const std::function<Status(std::string_view lines)> &write)
 {
     // The most one line can take: 30 characters of description and the 24 the two stamps share
     // at most, each up to 3 bytes in UTF-8, two amounts, four tabs, CR and LF.
     const std::size_t lineRoom =
         (DescriptionLength + 24) * MaxUtf8PerWindows1252 + 2 * format.maxLength() + 6;
-    std::string text;
-    // The usual line: a description of 30, the stamps, two short amounts, about 75 bytes.
-    text.reserve(static_cast<std::size_t>(log.count()) * 80);
     std::vector<char> lines;
     Currency total;
-    bool inRange = true;
+    Status written = Status::success();
     // Each block's records are read where they lie and their lines written straight into one
-    // buffer, which then goes to the text whole: nothing is built per record.
+    // buffer, which goes out whole: nothing is built per record, and the text is never held
+    // whole.
     const Status read = log.forEachBlock([&](std::int64_t, std::string_view block) {
+        if (!written)
+            return;
         lines.resize(block.size() / LogRecordSize * lineRoom);
         char *p = lines.data();
-        for (std::size_t at = 0; inRange && at < block.size(); at += LogRecordSize) {
+        for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
             const LogRecordView r = viewLogRecord(block.substr(at, LogRecordSize));
             const Currency amount = Currency::fromRaw(r.amount);
             const std::optional<Currency> sum = total.plus(amount);
             if (!sum) {
-                inRange = false;
-                break;
+                written =
+                    Status::failure(log.path().string() +
+                                    ": the amounts add up to more than the currency range holds");
+                return;
             }
             total = *sum;
             p = writeFromWindows1252(p, r.description);
@@ -153,14 +157,9 @@ Expected<std::string> ExportText(const LogFileReader &log, const CurrencyFormat 
             *p++ = '\r';
             *p++ = '\n';
         }
-        text.append(lines.data(), static_cast<std::size_t>(p - lines.data()));
+        written = write(std::string_view(lines.data(), static_cast<std::size_t>(p - lines.data())));
     });
-    if (!read)
-        return read;
-    if (!inRange)
-        return Expected<std::string>::failure(
-            log.path().string() + ": the amounts add up to more than the currency range holds");
-    return text;
+    return read ? written : read;
 }
 
 void ConvertLogToText(const Context &context, const CurrencyFormat &format)
@@ -203,10 +202,10 @@ void ConvertLogToText(const Context &context, const CurrencyFormat &format)
     const Expected<LogFileReader> reader = log.openReading();
     if (!reader)
         return;
-    const Expected<std::string> text = ExportText(*reader, format);
-    if (!text)
-        return;
-    if (!replaceFileAtomically(resolveFileName(folder, name), *text))
+    const auto text = [&](const std::function<Status(std::string_view)> &write) {
+        return WriteExportText(*reader, format, write);
+    };
+    if (!replaceFileAtomically(resolveFileName(folder, name), text))
         return;
     context.dialogs.MsgBox("File saved as " + name, MB_OK | MB_ICONINFORMATION, " LG4 to TXT");
 }

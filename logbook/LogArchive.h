@@ -7,6 +7,7 @@
 #include "common/LogRecord.h"
 #include "logbook/LogBook.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,9 +51,12 @@ std::string ArchiveName(const DateTime &today);
 // 15Jan96.lg4" gives ".../15Jan96.txt"); a name without extension gains ".txt".
 std::string ExportName(std::string_view logFile);
 
-// The export's text for the log book `log`: one line per record, ended by CR LF, of Description
-// (30 characters), Day, Time, the amount and the exact running total of the stored amounts, joined
-// by tabs, in UTF-8. Fails when the file cannot be read or the total leaves the currency range.
-Expected<std::string> ExportText(const LogFileReader &log, const CurrencyFormat &format);
+// The export's text for the log book `log`, handed to `write` in pieces of whole lines: one line
+// per record, ended by CR LF, of Description (30 characters), Day, Time, the amount and the exact
+// running total of the stored amounts, joined by tabs, in UTF-8. Answers the first failure: of
+// reading, of `write`, or of a total beyond the currency range, after which nothing more is
+// written.
+Status WriteExportText(const LogFileReader &log, const CurrencyFormat &format,
+                       const std::function<Status(std::string_view lines)> &write);
 
 } // namespace tollmark

@@ -4,6 +4,7 @@
 #include "platform/FileNames.h"
 #include "tests/logbook/LogFixture.h"
 
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -277,6 +278,19 @@ TEST_F(LogArchiveTest, ExportReadsBackAsFiveFieldsOfEveryRecord)
     }
     // UTF-8, the text encoding of this platform.
     EXPECT_NE(text.find("Caf\xC3\xA9 Forum (+)"), std::string::npos);
+}
+
+TEST_F(LogArchiveTest, ExportWhoseTotalLeavesTheCurrencyRangeKeepsTheOldFile)
+{
+    // The second line's total is beyond the range: the first line must not be left behind alone.
+    const std::int64_t half = std::numeric_limits<std::int64_t>::max() / 2 + 1;
+    writeLog("Tally.lg4", {record("A", half), record("B", half)});
+    folder.write("t.txt", "old");
+    answerFile("t.txt");
+    exportLog();
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "only the dialog";
+    EXPECT_EQ(bytes("t.txt"), "old");
+    EXPECT_EQ(files(), (std::set<std::string>{"Tally.lg4", "t.txt"}));
 }
 
 TEST_F(LogArchiveTest, ExportLandsInTheProgramsDirectoryUnderTheChosenName)

@@ -152,10 +152,11 @@ int main(int argc, char **argv)
                          if (!ReadLogGrid(test.context))
                              std::exit(1);
                      }};
-    Operation text{"  of which: export's text formatted (read included)", [&] {
+    Operation text{"  of which: export's text made (read included, written nowhere)", [&] {
                        Expected<LogFileReader> reader =
                            LogBook(test.programFolder.path(), "Tally.lg4").openReading();
-                       if (!reader || !ExportText(*reader, CurrencyFormat::system()))
+                       const auto nowhere = [](std::string_view) { return Status::success(); };
+                       if (!reader || !WriteExportText(*reader, CurrencyFormat::system(), nowhere))
                            std::exit(1);
                    }};
 
