@@ -74,8 +74,9 @@ const char *usage()
     return "usage: logwindow_benchmark [--rounds N] [--help]\n"
            "Times opening the log window on a log book of 100,000 records and exporting it as "
            "text,\n"
-           "each beside a plain read of the file, in a temporary folder. Runs offscreen unless\n"
-           "QT_QPA_PLATFORM says otherwise.\n";
+           "each beside a plain read of the file, in a temporary folder ($TMPDIR, else /tmp) and\n"
+           "again in /dev/shm (tmpfs, where a flush costs nothing) when there is one. Runs\n"
+           "offscreen unless QT_QPA_PLATFORM says otherwise.\n";
 }
 
 // A program folder with its log book "Tally.lg4", and the operations on it.
