@@ -142,24 +142,10 @@ char *CurrencyFormat::write(char *out, Currency amount) const
     const std::int64_t raw = amount.raw();
     const std::uint64_t magnitude =
         raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    constexpr void (*split[])(std::uint64_t, std::uint64_t &, std::uint64_t &) = {
+        splitRounded<0>, splitRounded<1>, splitRounded<2>, splitRounded<3>, splitRounded<4>};
     std::uint64_t whole = 0, frac = 0;
-    switch (decimals) {
-    case 0:
-        splitRounded<0>(magnitude, whole, frac);
-        break;
-    case 1:
-        splitRounded<1>(magnitude, whole, frac);
-        break;
-    case 2:
-        splitRounded<2>(magnitude, whole, frac);
-        break;
-    case 3:
-        splitRounded<3>(magnitude, whole, frac);
-        break;
-    default:
-        splitRounded<4>(magnitude, whole, frac);
-        break;
-    }
+    split[decimals](magnitude, whole, frac);
 
     const auto putNumber = [&] {
         char digits[20]; // the whole part: the most a 64-bit number has
