@@ -77,6 +77,9 @@ public:
         return tollmark::recordCountFor(length);
     }
 
+    // The file for reading, for readers that go through its records where they lie: created empty
+    // first when it is absent.
+    Expected<LogFileReader> openReading() const;
     Status count(std::int64_t &records) const;
     // Record k, 1 <= k <= count.
     Status read(std::int64_t k, DecodedLogRecord &record) const;
@@ -96,9 +99,6 @@ public:
     Status remove(std::int64_t k) const;
 
 private:
-    // The file for reading: created empty first when it is absent.
-    Expected<LogFileReader> openReading() const;
-
     std::filesystem::path m_folder;
     std::string m_name;
 };

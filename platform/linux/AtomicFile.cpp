@@ -26,17 +26,23 @@ Status removeStale(const std::filesystem::path &scratch)
     return fail(scratch, errno);
 }
 
-// Fills and flushes the open file; closes it when that fails.
-Status fill(int fd, const std::filesystem::path &scratch, const std::string &bytes,
+// Fills and flushes the open file; closes it on failure.
+Status fill(int fd, const std::filesystem::path &scratch, const ContentWriter &content,
             unsigned permissions)
 {
-    if (!writeAll(fd, bytes.data(), bytes.size()) || ::fchmod(fd, permissions & 07777) != 0 ||
-        ::fsync(fd) != 0) {
-        int err = errno;
+    Status s = content([&](std::string_view piece) {
+        return writeAll(fd, piece.data(), piece.size()) ? Status::success() : fail(scratch, errno);
+    });
+    if (s && (::fchmod(fd, permissions & 07777) != 0 || ::fsync(fd) != 0))
+        s = fail(scratch, errno);
+    if (!s)
         ::close(fd);
-        return fail(scratch, err);
-    }
-    return Status::success();
+    return s;
+}
+
+ContentWriter wholly(const std::string &bytes)
+{
+    return [&bytes](const std::function<Status(std::string_view)> &write) { return write(bytes); };
 }
 
 } // namespace
@@ -84,12 +90,18 @@ Expected<std::string> readWholeFile(const std::filesystem::path &path, std::size
 Status writeScratchFile(const std::filesystem::path &scratch, const std::string &bytes,
                         unsigned permissions)
 {
+    return writeScratchFile(scratch, wholly(bytes), permissions);
+}
+
+Status writeScratchFile(const std::filesystem::path &scratch, const ContentWriter &content,
+                        unsigned permissions)
+{
     const std::filesystem::path folder = folderOf(scratch);
     // An unnamed file in the folder, linked under the scratch name only once it is complete: a
     // write killed before that leaves nothing behind, and the name never holds half a file.
     int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        Status filled = fill(fd, scratch, bytes, permissions);
+        Status filled = fill(fd, scratch, content, permissions);
         if (!filled)
             return filled;
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -126,7 +138,7 @@ Status writeScratchFile(const std::filesystem::path &scratch, const std::string 
         if (errno != EEXIST || attempt == 2)
             return fail(scratch, errno);
     }
-    Status filled = fill(fd, scratch, bytes, permissions);
+    Status filled = fill(fd, scratch, content, permissions);
     if (!filled || ::close(fd) != 0) {
         Status s = filled ? fail(scratch, errno) : filled;
         ::unlink(scratch.c_str());
@@ -142,6 +154,11 @@ std::filesystem::path scratchFileFor(const std::filesystem::path &target)
 
 Status replaceFileAtomically(const std::filesystem::path &target, const std::string &bytes)
 {
+    return replaceFileAtomically(target, wholly(bytes));
+}
+
+Status replaceFileAtomically(const std::filesystem::path &target, const ContentWriter &content)
+{
     const std::filesystem::path folder = folderOf(target);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -149,7 +166,7 @@ Status replaceFileAtomically(const std::filesystem::path &target, const std::str
     struct stat st;
     unsigned permissions = ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0600;
     const std::filesystem::path scratch = scratchFileFor(target);
-    Status s = writeScratchFile(scratch, bytes, permissions);
+    Status s = writeScratchFile(scratch, content, permissions);
     if (!s)
         return s;
     if (::rename(scratch.c_str(), target.c_str()) != 0) {

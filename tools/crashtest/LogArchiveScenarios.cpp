@@ -215,12 +215,21 @@ public:
     {
         Snapshot after = before;
         const std::string &log = before.at(m_shown);
-        std::vector<LogRecord> records;
-        for (std::size_t at = 0; at < log.size(); at += LogRecordSize)
-            records.push_back(decodeLogRecord(std::string_view(log).substr(at)).record);
-        Expected<std::string> text = ExportText(records, CurrencyFormat::system());
-        if (text)
-            after["program/" + std::string(lastComponent(m_answers[op]))] = *text;
+        // The text as the export must write it, built here on its own: a line per record and
+        // the exact running total; nothing at all once the total leaves the currency range.
+        const CurrencyFormat &money = CurrencyFormat::system();
+        std::string text;
+        Currency total;
+        for (std::size_t at = 0; at < log.size(); at += LogRecordSize) {
+            const LogRecord r = decodeLogRecord(std::string_view(log).substr(at)).record;
+            const std::optional<Currency> sum = total.plus(r.Amount);
+            if (!sum)
+                return after;
+            total = *sum;
+            text += r.Description + '\t' + r.Day + '\t' + r.Time + '\t' + money.format(r.Amount) +
+                    '\t' + money.format(total) + "\r\n";
+        }
+        after["program/" + std::string(lastComponent(m_answers[op]))] = text;
         return after;
     }
 
