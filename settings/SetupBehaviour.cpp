@@ -213,6 +213,15 @@ void SetupBehaviour::SaveSettings()
     }
     shared.StartOpt = option;
     writes.note(WriteSetting(m_context, setting("Start-OPT"), shared.StartOpt));
+    if (shared.SetupFromStartup && writes.failed()) {
+        // The start-up that follows reads the file again: it would ask for a start option once
+        // more and the values typed here would be gone. The window stays open with them.
+        ReportSettingsWriteFailure(m_context,
+                                   "Your settings were not saved, and Tollmark starts with what "
+                                   "that file holds. Press CLOSE again once it can be written.",
+                                   writes.failure());
+        return;
+    }
     report();
 
     if (shared.SetupFromStartup) {
