@@ -25,7 +25,6 @@
 #include "ui/ToolkitMessages.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
 #include <clocale>
 #include <cstdio>
@@ -78,6 +77,9 @@ int main(int argc, char **argv)
     DesktopClient desktop;
     DesktopClient::Options desktopOptions;
     desktopOptions.programName = "tollmark";
+    // The meter reads the client's windows thousands of times a second: from a copy of the
+    // window tree that the desktop keeps current, not by asking it each time.
+    desktopOptions.observe = true;
     if (const Status opened = desktop.open(desktopOptions); !opened.ok()) {
         dialogs.MsgBox("Tollmark cannot reach the desktop, through which it watches Wincim:\n" +
                            opened.message(),
@@ -88,14 +90,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tollmark: %s\n", message.c_str());
         programs.EndProgram(1);
     });
-    QSocketNotifier incoming(desktop.descriptor(), QSocketNotifier::Read);
-    QObject::connect(&incoming, &QSocketNotifier::activated, [&] { desktop.processIncoming(); });
-
     LinuxProfile profile([&] { return programs.WindowsDirectory(); });
     LinuxSystemInfo systemInfo;
     SystemClock clock;
     QtScreen screen;
+    // The pump takes in the desktop's notices, in its waits and in Qt's own event loop alike.
     QtEventPump pump;
+    pump.watch(desktop.descriptor(), [&] { return desktop.processIncoming(); });
     Shared shared;
     Context context{shared, clock,      programs, profile, dialogs,
                     screen, systemInfo, desktop,  pump,    {}};

@@ -2,6 +2,13 @@
 #pragma once
 
 #include "platform/EventPump.h"
+#include "ui/IdleBackoff.h"
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class QObject;
 
 namespace tollmark {
 
@@ -17,11 +24,26 @@ public:
     // goes at the next call; one that the code running the loop gave itself stays until an event
     // loop outside that code runs again, as Qt keeps objects alive while code that may still use
     // them runs.
-    explicit QtEventPump(int idleMicroseconds = 1000) : m_idleMicroseconds(idleMicroseconds) {}
+    explicit QtEventPump(int idleMicroseconds = 1000);
+    ~QtEventPump() override;
+    QtEventPump(QtEventPump &&) noexcept;
+    QtEventPump &operator=(QtEventPump &&) noexcept;
+
+    // Waits instead of sleeping. Once a descriptor is watched (the desktop connection's), a call
+    // that finds nothing to dispatch waits in one wait on the program's own events and that
+    // descriptor, and returns as soon as either has something. `onReadable` is called when the
+    // descriptor is readable and answers whether something changed (DesktopClient's
+    // processIncoming()). The wait is bounded by IdleBackoff: none right after a change, a few
+    // milliseconds at most once nothing has changed for a while, so that a loop reading a copy
+    // of the window tree after each call sees a change at once and still costs next to nothing.
+    using ReadableHandler = std::function<bool()>;
+    void watch(int descriptor, ReadableHandler onReadable);
     void DoEvents() override;
 
 private:
+    struct Watch;
     int m_idleMicroseconds;
+    std::unique_ptr<Watch> m_watch;
 };
 
 } // namespace tollmark

@@ -79,6 +79,9 @@ void DesktopClient::close()
     m_keys.clear();
     m_acceptKeys = false;
     m_lostPending = false;
+    m_observing = false;
+    if (m_copy)
+        m_copy->clearCopy();
 }
 
 Status DesktopClient::open(const Options &options)
@@ -107,14 +110,12 @@ Status DesktopClient::open(const Options &options)
     ev.data.fd = m_wakeup;
     ::epoll_ctl(m_poller, EPOLL_CTL_ADD, m_wakeup, &ev);
 
-    DesktopMessage hello;
-    hello.type = MessageType::Hello;
-    hello.version = FrameCodec::Version;
-    hello.name = options.programName.substr(0, FrameCodec::MaxNameBytes);
-    if (hello.name.find('\0') != std::string::npos)
-        hello.name.clear();
-    std::optional<DesktopMessage> welcome = call(hello, MessageType::Welcome);
-    if (!welcome || welcome->version != FrameCodec::Version || welcome->program == 0) {
+    std::string name = options.programName.substr(0, DesktopLimits::MaxNameBytes);
+    if (name.find('\0') != std::string::npos)
+        name.clear();
+    std::optional<DesktopMessage> welcome =
+        call(DesktopMessages::Hello(DesktopLimits::Version, name));
+    if (!welcome || welcome->version != DesktopLimits::Version || welcome->program == 0) {
         Status s =
             Status::failure(m_socketPath + ": the desktop server did not accept this program" +
                             (m_lostMessage.empty() ? std::string() : " (" + m_lostMessage + ")"));
@@ -124,6 +125,19 @@ Status DesktopClient::open(const Options &options)
     m_program = welcome->program;
     m_lostPending = false;
     m_lostMessage.clear();
+    if (options.observe) {
+        // The tree's notices come before the answer: the copy is whole once it has come.
+        if (!m_copy)
+            m_copy = std::make_unique<DesktopModel>();
+        m_observing = true;
+        if (!call(DesktopMessages::Subscribe(true))) {
+            Status s = Status::failure(m_socketPath + ": the desktop server did not let this "
+                                                      "program watch its windows");
+            close();
+            return s;
+        }
+        m_arrived = false;
+    }
     if (m_keyHandler) {
         KeyHandler handler = m_keyHandler;
         m_keyHandler = nullptr;
@@ -231,6 +245,8 @@ void DesktopClient::lose(const std::string &why)
     ::close(m_socket);
     m_socket = -1;
     m_keys.clear();
+    if (m_copy)
+        m_copy->clearCopy(); // every window has gone as far as this program can tell
     m_lostMessage = "Lost the desktop server (" + m_socketPath + "): " + why;
     m_lostPending = true;
     wake();
@@ -321,14 +337,18 @@ bool DesktopClient::takeFrames()
         if (d.state == FrameCodec::Decoded::State::NeedMore)
             break;
         if (d.state == FrameCodec::Decoded::State::Malformed ||
-            FrameCodec::isRequest(d.message.type)) {
+            DesktopProtocol::isRequest(d.message.type)) {
             lose("it sent a malformed frame" + (d.error.empty() ? std::string() : ": " + d.error));
             return false;
         }
         pos += d.frameBytes;
-        if (d.message.type == MessageType::Keys) {
+        if (d.message.type == MessageType::Keys || d.message.type == MessageType::Activated) {
             m_keys.push_back(std::move(d.message));
             keysArrived = true;
+            m_arrived = true;
+        } else if (DesktopProtocol::spec(d.message.type)->group == MessageSpec::Group::Notice) {
+            applyNotice(d.message);
+            m_arrived = true;
         } else {
             m_replies.push_back(std::move(d.message));
         }
@@ -339,9 +359,32 @@ bool DesktopClient::takeFrames()
     return true;
 }
 
-std::optional<DesktopMessage> DesktopClient::call(DesktopMessage request, MessageType replyType,
+void DesktopClient::applyNotice(const DesktopMessage &n)
+{
+    if (!m_observing || !m_copy)
+        return;
+    switch (n.type) {
+    case MessageType::WindowNotice:
+        m_copy->copyWindow(n.window, n.parent, n.program, n.name, n.text, n.number, n.flags & 1);
+        break;
+    case MessageType::GoneNotice:
+        m_copy->copyGone(n.window);
+        break;
+    case MessageType::OrderNotice:
+        m_copy->copyOrder(n.parent, n.handles);
+        break;
+    case MessageType::ActiveNotice:
+        m_copy->copyActive(n.window);
+        break;
+    default:
+        break;
+    }
+}
+
+std::optional<DesktopMessage> DesktopClient::call(DesktopMessage request,
                                                   std::chrono::milliseconds timeout)
 {
+    const MessageType replyType = DesktopProtocol::spec(request.type)->answer;
     if (m_socket < 0)
         return std::nullopt;
     if (++m_serial == 0)
@@ -358,6 +401,10 @@ std::optional<DesktopMessage> DesktopClient::call(DesktopMessage request, Messag
                 continue;
             DesktopMessage reply = std::move(*it);
             m_replies.erase(it);
+            if (reply.type == MessageType::ErrorReply) {
+                m_lastError = reply.text;
+                return std::nullopt;
+            }
             if (reply.type != replyType) {
                 lose("it answered with the wrong kind of reply");
                 return std::nullopt;
@@ -376,12 +423,18 @@ void DesktopClient::deliverKeys()
     while (!m_keys.empty() && m_socket >= 0) {
         DesktopMessage batch = std::move(m_keys.front());
         m_keys.pop_front();
+        if (batch.type == MessageType::Activated) {
+            if (m_activationHandler) {
+                ActivationHandler handler = m_activationHandler;
+                handler(batch.window);
+            }
+            continue; // a notice: nobody waits for an answer
+        }
         if (m_keyHandler) {
             KeyHandler handler = m_keyHandler; // the handler may replace itself
             handler(batch.window, batch.keys);
         }
-        DesktopMessage done;
-        done.type = MessageType::KeysDone;
+        DesktopMessage done = DesktopMessages::KeysDone();
         done.serial = batch.serial;
         std::string bytes = FrameCodec::encode(done);
         // Sent directly: the acknowledgement must keep the batch's serial.
@@ -400,10 +453,10 @@ void DesktopClient::deliverKeys()
     }
 }
 
-void DesktopClient::processIncoming()
+bool DesktopClient::processIncoming()
 {
     if (m_processing)
-        return;
+        return false;
     m_processing = true;
     if (m_wakeup >= 0) {
         std::uint64_t count;
@@ -415,42 +468,49 @@ void DesktopClient::processIncoming()
     m_processing = false;
     if (m_lostPending) {
         m_lostPending = false;
+        m_arrived = true;
         if (m_lostHandler)
             m_lostHandler(m_lostMessage);
     }
+    bool arrived = m_arrived;
+    m_arrived = false;
+    return arrived;
+}
+
+bool DesktopClient::sync()
+{
+    return call(DesktopMessages::Sync()).has_value();
 }
 
 // ---- observer ----
 
 Hwnd DesktopClient::FindWindow(std::string_view className, std::optional<std::string_view> title)
 {
-    DesktopMessage m;
-    m.type = MessageType::FindWindow;
-    m.name = std::string(className);
-    m.flag = title.has_value();
-    m.text = title ? std::string(*title) : std::string();
-    auto r = call(std::move(m), MessageType::HandleReply);
+    if (m_observing)
+        return m_copy->findWindow(className, title);
+    if (className.size() > DesktopLimits::MaxNameBytes ||
+        (title && title->size() > DesktopLimits::MaxTextBytes))
+        return 0; // no window could have it
+    auto r = call(DesktopMessages::FindWindow(className, title.has_value(),
+                                              title.value_or(std::string_view())));
     return r ? r->window : 0;
 }
 
 Hwnd DesktopClient::GetWindow(Hwnd window, int relation)
 {
+    if (m_observing)
+        return m_copy->getWindow(window, relation);
     if (window == 0)
         return 0;
-    DesktopMessage m;
-    m.type = MessageType::GetWindow;
-    m.window = window;
-    m.number = relation;
-    auto r = call(std::move(m), MessageType::HandleReply);
+    auto r = call(DesktopMessages::GetWindow(window, relation));
     return r ? r->window : 0;
 }
 
 int DesktopClient::GetClassName(Hwnd window, char *buffer, int size)
 {
-    DesktopMessage m;
-    m.type = MessageType::GetClassName;
-    m.window = window;
-    auto r = window ? call(std::move(m), MessageType::TextReply) : std::nullopt;
+    if (m_observing)
+        return m_copy->getClassName(window, buffer, size);
+    auto r = window ? call(DesktopMessages::GetClassName(window)) : std::nullopt;
     if (!r || !r->flag)
         return 0; // the buffer stays as it was
     return DesktopModel::copyToBuffer(r->text, buffer, size);
@@ -458,56 +518,48 @@ int DesktopClient::GetClassName(Hwnd window, char *buffer, int size)
 
 int DesktopClient::GetWindowText(Hwnd window, char *buffer, int size)
 {
-    DesktopMessage m;
-    m.type = MessageType::GetWindowText;
-    m.window = window;
-    auto r = window ? call(std::move(m), MessageType::TextReply) : std::nullopt;
+    if (m_observing)
+        return m_copy->getWindowText(window, buffer, size);
+    auto r = window ? call(DesktopMessages::GetWindowText(window)) : std::nullopt;
     return DesktopModel::copyToBuffer(r ? std::string_view(r->text) : std::string_view(), buffer,
                                       size);
 }
 
 Hwnd DesktopClient::GetTopWindow(Hwnd window)
 {
+    if (m_observing)
+        return m_copy->getTopWindow(window);
     if (window == 0)
         return 0;
-    DesktopMessage m;
-    m.type = MessageType::GetTopWindow;
-    m.window = window;
-    auto r = call(std::move(m), MessageType::HandleReply);
+    auto r = call(DesktopMessages::GetTopWindow(window));
     return r ? r->window : 0;
 }
 
 bool DesktopClient::IsWindowVisible(Hwnd window)
 {
+    if (m_observing)
+        return m_copy->isWindowVisible(window);
     if (window == 0)
         return false;
-    DesktopMessage m;
-    m.type = MessageType::IsWindowVisible;
-    m.window = window;
-    auto r = call(std::move(m), MessageType::BoolReply);
+    auto r = call(DesktopMessages::IsWindowVisible(window));
     return r && r->flag;
 }
 
 std::int32_t DesktopClient::GetWindowLong(Hwnd window, int index)
 {
+    if (m_observing)
+        return m_copy->getWindowLong(window, index);
     if (window == 0)
         return 0;
-    DesktopMessage m;
-    m.type = MessageType::GetWindowLong;
-    m.window = window;
-    m.number = index;
-    auto r = call(std::move(m), MessageType::IntReply);
+    auto r = call(DesktopMessages::GetWindowLong(window, index));
     return r ? r->number : 0;
 }
 
 Status DesktopClient::ActivateWindowByTitle(std::string_view title)
 {
-    DesktopMessage m;
-    m.type = MessageType::ActivateWindowByTitle;
-    m.text = std::string(title);
-    if (m.text.size() > FrameCodec::MaxTextBytes)
-        return Status::failure("No window is titled \"" + m.text.substr(0, 40) + "...\"");
-    auto r = call(std::move(m), MessageType::StatusReply);
+    if (title.size() > DesktopLimits::MaxTextBytes || title.find('\0') != std::string_view::npos)
+        return Status::failure(DesktopModel::noWindowTitled(title)); // no window can have it
+    auto r = call(DesktopMessages::ActivateWindowByTitle(title));
     if (!r)
         return Status::failure(m_lostMessage.empty() ? "Not connected to the desktop server"
                                                      : m_lostMessage);
@@ -529,12 +581,10 @@ Status DesktopClient::sendKeyEvents(const std::vector<KeyEvent> &keys)
     if (m_socket < 0)
         return Status::failure(m_lostMessage.empty() ? "Not connected to the desktop server"
                                                      : m_lostMessage);
-    DesktopMessage m;
-    m.type = MessageType::SendKeys;
-    m.keys = keys;
+    DesktopMessage m = DesktopMessages::SendKeys(keys);
     if (FrameCodec::encode(m).empty())
         return Status::failure("Too many keystrokes for one message to the desktop server");
-    auto r = call(std::move(m), MessageType::StatusReply, KeysReplyTimeout);
+    auto r = call(std::move(m), KeysReplyTimeout);
     if (!r)
         return Status::failure(m_lostMessage.empty() ? "Not connected to the desktop server"
                                                      : m_lostMessage);
@@ -543,9 +593,7 @@ Status DesktopClient::sendKeyEvents(const std::vector<KeyEvent> &keys)
 
 std::vector<WindowListEntry> DesktopClient::listWindows(Hwnd *activeWindow)
 {
-    DesktopMessage m;
-    m.type = MessageType::ListWindows;
-    auto r = call(std::move(m), MessageType::WindowListReply);
+    auto r = call(DesktopMessages::ListWindows());
     if (activeWindow)
         *activeWindow = r ? r->window : 0;
     return r ? r->windows : std::vector<WindowListEntry>();
@@ -556,64 +604,41 @@ std::vector<WindowListEntry> DesktopClient::listWindows(Hwnd *activeWindow)
 Hwnd DesktopClient::CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
                                  std::int32_t style)
 {
-    DesktopMessage m;
-    m.type = MessageType::CreateWindow;
-    m.window = parent;
-    m.name = std::string(className);
-    m.text = std::string(text);
-    m.number = style;
-    auto r = call(std::move(m), MessageType::HandleReply);
+    if (!DesktopModel::isValidClassName(className) || !DesktopModel::isValidText(text))
+        return 0; // refused as the desktop would, without a message it could not carry
+    auto r = call(DesktopMessages::CreateWindow(parent, className, text, style));
     return r ? r->window : 0;
 }
 
 bool DesktopClient::DestroyWindow(Hwnd window)
 {
-    DesktopMessage m;
-    m.type = MessageType::DestroyWindow;
-    m.window = window;
-    auto r = call(std::move(m), MessageType::BoolReply);
+    auto r = call(DesktopMessages::DestroyWindow(window));
     return r && r->flag;
 }
 
 bool DesktopClient::SetWindowText(Hwnd window, std::string_view text)
 {
-    DesktopMessage m;
-    m.type = MessageType::SetWindowText;
-    m.window = window;
-    m.text = std::string(text);
-    auto r = call(std::move(m), MessageType::BoolReply);
+    if (!DesktopModel::isValidText(text))
+        return false;
+    auto r = call(DesktopMessages::SetWindowText(window, text));
     return r && r->flag;
 }
 
 std::int32_t DesktopClient::SetWindowLong(Hwnd window, int index, std::int32_t value)
 {
-    DesktopMessage m;
-    m.type = MessageType::SetWindowLong;
-    m.window = window;
-    m.number = index;
-    m.value = value;
-    auto r = call(std::move(m), MessageType::IntReply);
+    auto r = call(DesktopMessages::SetWindowLong(window, index, value));
     return r ? r->number : 0;
 }
 
 bool DesktopClient::ShowWindow(Hwnd window, bool visible)
 {
-    DesktopMessage m;
-    m.type = MessageType::ShowWindow;
-    m.window = window;
-    m.flag = visible;
-    auto r = call(std::move(m), MessageType::BoolReply);
+    auto r = call(DesktopMessages::ShowWindow(window, visible));
     return r && r->flag;
 }
 
 bool DesktopClient::SetWindowPos(Hwnd window, int insertAfter, unsigned flags)
 {
-    DesktopMessage m;
-    m.type = MessageType::SetWindowPos;
-    m.window = window;
-    m.number = insertAfter;
-    m.flags = flags;
-    auto r = call(std::move(m), MessageType::BoolReply);
+    auto r = call(DesktopMessages::SetWindowPos(window, insertAfter, flags));
     return r && r->flag;
 }
 
@@ -623,10 +648,7 @@ void DesktopClient::SetKeyHandler(KeyHandler handler)
     m_keyHandler = std::move(handler);
     if (m_socket < 0 || accept == m_acceptKeys)
         return;
-    DesktopMessage m;
-    m.type = MessageType::AcceptKeys;
-    m.flag = accept;
-    if (call(std::move(m), MessageType::BoolReply))
+    if (call(DesktopMessages::AcceptKeys(accept)))
         m_acceptKeys = accept;
 }
 

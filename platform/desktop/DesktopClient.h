@@ -3,10 +3,12 @@
 
 #include "platform/WindowSystem.h"
 #include "platform/desktop/DesktopMessage.h"
+#include "platform/desktop/DesktopModel.h"
 
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +19,20 @@ namespace tollmark {
 // when empty) and, when none listens, starts one ("tollmark-desktop --socket PATH --background",
 // found by DesktopPaths::serverProgram) under a lock file so that two starters do not race.
 //
-// Observers: every query is a blocking round trip to the server. Once the connection is lost
-// (the server ended, or did not answer for 5 s), queries answer as for a vanished window: 0,
-// empty text, false, failed Status.
+// Observers: by default every query is a blocking round trip to the server. With
+// Options::observe the program subscribes instead: the server sends the whole window tree and
+// then a notice of every change, the client keeps a copy of the tree, and a query is a read of
+// that copy, as current as the last notice taken in. Notices are taken in by processIncoming()
+// (so an observer watches descriptor() as an owner does), and while the client waits for any
+// answer from the server; sync() takes in every notice of what the server had done before it.
+// A program's own changes, and what the receiver of its keystrokes did with them, are in its copy
+// once the call that caused them has returned. Once the connection is lost (the server ended, or
+// did not answer for 5 s), queries answer as for a vanished window: 0, empty text, false, failed
+// Status.
+//
+// Requests the server refuses because they would take the program over one of its limits
+// (PROTOCOL.md) answer as refused (0, false) and leave the reason in lastError(); the connection
+// stays.
 //
 // Owners receive keystrokes: a program that sets a KeyHandler watches descriptor() for
 // readability (poll, or a QSocketNotifier in a Qt event loop) and calls processIncoming() when it
@@ -48,6 +61,7 @@ public:
         std::string programName;   // shown in the server's log lines
         bool startServer = true;   // start a server when none listens
         std::string serverProgram; // empty: DesktopPaths::serverProgram()
+        bool observe = false;      // answer queries from a copy the server keeps current
     };
     using ServerLostHandler = std::function<void(const std::string &message)>;
     static constexpr std::chrono::milliseconds ReplyTimeout{5000};
@@ -66,10 +80,26 @@ public:
     std::uint32_t programId() const { return m_program; }
     const std::string &socketPath() const { return m_socketPath; }
 
-    // For the event loop of an owner: readable when processIncoming() has work; -1 before open().
+    // For the event loop: readable when processIncoming() has work; -1 before open().
     int descriptor() const { return m_poller; }
-    void processIncoming();
+    // Takes in what the server sent (notices, keystrokes) and delivers keystrokes; true when
+    // something arrived.
+    bool processIncoming();
+    // A round trip after which the copy holds everything the server had done before; false when
+    // the connection is lost.
+    bool sync();
+    bool isObserving() const { return m_observing; }
+    // Why the last refused request was refused; empty when none was.
+    const std::string &lastError() const { return m_lastError; }
     void setServerLostHandler(ServerLostHandler handler) { m_lostHandler = std::move(handler); }
+    // An owner that accepts keystrokes is told when another program has activated one of its
+    // windows by title, as a classic program is sent WM_ACTIVATE; the handler runs from
+    // processIncoming(), in order with the keystrokes.
+    using ActivationHandler = std::function<void(Hwnd window)>;
+    void setActivationHandler(ActivationHandler handler)
+    {
+        m_activationHandler = std::move(handler);
+    }
 
     // The whole window tree in tree order, and the active window (for tollmark-spy).
     std::vector<WindowListEntry> listWindows(Hwnd *activeWindow = nullptr);
@@ -99,10 +129,12 @@ private:
     Status connectSocket(bool mayStart);
     Status startServer();
     bool sendMessage(DesktopMessage message);
-    // Sends `request` and waits for the reply of type `replyType`; nothing when the connection
-    // is lost or broken.
-    std::optional<DesktopMessage> call(DesktopMessage request, MessageType replyType,
+    // Sends `request` and waits for its answer, of the type the message table gives; nothing
+    // when the connection is lost or broken, or the server refused the request (lastError()).
+    std::optional<DesktopMessage> call(DesktopMessage request,
                                        std::chrono::milliseconds timeout = ReplyTimeout);
+    // Keeps the copy of the tree current.
+    void applyNotice(const DesktopMessage &notice);
     // Reads what the socket has (waiting until `deadline` when `wait`); false when lost.
     bool readSome(std::optional<std::chrono::steady_clock::time_point> deadline);
     // Takes complete frames out of the input; replies go to m_replies, keys to m_keys.
@@ -122,12 +154,17 @@ private:
     std::deque<DesktopMessage> m_replies;
     std::deque<DesktopMessage> m_keys;
     KeyHandler m_keyHandler;
+    ActivationHandler m_activationHandler;
     bool m_acceptKeys = false;
     ServerLostHandler m_lostHandler;
     std::string m_lostMessage;
     bool m_lostPending = false;
     bool m_processing = false;
     bool m_spin = false; // look for a reply briefly before sleeping (several processors only)
+    bool m_observing = false;
+    bool m_arrived = false; // notices or keys came in since the last processIncoming()
+    std::unique_ptr<DesktopModel> m_copy; // the window tree, once observing
+    std::string m_lastError;
 };
 
 } // namespace tollmark

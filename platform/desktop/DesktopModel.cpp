@@ -11,6 +11,7 @@ namespace tollmark {
 namespace {
 
 constexpr unsigned HandleCount = 65536;
+constexpr std::uint8_t WindowNoted = 1, LevelNoted = 2;
 
 bool hasNul(std::string_view text)
 {
@@ -19,7 +20,9 @@ bool hasNul(std::string_view text)
 
 } // namespace
 
-DesktopModel::DesktopModel() : m_windows(HandleCount) {}
+DesktopModel::DesktopModel() : m_windows(HandleCount), m_marks(HandleCount), m_scratch(HandleCount)
+{
+}
 
 DesktopModel::~DesktopModel() = default;
 
@@ -73,6 +76,136 @@ WindowSystem::KeyHandler DesktopModel::keyHandler(ProgramId program) const
 {
     auto it = m_programs.find(program);
     return it == m_programs.end() ? WindowSystem::KeyHandler() : it->second.keyHandler;
+}
+
+std::size_t DesktopModel::windowCountOf(ProgramId program) const
+{
+    auto it = m_programs.find(program);
+    return it == m_programs.end() ? 0 : it->second.windows;
+}
+
+std::size_t DesktopModel::textBytesOf(ProgramId program) const
+{
+    auto it = m_programs.find(program);
+    return it == m_programs.end() ? 0 : it->second.textBytes;
+}
+
+void DesktopModel::account(const Window &window, bool add)
+{
+    auto it = m_programs.find(window.owner);
+    if (it == m_programs.end())
+        return; // a copy's windows belong to programs of the original
+    std::size_t bytes = window.className.size() + window.text.size();
+    if (add) {
+        ++it->second.windows;
+        it->second.textBytes += bytes;
+    } else {
+        --it->second.windows;
+        it->second.textBytes -= bytes;
+    }
+}
+
+// ---- changes ----
+
+void DesktopModel::noteWindow(Hwnd window)
+{
+    if (!m_recording || (m_marks[window] & WindowNoted))
+        return;
+    m_marks[window] |= WindowNoted;
+    m_changes.windows.push_back(window);
+}
+
+void DesktopModel::noteLevel(Hwnd parent)
+{
+    if (!m_recording || (m_marks[parent] & LevelNoted))
+        return;
+    m_marks[parent] |= LevelNoted;
+    m_changes.levels.push_back(parent);
+}
+
+DesktopModel::Changes DesktopModel::takeChanges()
+{
+    Changes out = std::move(m_changes);
+    m_changes = Changes();
+    for (Hwnd h : out.windows)
+        m_marks[h] = 0;
+    for (Hwnd h : out.levels)
+        m_marks[h] = 0;
+    out.active = m_active != m_reportedActive;
+    m_reportedActive = m_active;
+    return out;
+}
+
+// ---- copy ----
+
+void DesktopModel::copyWindow(Hwnd window, Hwnd parent, ProgramId owner, std::string_view className,
+                              std::string_view text, std::int32_t style, bool topmost)
+{
+    if (window == 0 || window == parent || (parent != 0 && !find(parent)))
+        return;
+    Window *w = find(window);
+    if (w && w->parent != parent) {
+        copyGone(window); // a handle given out again: the old window has gone
+        w = nullptr;
+    }
+    if (!w) {
+        m_windows[window] = std::make_unique<Window>();
+        w = m_windows[window].get();
+        w->parent = parent;
+        ++m_liveCount;
+        std::vector<Hwnd> &level = levelOf(*w);
+        level.insert(level.begin(), window);
+    }
+    w->owner = owner;
+    w->className = std::string(className);
+    w->text = std::string(text);
+    w->style = style;
+    w->topmost = topmost;
+}
+
+void DesktopModel::copyGone(Hwnd window)
+{
+    if (!find(window))
+        return;
+    removeFromLevel(window);
+    destroyTree(window, false);
+    if (m_active != 0 && !find(m_active))
+        m_active = 0;
+}
+
+void DesktopModel::copyOrder(Hwnd parent, const std::vector<Hwnd> &order)
+{
+    if (parent != 0 && !find(parent))
+        return;
+    std::vector<Hwnd> &level = parent == 0 ? m_topLevel : m_windows[parent]->children;
+    std::vector<Hwnd> placed;
+    placed.reserve(level.size());
+    for (Hwnd h : order) {
+        const Window *w = find(h);
+        if (w && w->parent == parent && !m_scratch[h]) {
+            m_scratch[h] = 1;
+            placed.push_back(h);
+        }
+    }
+    // Whatever the order left out keeps its place after the others.
+    for (Hwnd h : level)
+        if (!m_scratch[h])
+            placed.push_back(h);
+    for (Hwnd h : placed)
+        m_scratch[h] = 0;
+    level = std::move(placed);
+}
+
+void DesktopModel::copyActive(Hwnd window)
+{
+    m_active = find(window) && find(window)->parent == 0 ? window : 0;
+}
+
+void DesktopModel::clearCopy()
+{
+    for (Hwnd h : std::vector<Hwnd>(m_topLevel))
+        copyGone(h);
+    m_active = 0;
 }
 
 // ---- observer ----
@@ -235,7 +368,12 @@ Status DesktopModel::activateWindowByTitle(std::string_view title)
             return Status::success();
         }
     }
-    return Status::failure("No window is titled \"" + std::string(title) + "\"");
+    return Status::failure(noWindowTitled(title));
+}
+
+std::string DesktopModel::noWindowTitled(std::string_view title)
+{
+    return "No window is titled \"" + std::string(title) + "\"";
 }
 
 // ---- owner ----
@@ -285,8 +423,11 @@ Hwnd DesktopModel::createWindow(ProgramId program, Hwnd parent, std::string_view
     w->className = std::string(className);
     w->text = std::string(text);
     w->style = style;
+    account(*w, true);
     m_windows[h] = std::move(w);
     ++m_liveCount;
+    noteWindow(h);
+    noteLevel(parent);
     if (parent == 0) {
         m_topLevel.insert(m_topLevel.begin() + static_cast<std::ptrdiff_t>(firstNonTopmostIndex()),
                           h);
@@ -305,7 +446,7 @@ void DesktopModel::removeFromLevel(Hwnd window)
     level.erase(std::find(level.begin(), level.end(), window));
 }
 
-void DesktopModel::destroyTree(Hwnd window)
+void DesktopModel::destroyTree(Hwnd window, bool recycle)
 {
     // Without recursion: a program may nest windows tens of thousands deep.
     std::vector<Hwnd> pending{window};
@@ -314,7 +455,9 @@ void DesktopModel::destroyTree(Hwnd window)
         pending.pop_back();
         std::unique_ptr<Window> w = std::move(m_windows[h]);
         pending.insert(pending.end(), w->children.begin(), w->children.end());
-        m_freeHandles.push_back(h);
+        account(*w, false);
+        if (recycle)
+            m_freeHandles.push_back(h);
         --m_liveCount;
     }
 }
@@ -327,6 +470,8 @@ bool DesktopModel::destroyWindow(ProgramId program, Hwnd window)
     bool wasActive = m_active == window;
     removeFromLevel(window);
     destroyTree(window);
+    if (m_recording)
+        m_changes.gone.push_back(window);
     if (wasActive) {
         m_active = 0;
         activateNext(program);
@@ -339,7 +484,10 @@ bool DesktopModel::setWindowText(ProgramId program, Hwnd window, std::string_vie
     Window *w = ownedBy(program, window);
     if (!w || !isValidText(text))
         return false;
+    account(*w, false);
     w->text = std::string(text);
+    account(*w, true);
+    noteWindow(window);
     return true;
 }
 
@@ -351,6 +499,7 @@ std::int32_t DesktopModel::setWindowLong(ProgramId program, Hwnd window, int ind
         return 0;
     std::int32_t previous = w->style;
     w->style = value;
+    noteWindow(window);
     if (!(value & WS_VISIBLE) && m_active == window)
         activateNext(program);
     return previous;
@@ -361,6 +510,7 @@ bool DesktopModel::showWindow(ProgramId program, Hwnd window, bool visible)
     Window *w = ownedBy(program, window);
     if (!w)
         return false;
+    noteWindow(window);
     if (visible) {
         w->style |= WS_VISIBLE;
         if (w->parent == 0) {
@@ -382,6 +532,7 @@ bool DesktopModel::setWindowPos(ProgramId program, Hwnd window, int insertAfter,
         return false;
     bool special = insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM ||
                    insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST;
+    noteWindow(window);
     if (!(flags & SWP_NOZORDER)) {
         const Window *sibling = nullptr;
         if (!special) {
@@ -392,6 +543,7 @@ bool DesktopModel::setWindowPos(ProgramId program, Hwnd window, int insertAfter,
             if (!sibling || sibling->parent != w->parent || s == window)
                 return false;
         }
+        noteLevel(w->parent);
         if (w->parent != 0) {
             std::vector<Hwnd> &level = levelOf(*w);
             if (insertAfter != HWND_NOTOPMOST) {
@@ -452,6 +604,7 @@ bool DesktopModel::setWindowPos(ProgramId program, Hwnd window, int insertAfter,
 void DesktopModel::raise(Hwnd window)
 {
     Window *w = find(window);
+    noteLevel(w->parent);
     std::vector<Hwnd> &level = levelOf(*w);
     level.erase(std::find(level.begin(), level.end(), window));
     std::size_t index = w->parent == 0 && !w->topmost ? firstNonTopmostIndex() : 0;

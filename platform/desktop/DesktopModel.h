@@ -4,6 +4,7 @@
 #include "common/Handles.h"
 #include "common/Status.h"
 #include "platform/WindowSystem.h"
+#include "platform/desktop/DesktopProtocol.h"
 
 #include <cstdint>
 #include <deque>
@@ -40,8 +41,8 @@ using ProgramId = std::uint32_t;
 class DesktopModel
 {
 public:
-    static constexpr std::size_t MaxClassNameBytes = 255;
-    static constexpr std::size_t MaxTextBytes = 64 * 1024;
+    static constexpr std::size_t MaxClassNameBytes = DesktopLimits::MaxNameBytes;
+    static constexpr std::size_t MaxTextBytes = DesktopLimits::MaxTextBytes;
     static constexpr int ReuseDistance = 60000;
     static constexpr Hwnd FirstHandle = 2;
 
@@ -60,6 +61,9 @@ public:
     // The keystroke receiver of a program, used by in-process window systems; empty when none.
     void setKeyHandler(ProgramId program, WindowSystem::KeyHandler handler);
     WindowSystem::KeyHandler keyHandler(ProgramId program) const;
+    // What a program holds: its windows, and the bytes of their class names and texts together.
+    std::size_t windowCountOf(ProgramId program) const;
+    std::size_t textBytesOf(ProgramId program) const;
 
     // ---- observer ----
     bool isWindow(Hwnd window) const;
@@ -91,6 +95,8 @@ public:
     // case (the whole title: a title that only begins with it does not count) to the top of its
     // band and makes it the active window. Fails when there is none.
     Status activateWindowByTitle(std::string_view title);
+    // The message of that failure.
+    static std::string noWindowTitled(std::string_view title);
 
     // ---- owner ----
     // Returns 0 when refused: unknown program, parent missing or of another program, class name
@@ -114,6 +120,34 @@ public:
     static bool isValidClassName(std::string_view className);
     static bool isValidText(std::string_view text);
 
+    // ---- changes ----
+    // While recording, the model notes what changed, so that copies elsewhere can be kept
+    // current (the server tells its subscribers). takeChanges() hands over what changed since the
+    // last call, with windows and levels named once each in the order they first changed.
+    struct Changes
+    {
+        std::vector<Hwnd> gone;    // windows destroyed with all their children
+        std::vector<Hwnd> windows; // windows created, or whose text, style or band changed
+        std::vector<Hwnd> levels;  // parents whose children changed order; 0: the top level
+        bool active = false;       // the active window is another one
+        bool empty() const { return gone.empty() && windows.empty() && levels.empty() && !active; }
+    };
+    void recordChanges(bool on) { m_recording = on; }
+    Changes takeChanges();
+
+    // ---- copy ----
+    // A model may be a copy of another, told of every change (a subscriber's notices): these set
+    // a window, remove one with its children, set the order of a level and the active window,
+    // exactly as told, leaving the rules of the owner operations to the original. A window whose
+    // parent is unknown is ignored; an order that names a window not on that level skips it.
+    void copyWindow(Hwnd window, Hwnd parent, ProgramId owner, std::string_view className,
+                    std::string_view text, std::int32_t style, bool topmost);
+    void copyGone(Hwnd window);
+    void copyOrder(Hwnd parent, const std::vector<Hwnd> &order);
+    void copyActive(Hwnd window);
+    // Forgets every window (the copy's source went away).
+    void clearCopy();
+
 private:
     struct Window
     {
@@ -129,6 +163,8 @@ private:
     {
         std::string name;
         WindowSystem::KeyHandler keyHandler;
+        std::size_t windows = 0;
+        std::size_t textBytes = 0;
     };
 
     const Window *find(Hwnd window) const;
@@ -137,7 +173,11 @@ private:
     std::vector<Hwnd> &levelOf(const Window &window);
     const std::vector<Hwnd> &levelOf(const Window &window) const;
     Hwnd allocateHandle();
-    void destroyTree(Hwnd window);
+    // Frees the window and its children; their handles go back to the allocator when `recycle`.
+    void destroyTree(Hwnd window, bool recycle = true);
+    void account(const Window &window, bool add);
+    void noteWindow(Hwnd window);
+    void noteLevel(Hwnd parent);
     void removeFromLevel(Hwnd window);
     // Moves a top-level window to the top of its band or a child to the top of its siblings.
     void raise(Hwnd window);
@@ -155,6 +195,11 @@ private:
     Hwnd m_active = 0;
     ProgramId m_nextProgram = 1;
     std::map<ProgramId, Program> m_programs;
+    bool m_recording = false;
+    Changes m_changes;
+    std::vector<std::uint8_t> m_marks; // per handle: 1 window noted, 2 level noted
+    Hwnd m_reportedActive = 0;
+    std::vector<std::uint8_t> m_scratch; // per handle, zero between calls (copyOrder)
 };
 
 } // namespace tollmark

@@ -1,118 +1,9 @@
-// FrameCodec: field layouts of every message type, and the bounds-checked reader and writer.
+// FrameCodec: the bounds-checked reader and writer of the fields the message table lists.
 #include "platform/desktop/FrameCodec.h"
-
-#include <initializer_list>
 
 namespace tollmark {
 
 namespace {
-
-enum class Field
-{
-    Window,
-    Number,
-    Value,
-    Flags,
-    Version,
-    Program,
-    Flag,
-    Name,
-    Text,
-    Keys,
-    Windows
-};
-
-struct Layout
-{
-    Field fields[4] = {};
-    int count = 0;
-    Layout() = default;
-    Layout(std::initializer_list<Field> list)
-    {
-        for (Field f : list)
-            fields[count++] = f;
-    }
-    const Field *begin() const { return fields; }
-    const Field *end() const { return fields + count; }
-};
-
-// The fields of each type, in wire order; false for an unknown type.
-bool layoutOf(MessageType type, Layout &out)
-{
-    using F = Field;
-    switch (type) {
-    case MessageType::Hello:
-        out = Layout{F::Version, F::Name};
-        return true;
-    case MessageType::FindWindow:
-        out = Layout{F::Name, F::Flag, F::Text};
-        return true;
-    case MessageType::GetWindow:
-        out = Layout{F::Window, F::Number};
-        return true;
-    case MessageType::GetClassName:
-    case MessageType::GetWindowText:
-    case MessageType::GetTopWindow:
-    case MessageType::IsWindowVisible:
-    case MessageType::DestroyWindow:
-        out = Layout{F::Window};
-        return true;
-    case MessageType::GetWindowLong:
-        out = Layout{F::Window, F::Number};
-        return true;
-    case MessageType::ActivateWindowByTitle:
-        out = Layout{F::Text};
-        return true;
-    case MessageType::SendKeys:
-        out = Layout{F::Keys};
-        return true;
-    case MessageType::CreateWindow:
-        out = Layout{F::Window, F::Name, F::Text, F::Number};
-        return true;
-    case MessageType::SetWindowText:
-        out = Layout{F::Window, F::Text};
-        return true;
-    case MessageType::SetWindowLong:
-        out = Layout{F::Window, F::Number, F::Value};
-        return true;
-    case MessageType::ShowWindow:
-        out = Layout{F::Window, F::Flag};
-        return true;
-    case MessageType::SetWindowPos:
-        out = Layout{F::Window, F::Number, F::Flags};
-        return true;
-    case MessageType::AcceptKeys:
-        out = Layout{F::Flag};
-        return true;
-    case MessageType::ListWindows:
-    case MessageType::KeysDone:
-        out = Layout();
-        return true;
-    case MessageType::Welcome:
-        out = Layout{F::Version, F::Program};
-        return true;
-    case MessageType::HandleReply:
-        out = Layout{F::Window};
-        return true;
-    case MessageType::BoolReply:
-        out = Layout{F::Flag};
-        return true;
-    case MessageType::IntReply:
-        out = Layout{F::Number};
-        return true;
-    case MessageType::TextReply:
-    case MessageType::StatusReply:
-        out = Layout{F::Flag, F::Text};
-        return true;
-    case MessageType::WindowListReply:
-        out = Layout{F::Window, F::Windows};
-        return true;
-    case MessageType::Keys:
-        out = Layout{F::Window, F::Keys};
-        return true;
-    }
-    return false;
-}
 
 constexpr std::uint8_t ModShift = 1, ModCtrl = 2, ModAlt = 4;
 
@@ -218,11 +109,6 @@ public:
 
 } // namespace
 
-bool FrameCodec::isRequest(MessageType type)
-{
-    return static_cast<std::uint16_t>(type) < 0x80;
-}
-
 FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t size)
 {
     Decoded result;
@@ -230,7 +116,7 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
         return result; // NeedMore
     std::uint32_t length = std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 |
                            std::uint32_t(data[2]) << 16 | std::uint32_t(data[3]) << 24;
-    if (length < HeaderBytes - 4 || length > MaxFrameBytes - 4) {
+    if (length < DesktopLimits::HeaderBytes - 4 || length > DesktopLimits::MaxFrameBytes - 4) {
         result.state = Decoded::State::Malformed;
         result.error = "frame length " + std::to_string(length) + " out of range";
         return result;
@@ -242,16 +128,19 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
     DesktopMessage &m = result.message;
     m.type = static_cast<MessageType>(rawType);
     m.serial = r.u32();
-    Layout layout;
-    if (!layoutOf(m.type, layout)) {
+    const MessageSpec *spec = DesktopProtocol::spec(m.type);
+    if (!spec) {
         result.state = Decoded::State::Malformed;
         result.error = "unknown message type " + std::to_string(rawType);
         return result;
     }
-    for (Field f : layout) {
-        switch (f) {
+    for (int i = 0; i < spec->fieldCount; ++i) {
+        switch (spec->fields[i]) {
         case Field::Window:
             m.window = r.u16();
+            break;
+        case Field::Parent:
+            m.parent = r.u16();
             break;
         case Field::Number:
             m.number = r.i32();
@@ -272,10 +161,10 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
             m.flag = r.boolean();
             break;
         case Field::Name:
-            m.name = r.text(MaxNameBytes, "name");
+            m.name = r.text(DesktopLimits::MaxNameBytes, "name");
             break;
         case Field::Text:
-            m.text = r.text(MaxTextBytes, "text");
+            m.text = r.text(DesktopLimits::MaxTextBytes, "text");
             break;
         case Field::Keys: {
             std::uint32_t count = r.u32();
@@ -299,7 +188,7 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
                 } else if (kind == 1) {
                     e.kind = KeyEvent::Kind::Named;
                     std::uint8_t n = r.u8();
-                    if (!r.failed() && (n == 0 || n > MaxKeyNameBytes))
+                    if (!r.failed() && (n == 0 || n > DesktopLimits::MaxKeyNameBytes))
                         r.fail("key name length out of range");
                     e.name = r.bytes(n);
                     for (char c : e.name)
@@ -328,6 +217,17 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
             }
             break;
         }
+        case Field::Handles: {
+            std::uint32_t count = r.u32();
+            if (!r.failed() && count > r.remaining() / 2) {
+                r.fail("more handles than the frame holds");
+                break;
+            }
+            m.handles.reserve(count);
+            for (std::uint32_t k = 0; k < count && !r.failed(); ++k)
+                m.handles.push_back(r.u16());
+            break;
+        }
         }
         if (r.failed())
             break;
@@ -347,17 +247,20 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
 
 std::string FrameCodec::encode(const DesktopMessage &m)
 {
-    Layout layout;
-    if (!layoutOf(m.type, layout))
+    const MessageSpec *spec = DesktopProtocol::spec(m.type);
+    if (!spec)
         return {};
     Writer w;
     w.unsignedOf(0, 4); // length, filled in below
     w.unsignedOf(static_cast<std::uint16_t>(m.type), 2);
     w.unsignedOf(m.serial, 4);
-    for (Field f : layout) {
-        switch (f) {
+    for (int i = 0; i < spec->fieldCount; ++i) {
+        switch (spec->fields[i]) {
         case Field::Window:
             w.unsignedOf(m.window, 2);
+            break;
+        case Field::Parent:
+            w.unsignedOf(m.parent, 2);
             break;
         case Field::Number:
             w.unsignedOf(static_cast<std::uint32_t>(m.number), 4);
@@ -378,10 +281,10 @@ std::string FrameCodec::encode(const DesktopMessage &m)
             w.unsignedOf(m.flag ? 1 : 0, 1);
             break;
         case Field::Name:
-            w.text(m.name, MaxNameBytes);
+            w.text(m.name, DesktopLimits::MaxNameBytes);
             break;
         case Field::Text:
-            w.text(m.text, MaxTextBytes);
+            w.text(m.text, DesktopLimits::MaxTextBytes);
             break;
         case Field::Keys:
             w.unsignedOf(m.keys.size(), 4);
@@ -394,7 +297,7 @@ std::string FrameCodec::encode(const DesktopMessage &m)
                     w.unsignedOf(static_cast<std::uint8_t>(e.character), 1);
                     continue;
                 }
-                bool good = !e.name.empty() && e.name.size() <= MaxKeyNameBytes;
+                bool good = !e.name.empty() && e.name.size() <= DesktopLimits::MaxKeyNameBytes;
                 for (char c : e.name)
                     good = good && isKeyNameChar(c);
                 if (!good)
@@ -411,8 +314,13 @@ std::string FrameCodec::encode(const DesktopMessage &m)
                 w.unsignedOf(e.program, 4);
             }
             break;
+        case Field::Handles:
+            w.unsignedOf(m.handles.size(), 4);
+            for (Hwnd h : m.handles)
+                w.unsignedOf(h, 2);
+            break;
         }
-        if (w.tooLong || w.out.size() > MaxFrameBytes)
+        if (w.tooLong || w.out.size() > DesktopLimits::MaxFrameBytes)
             return {};
     }
     std::uint32_t length = static_cast<std::uint32_t>(w.out.size() - 4);

@@ -10,19 +10,13 @@
 namespace tollmark {
 
 // A frame is a 32-bit little-endian length of the rest of the frame, then the 16-bit message
-// type, the 32-bit serial and the fields of that type (PROTOCOL.md). decode() takes any bytes
-// and never crashes: it answers that more bytes are needed, that a frame is malformed (with the
-// reason), or gives the message and the size of its frame.
+// type, the 32-bit serial and the fields of that type, as the message table in
+// DesktopProtocol.h lists them (PROTOCOL.md). decode() takes any bytes and never crashes: it
+// answers that more bytes are needed, that a frame is malformed (with the reason), or gives the
+// message and the size of its frame. The limits are DesktopLimits'.
 class FrameCodec
 {
 public:
-    static constexpr std::uint16_t Version = 1;
-    static constexpr std::size_t MaxFrameBytes = 1024 * 1024; // the whole frame, length included
-    static constexpr std::size_t HeaderBytes = 4 + 2 + 4;
-    static constexpr std::size_t MaxNameBytes = 255;       // class and program names
-    static constexpr std::size_t MaxTextBytes = 64 * 1024; // window texts, titles, messages
-    static constexpr std::size_t MaxKeyNameBytes = 16;
-
     struct Decoded
     {
         enum class State
@@ -41,9 +35,6 @@ public:
     // The bytes of the frame; empty when the message breaks a limit (a field too long, the frame
     // over 1 MiB) so it cannot be sent.
     static std::string encode(const DesktopMessage &message);
-
-    // True for the types a program may send, false for those only the server sends.
-    static bool isRequest(MessageType type);
 };
 
 } // namespace tollmark

@@ -4,6 +4,7 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
 #include "platform/testing/TestFolder.h"
+#include "tests/desktop/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <optional>
 #include <poll.h>
 #include <set>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,69 +33,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const char *const ServerBinary = TOLLMARK_DESKTOP_BINARY;
-
-int rawConnect(const std::string &path)
-{
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A server process on a socket of its own, its standard error kept in a file.
-class ServerProcess
-{
-public:
-    ServerProcess(const std::string &socket, std::string logFile,
-                  std::vector<std::string> extra = {})
-        : m_log(std::move(logFile)), m_process(command(socket, extra), m_log)
-    {
-        EXPECT_TRUE(m_process.started());
-        bool up = eventually(
-            [&] {
-                int fd = rawConnect(socket);
-                if (fd >= 0)
-                    ::close(fd);
-                return fd >= 0;
-            },
-            5s);
-        if (!up)
-            ADD_FAILURE() << "the server did not come up";
-    }
-
-    // Sends the signal and waits until the server has ended.
-    void kill(int signal) { m_process.stop(signal); }
-    // The exit status once it ends by itself within `limit`, else -1.
-    int waitForExit(std::chrono::milliseconds limit)
-    {
-        return m_process.exitCode(limit).value_or(-1);
-    }
-    std::vector<std::string> logLines() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(m_log);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-private:
-    static std::vector<std::string> command(const std::string &socket,
-                                            const std::vector<std::string> &extra)
-    {
-        std::vector<std::string> args{ServerBinary, "--socket", socket, "--key-timeout", "1"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
-
-    std::string m_log;
-    ChildProcess m_process;
-};
 
 // A program on its own thread with its own connection, serving keystrokes from its event loop.
 class OwnerThread
@@ -196,7 +135,7 @@ int rawProgram(const std::string &socket, Hwnd *window, bool acceptKeys = false)
     int fd = rawConnect(socket);
     DesktopMessage hello;
     hello.type = MessageType::Hello;
-    hello.version = FrameCodec::Version;
+    hello.version = DesktopLimits::Version;
     hello.name = "raw";
     EXPECT_EQ(rawCall(fd, hello).type, MessageType::Welcome);
     if (acceptKeys) {
@@ -366,6 +305,42 @@ TEST_F(DesktopServerTest, KeystrokesReachTheOwnerOfTheActiveWindowAndAreWaitedFo
     wincim.reset(); // its thread has ended: `seen` is ours to read
     EXPECT_EQ(seen,
               (std::vector<std::string>{"^G", "B", "A", "S", "I", "C", "{ENTER}", "a", "{ENTER}"}));
+}
+
+TEST_F(DesktopServerTest, AnOwnerIsToldWhenAnotherProgramActivatesItsWindow)
+{
+    Hwnd main = 0, other = 0;
+    std::vector<std::string> events; // written by the owner's thread until it has ended
+    std::optional<OwnerThread> owner;
+    owner.emplace(
+        socket,
+        [&](DesktopClient &c) {
+            main = c.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", WS_VISIBLE);
+            other = c.CreateWindow(0, "Cim:Other", "Other", WS_VISIBLE);
+            c.setActivationHandler([&](Hwnd w) {
+                events.push_back(w == main ? "main" : w == other ? "other" : "?");
+            });
+        },
+        [&](Hwnd, const std::vector<KeyEvent> &keys) {
+            events.push_back("keys " + std::to_string(keys.size()));
+        });
+
+    DesktopClient meter;
+    open(meter, "tollmark");
+    ASSERT_NE(meter.CreateWindow(0, "ThunderForm", "Off-Line", WS_VISIBLE), 0);
+    ASSERT_TRUE(meter.ActivateWindowByTitle("compuserve information manager").ok());
+    ASSERT_TRUE(meter.SendKeys("ab").ok());
+    // Once more while it is active already, then its other window; its own window: no notice.
+    ASSERT_TRUE(meter.ActivateWindowByTitle("Compuserve Information Manager").ok());
+    ASSERT_TRUE(meter.ActivateWindowByTitle("other").ok());
+    ASSERT_TRUE(meter.ActivateWindowByTitle("Off-Line").ok());
+    EXPECT_FALSE(meter.ActivateWindowByTitle("nothing").ok());
+    ASSERT_TRUE(meter.ActivateWindowByTitle("other").ok());
+    ASSERT_TRUE(meter.SendKeys("c").ok()); // the owner has handled all before it answers this
+    meter.close();
+    owner.reset();
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"main", "keys 2", "main", "other", "other", "keys 1"}));
 }
 
 TEST_F(DesktopServerTest, SendKeysFailsInsteadOfHangingAndAProgramMayTypeIntoItself)
@@ -701,4 +676,353 @@ TEST_F(DesktopServerTest, SpyPrintsTheTreeAndTypesKeys)
     EXPECT_FALSE(std::filesystem::exists(folder.str() + "/none")); // it started none
     runSpy("--bogus", &status);
     EXPECT_EQ(status, 2);
+}
+
+TEST(DesktopServerStart, TheIdleTimeCountsFromTheMomentTheLastProgramLeft)
+{
+    // A program that stays longer than the idle time, doing nothing: the server must still wait
+    // the whole idle time once it has gone, not end at once.
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    ServerProcess server(socket, folder.str() + "/server.log", {"--idle-exit", "0.6"});
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.startServer = false;
+    auto left = std::chrono::steady_clock::now();
+    {
+        DesktopClient c;
+        ASSERT_TRUE(c.open(o).ok());
+        std::this_thread::sleep_for(1000ms); // longer than the idle time, on purpose
+        left = std::chrono::steady_clock::now();
+    }
+    EXPECT_EQ(server.waitForExit(5s), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - left, 600ms);
+}
+
+namespace {
+
+// Runs `command` through the shell; what it printed on standard output and on standard error,
+// and its exit status.
+struct Ran
+{
+    std::string out, err;
+    int status = -1;
+};
+
+Ran runCommand(const std::string &command, const TestFolder &folder)
+{
+    std::string errFile = folder.str() + "/stderr";
+    Ran r;
+    FILE *pipe = ::popen((command + " 2>" + errFile).c_str(), "r");
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        r.out.append(chunk, n);
+    int rc = ::pclose(pipe);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream in(errFile);
+    r.err.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+}
+
+} // namespace
+
+TEST(DesktopCommandLines, HelpAndUnknownOptionsAnswerAsUsersExpect)
+{
+    TestFolder folder;
+    std::vector<std::string> programs;
+    std::stringstream list(TOLLMARK_DESKTOP_PROGRAMS);
+    for (std::string p; std::getline(list, p, '|');)
+        programs.push_back(p);
+    ASSERT_GE(programs.size(), 3u);
+    for (const std::string &program : programs) {
+        SCOPED_TRACE(program);
+        Ran help = runCommand(program + " --help", folder);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+        struct Case
+        {
+            const char *args;
+            const char *named;
+        } cases[] = {{"--bogus", "\"--bogus\""},
+                     {"--socket", "--socket"},
+                     {"extra", "\"extra\""},
+                     {"\"$(printf '\\033]0;x\\007')\"", "\\x1B]0;x\\x07"}};
+        for (const Case &c : cases) {
+            Ran bad = runCommand(program + " " + c.args, folder);
+            EXPECT_EQ(bad.status, 2) << c.args;
+            EXPECT_EQ(bad.out, "") << c.args;
+            ASSERT_FALSE(bad.err.empty()) << c.args;
+            EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << "one line: " << bad.err;
+            EXPECT_NE(bad.err.find(c.named), std::string::npos) << bad.err;
+        }
+    }
+}
+
+TEST_F(DesktopServerTest, NamesAndClassesFromProgramsReachTheTerminalEscaped)
+{
+    // A program named with an escape sequence is dropped; the log line shows the name escaped.
+    int fd = rawConnect(socket);
+    DesktopMessage hello;
+    hello.type = MessageType::Hello;
+    hello.version = DesktopLimits::Version;
+    hello.name = "evil\x1b]0;owned\x07\x9b"
+                 "2J";
+    EXPECT_EQ(rawCall(fd, hello).type, MessageType::Welcome);
+    sendRaw(fd, std::string("\x06\x00\x00\x00\x77\x00\x01\x00\x00\x00", 10));
+    EXPECT_TRUE(closedByPeer(fd));
+    ::close(fd);
+    ASSERT_TRUE(eventually([&] { return server->logLines().size() == 1; }));
+    std::string line = server->logLines()[0];
+    EXPECT_NE(line.find("(evil\\x1B]0;owned\\x07\\x9B2J)"), std::string::npos) << line;
+
+    DesktopClient owner;
+    open(owner, "owner");
+    Hwnd w = owner.CreateWindow(0, "Cls\x1b[2J", "T\x1b[H", WS_VISIBLE);
+    ASSERT_NE(w, 0);
+    int status = -1;
+    std::string out = runSpy("--socket " + socket, &status);
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "%04X Cls\\x1B[2J \"T\\x1B[H\" 10000000 visible active\n", w);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+TEST(DesktopServerLimits, OutOfDescriptorsTurnsNewcomersAwayOnceLoggedAndServesTheOthers)
+{
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    std::string log = folder.str() + "/server.log";
+    ServerProcess server(socket, log, {}, {"/usr/bin/prlimit", "--nofile=12:12", "--"});
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.startServer = false;
+    // Programs join until the server has no descriptor left for the next one, which is told so by
+    // its connection closing (it would otherwise wait unanswered while the server spins).
+    std::vector<std::unique_ptr<DesktopClient>> joined;
+    for (int i = 0; i < 12; ++i) {
+        auto c = std::make_unique<DesktopClient>();
+        o.programName = "program " + std::to_string(i);
+        if (!c->open(o).ok())
+            break;
+        joined.push_back(std::move(c));
+    }
+    ASSERT_GE(joined.size(), 2u);
+    ASSERT_LT(joined.size(), 12u);
+    for (int i = 0; i < 3; ++i) {
+        int fd = rawConnect(socket);
+        ASSERT_GE(fd, 0);
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        EXPECT_TRUE(::poll(&p, 1, 3000) == 1 && ::recv(fd, &c, 1, 0) <= 0) << "newcomer " << i;
+        ::close(fd);
+    }
+    // Those connected are served throughout.
+    Hwnd w = joined[0]->CreateWindow(0, "Frame", "still served", WS_VISIBLE);
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(joined.back()->FindWindow("Frame", "still served"), w);
+    std::vector<std::string> lines = server.logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("out of file descriptors"), std::string::npos) << lines[0];
+
+    // Once one leaves, a newcomer gets in again.
+    joined.pop_back();
+    DesktopClient late;
+    o.programName = "late";
+    EXPECT_TRUE(eventually([&] { return late.open(o).ok(); }, 3s));
+    EXPECT_EQ(late.FindWindow("Frame", std::nullopt), w);
+}
+
+TEST(DesktopServerLimits, AProgramOverItsLimitsIsRefusedAndTheOthersGoOn)
+{
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    ServerProcess server(socket, folder.str() + "/server.log",
+                         {"--max-windows", "5", "--max-text", "100"});
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.startServer = false;
+    DesktopClient greedy, modest;
+    o.programName = "greedy";
+    ASSERT_TRUE(greedy.open(o).ok());
+    o.programName = "modest";
+    ASSERT_TRUE(modest.open(o).ok());
+
+    // Windows: five, then refused with a reason, and the connection stays.
+    std::vector<Hwnd> mine;
+    for (int i = 0; i < 5; ++i)
+        mine.push_back(greedy.CreateWindow(0, "W", "", 0));
+    for (Hwnd h : mine)
+        ASSERT_NE(h, 0);
+    EXPECT_EQ(greedy.CreateWindow(0, "W", "", 0), 0);
+    EXPECT_NE(greedy.lastError().find("at most 5 windows"), std::string::npos)
+        << greedy.lastError();
+    EXPECT_TRUE(greedy.isConnected());
+    ASSERT_TRUE(greedy.DestroyWindow(mine.back()));
+    mine.back() = greedy.CreateWindow(0, "W", "", 0);
+    EXPECT_NE(mine.back(), 0);
+
+    // Text: class names and texts together; growing a text over the limit is refused, and what
+    // the window held stays.
+    ASSERT_TRUE(greedy.SetWindowText(mine[0], std::string(90, 't'))); // 5 classes + 90
+    EXPECT_FALSE(greedy.SetWindowText(mine[1], "123456"));
+    EXPECT_NE(greedy.lastError().find("at most 100 bytes"), std::string::npos)
+        << greedy.lastError();
+    EXPECT_TRUE(greedy.SetWindowText(mine[1], "12345"));
+    EXPECT_TRUE(greedy.SetWindowText(mine[0], "short"));
+    char text[8];
+    EXPECT_EQ(modest.GetWindowText(mine[0], text, sizeof text), 5);
+
+    // The other program has limits of its own.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(modest.CreateWindow(0, "M", "", 0), 0) << i;
+    EXPECT_EQ(modest.CreateWindow(0, "M", "", 0), 0);
+    EXPECT_TRUE(server.logLines().empty());
+
+    // Leaving gives everything back.
+    greedy.close();
+    o.programName = "next";
+    DesktopClient next;
+    ASSERT_TRUE(next.open(o).ok());
+    EXPECT_NE(next.CreateWindow(0, "N", std::string(95, 'n'), 0), 0);
+}
+
+TEST_F(DesktopServerTest, AConnectionMaySendNoMoreThanAHelloBeforeItIsWelcomed)
+{
+    // A frame that says it is 1 MiB long, as the first thing on the connection: dropped at once,
+    // not kept until the rest has come.
+    int fd = rawConnect(socket);
+    std::string header("\xF0\xFF\x0F\x00\x01\x00\x01\x00\x00\x00", 10);
+    sendRaw(fd, header + std::string(1000, 'x'));
+    EXPECT_TRUE(closedByPeer(fd));
+    ::close(fd);
+    ASSERT_TRUE(eventually([&] { return server->logLines().size() == 1; }));
+    EXPECT_NE(server->logLines()[0].find("longer than a Hello"), std::string::npos)
+        << server->logLines()[0];
+
+    // The longest Hello there is gets in, with requests right behind it in the same write.
+    fd = rawConnect(socket);
+    DesktopMessage hello = DesktopMessages::Hello(DesktopLimits::Version, std::string(255, 'n'));
+    DesktopMessage list = DesktopMessages::ListWindows();
+    list.serial = 7;
+    ASSERT_EQ(FrameCodec::encode(hello).size(), DesktopLimits::MaxGreetingBytes);
+    sendRaw(fd, FrameCodec::encode(hello) + FrameCodec::encode(list));
+    std::string in;
+    char chunk[4096];
+    int answers = 0;
+    while (answers < 2) {
+        FrameCodec::Decoded d =
+            FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(in.data()), in.size());
+        if (d.state == FrameCodec::Decoded::State::Complete) {
+            EXPECT_EQ(d.message.type,
+                      answers == 0 ? MessageType::Welcome : MessageType::WindowListReply);
+            in.erase(0, d.frameBytes);
+            ++answers;
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 3000), 1);
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        ASSERT_GT(n, 0);
+        in.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+}
+
+TEST_F(DesktopServerTest, AnObserversCopyStartsWholeAndEveryChangeWakesItsDescriptor)
+{
+    // A desktop that exists before the observer comes: its copy starts as the whole tree.
+    DesktopClient owner;
+    open(owner, "wincim.exe");
+    Hwnd main = owner.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", 0x16CF0000);
+    Hwnd ribbon = owner.CreateWindow(main, "RibbonClass", "", WS_CHILD | WS_VISIBLE);
+    std::vector<Hwnd> buttons;
+    for (int i = 0; i < 3000; ++i)
+        buttons.push_back(owner.CreateWindow(ribbon, "Button", "Button " + std::to_string(i),
+                                             WS_CHILD | WS_VISIBLE));
+    ASSERT_NE(buttons.back(), 0);
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.programName = "tollmark";
+    o.startServer = false;
+    o.observe = true;
+    DesktopClient observer;
+    ASSERT_TRUE(observer.open(o).ok());
+    Hwnd active = 0;
+    std::vector<WindowListEntry> tree = owner.listWindows(&active);
+    ASSERT_EQ(tree.size(), 3002u);
+    Hwnd h = observer.GetWindow(ribbon, GW_CHILD);
+    for (std::size_t i = 2; i < tree.size(); ++i, h = observer.GetWindow(h, GW_HWNDNEXT)) {
+        ASSERT_EQ(h, tree[i].window) << i;
+        ASSERT_EQ(textOf(observer, h), textOf(owner, h));
+    }
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(observer.GetWindowLong(main, GWL_STYLE), 0x16CF0000);
+
+    // A change reaches the copy without a query to the server: the descriptor becomes readable,
+    // and processIncoming() takes the notice in.
+    pollfd p{observer.descriptor(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    EXPECT_FALSE(observer.processIncoming());
+    ASSERT_TRUE(owner.SetWindowText(buttons[0], "Disconnect"));
+    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    EXPECT_TRUE(eventually([&] {
+        observer.processIncoming();
+        return textOf(observer, buttons[0]) == "Disconnect";
+    }));
+    // A program that leaves takes its windows out of every copy.
+    owner.close();
+    EXPECT_TRUE(eventually([&] {
+        observer.processIncoming();
+        return observer.FindWindow("Cim:Main", std::nullopt) == 0;
+    }));
+    EXPECT_EQ(observer.GetWindowText(buttons[0], nullptr, 0), 0);
+    EXPECT_FALSE(observer.IsWindowVisible(ribbon));
+
+    // Losing the server empties the copy.
+    Hwnd own = observer.CreateWindow(0, "ThunderForm", "Off-Line", WS_VISIBLE);
+    ASSERT_NE(observer.FindWindow("ThunderForm", std::nullopt), 0); // its own, at once
+    server->kill(SIGKILL);
+    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    observer.processIncoming();
+    EXPECT_FALSE(observer.isConnected());
+    EXPECT_EQ(observer.FindWindow("ThunderForm", std::nullopt), 0);
+    EXPECT_EQ(textOf(observer, own), "");
+}
+
+TEST_F(DesktopServerTest, AnObserverSeesWhatItsKeystrokesDidOnceSendKeysReturns)
+{
+    DesktopClient *self = nullptr;
+    Hwnd main = 0;
+    OwnerThread wincim(
+        socket,
+        [&](DesktopClient &c) {
+            self = &c;
+            main = c.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", WS_VISIBLE);
+        },
+        [&](Hwnd, const std::vector<KeyEvent> &keys) {
+            for (const KeyEvent &k : keys)
+                if (k.ctrl && k.character == 'G')
+                    self->CreateWindow(0, "#32770", "Go", WS_VISIBLE);
+        });
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.programName = "tollmark";
+    o.startServer = false;
+    o.observe = true;
+    DesktopClient meter;
+    ASSERT_TRUE(meter.open(o).ok());
+    ASSERT_TRUE(meter.ActivateWindowByTitle("Compuserve Information Manager").ok());
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(meter.SendKeys("^G").ok());
+        // No sync and no processIncoming(): the dialog's notice came before the answer.
+        int dialogs = 0;
+        for (Hwnd h = meter.GetWindow(main, GW_HWNDFIRST); h; h = meter.GetWindow(h, GW_HWNDNEXT)) {
+            char cls[16];
+            meter.GetClassName(h, cls, sizeof cls);
+            dialogs += std::string(cls) == "#32770";
+        }
+        ASSERT_EQ(dialogs, round + 1);
+    }
 }

@@ -25,90 +25,65 @@ DesktopMessage make(MessageType type, std::uint32_t serial)
     return m;
 }
 
+// Every message of the table with each of its fields set to a value unlike the default, so that
+// a field the codec forgot or put in the wrong place shows; then the extremes of the limits.
 std::vector<DesktopMessage> samples()
 {
     std::vector<DesktopMessage> all;
-    auto add = [&](MessageType t, auto fill) {
-        DesktopMessage m = make(t, 1000u + static_cast<std::uint32_t>(all.size()));
-        fill(m);
+    for (const MessageSpec &spec : DesktopProtocol::messages()) {
+        DesktopMessage m = make(spec.type, 1000u + static_cast<std::uint32_t>(all.size()));
+        for (int i = 0; i < spec.fieldCount; ++i) {
+            switch (spec.fields[i]) {
+            case Field::Window:
+                m.window = 0xFFFF;
+                break;
+            case Field::Parent:
+                m.parent = 0x1234;
+                break;
+            case Field::Number:
+                m.number = GWL_STYLE;
+                break;
+            case Field::Value:
+                m.value = std::int32_t(0x96CF0000u);
+                break;
+            case Field::Flags:
+                m.flags = 0x50;
+                break;
+            case Field::Version:
+                m.version = DesktopLimits::Version;
+                break;
+            case Field::Program:
+                m.program = 0xDEADBEEF;
+                break;
+            case Field::Flag:
+                m.flag = true;
+                break;
+            case Field::Name:
+                m.name = "Cim:Main";
+                break;
+            case Field::Text:
+                m.text = "Compuserve Information Manager";
+                break;
+            case Field::Keys:
+                m.keys = KeyNotation::parse("^G+b%{F12}{ENTER}").value();
+                m.keys.push_back(
+                    KeyEvent{KeyEvent::Kind::Character, '\xE9', {}, false, false, false});
+                break;
+            case Field::Windows:
+                m.windows = {{2, 0, 1}, {3, 2, 1}, {9, 0, 4}};
+                break;
+            case Field::Handles:
+                m.handles = {9, 2, 0xFFFF};
+                break;
+            }
+        }
         all.push_back(m);
-    };
-    add(MessageType::Hello, [](auto &m) {
-        m.version = 1;
-        m.name = "wincim.exe";
-    });
-    add(MessageType::FindWindow, [](auto &m) {
-        m.name = "Cim:Main";
-        m.flag = true;
-        m.text = "Compuserve Information Manager";
-    });
-    add(MessageType::FindWindow, [](auto &m) { m.name = "#32770"; });
-    add(MessageType::GetWindow, [](auto &m) {
-        m.window = 0xFFFF;
-        m.number = GW_HWNDNEXT;
-    });
-    add(MessageType::GetClassName, [](auto &m) { m.window = 2; });
-    add(MessageType::GetWindowText, [](auto &m) { m.window = 3; });
-    add(MessageType::GetTopWindow, [](auto &m) { m.window = 4; });
-    add(MessageType::IsWindowVisible, [](auto &m) { m.window = 5; });
-    add(MessageType::GetWindowLong, [](auto &m) {
-        m.window = 6;
-        m.number = GWL_STYLE;
-    });
-    add(MessageType::ActivateWindowByTitle,
-        [](auto &m) { m.text = "compuserve information manager"; });
-    add(MessageType::SendKeys, [](auto &m) {
-        m.keys = KeyNotation::parse("^G+b%{F12}{ENTER}").value();
-        m.keys.push_back(KeyEvent{KeyEvent::Kind::Character, '\xE9', {}, false, false, false});
-    });
-    add(MessageType::CreateWindow, [](auto &m) {
-        m.window = 7;
-        m.name = std::string(255, 'c');
-        m.text = std::string(64 * 1024, 't');
-        m.number = std::int32_t(0x96CF0000u);
-    });
-    add(MessageType::DestroyWindow, [](auto &m) { m.window = 8; });
-    add(MessageType::SetWindowText, [](auto &m) {
-        m.window = 9;
-        m.text = "Disconnect";
-    });
-    add(MessageType::SetWindowLong, [](auto &m) {
-        m.window = 10;
-        m.number = GWL_STYLE;
-        m.value = -1;
-    });
-    add(MessageType::ShowWindow, [](auto &m) {
-        m.window = 11;
-        m.flag = true;
-    });
-    add(MessageType::SetWindowPos, [](auto &m) {
-        m.window = 12;
-        m.number = HWND_TOPMOST;
-        m.flags = 0x50;
-    });
-    add(MessageType::AcceptKeys, [](auto &m) { m.flag = true; });
-    add(MessageType::ListWindows, [](auto &) {});
-    add(MessageType::KeysDone, [](auto &) {});
-    add(MessageType::Welcome, [](auto &m) {
-        m.version = 1;
-        m.program = 0xDEADBEEF;
-    });
-    add(MessageType::HandleReply, [](auto &m) { m.window = 13; });
-    add(MessageType::BoolReply, [](auto &m) { m.flag = true; });
-    add(MessageType::IntReply, [](auto &m) { m.number = -16; });
-    add(MessageType::TextReply, [](auto &m) {
-        m.flag = true;
-        m.text = "Basic Services";
-    });
-    add(MessageType::StatusReply, [](auto &m) { m.text = "No window is titled \"x\""; });
-    add(MessageType::WindowListReply, [](auto &m) {
-        m.window = 2;
-        m.windows = {{2, 0, 1}, {3, 2, 1}, {9, 0, 4}};
-    });
-    add(MessageType::Keys, [](auto &m) {
-        m.window = 14;
-        m.keys = KeyNotation::parse("BASIC~").value();
-    });
+    }
+    DesktopMessage big =
+        DesktopMessages::CreateWindow(7, std::string(255, 'c'), std::string(64 * 1024, 't'), -1);
+    big.serial = 1;
+    all.push_back(big);
+    all.push_back(DesktopMessages::FindWindow("#32770", false, ""));
     return all;
 }
 
@@ -118,6 +93,7 @@ TEST(FrameCodec, EveryMessageTypeSurvivesARoundTrip)
 {
     std::string stream;
     std::vector<DesktopMessage> all = samples();
+    ASSERT_GT(all.size(), 30u);
     for (const DesktopMessage &m : all) {
         std::string bytes = FrameCodec::encode(m);
         ASSERT_FALSE(bytes.empty()) << int(m.type);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 
@@ -197,6 +198,93 @@ TEST_F(CimMainWindowTest, WindowStateAndClosingFollowTheWidget)
     EXPECT_TRUE(finished);
     EXPECT_TRUE(cim->hasExited());
     EXPECT_EQ(tollmark.FindWindow("Cim:Main", std::nullopt), 0);
+}
+
+TEST_F(CimMainWindowTest, KeystrokesAndActivationBringTheClientToTheFront)
+{
+    cim->cancelDialog(cim->dialogs().back().id);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+
+    // Keys with nothing to do in the client still bring it forward: the desktop sent them to it.
+    type("{ESC}");
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), window.get());
+
+    // With a dialog open, the dialog comes to the front above the window.
+    cim->openDialog("Note");
+    other.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+    window->bringToFront();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), window->dialogWidget(cim->dialogs().back().id));
+
+    // Minimised, it stays minimised.
+    cim->cancelDialog(cim->dialogs().back().id);
+    cim->minimize();
+    window->bringToFront();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(cim->minimized());
+}
+
+TEST_F(CimMainWindowTest, TheRibbonShowsItsCaseAndTools)
+{
+    auto captions = [&] {
+        std::vector<std::string> out;
+        for (QPushButton *b : window->ribbonButtons())
+            if (b->isVisibleTo(window.get()))
+                out.push_back(b->text().toStdString());
+        return out;
+    };
+    cim->setRibbonTools(2);
+    cim->setRibbonCapitals(true);
+    QApplication::processEvents(); // the ribbon lays itself out again
+    EXPECT_EQ(captions(), (std::vector<std::string>{"TOOL 1", "TOOL 2", "CONNECT", "MAIL", "FORUMS",
+                                                    "NEWS", "GO", "TERMINAL"}));
+    cim->setRibbonTools(1);
+    cim->setRibbonCapitals(false);
+    QApplication::processEvents();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Tool 1", "Connect", "Mail", "Forums", "News",
+                                                    "Go", "Terminal"}));
+}
+
+TEST_F(CimMainWindowTest, TheTopmostDocumentsHaveWindowsAndFollowTheirTitles)
+{
+    for (int i = 1; i <= 60; ++i)
+        cim->openDocument("Document " + std::to_string(i));
+    auto shown = [&] {
+        std::size_t n = 0;
+        for (int i = 1; i <= 60; ++i)
+            n += window->documentWidget("Document " + std::to_string(i)) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(shown(), CimMainWindow::ShownDocuments);
+    EXPECT_EQ(window->documentWidget("Document 12"), nullptr);
+    ASSERT_NE(window->documentWidget("Document 13"), nullptr);
+    ASSERT_NE(window->documentWidget("Document 60"), nullptr);
+    EXPECT_EQ(window->findChild<QMdiArea *>()->activeSubWindow(),
+              window->documentWidget("Document 60"));
+
+    // Closing one from the top lets the next one below come into view; raising one from below
+    // brings it in and the active one follows.
+    window->documentWidget("Document 60")->close();
+    EXPECT_NE(window->documentWidget("Document 12"), nullptr);
+    EXPECT_EQ(window->documentWidget("Document 11"), nullptr);
+    ASSERT_TRUE(cim->activateDocument("Document 1").ok());
+    ASSERT_NE(window->documentWidget("Document 1"), nullptr);
+    EXPECT_EQ(window->findChild<QMdiArea *>()->activeSubWindow(),
+              window->documentWidget("Document 1"));
+    EXPECT_EQ(window->documentWidget("Document 12"), nullptr);
+    EXPECT_EQ(shown(), CimMainWindow::ShownDocuments);
+
+    ASSERT_TRUE(cim->retitleDocument("Document 1", "Document One").ok());
+    ASSERT_NE(window->documentWidget("Document One"), nullptr);
+    EXPECT_EQ(window->documentWidget("Document One")->windowTitle(), "Document One");
 }
 
 TEST(QtKeyEvents, TranslatesCharactersAndNamedKeys)

@@ -198,6 +198,13 @@ TEST_F(CimMeterReadsTest, EachCatalogueWordReadsAsTheMeterExpects)
           Case{"IQuest", true, "Extended Services", "Research Library $", "PremiumRate", "", false},
           Case{"CB", true, "Extended Services", "CB Simulator", "CBRate", "", false},
           Case{"ENS", true, "Extended Services", "Executive News Service", "NewsRate", "", false},
+          Case{"GAMES", true, "Extended Services", "Games +", "ExtendedRate", "", false},
+          Case{"PREMIUM", true, "Extended Services", "Premium $ Quotes +", "ExtendedRate", "",
+               false},
+          Case{"PROFILES", true, "Extended Services", "Company Profiles and Reports $",
+               "PremiumRate", "", false},
+          // Its "+" lies past the 39 characters read: nothing to surcharge.
+          Case{"INVESTORS", true, "Extended Services", "", "", "", false},
           Case{"PCFORUM", false, "Basic Services", "", "", "PC Forum +", false},
           Case{"TERMINAL", false, "Basic Services", "", "", "", true}}) {
         SCOPED_TRACE(c.go);
@@ -315,4 +322,47 @@ TEST_F(CimMeterReadsTest, TheClientEndingLeavesNothingToRead)
     EXPECT_EQ(read(v.topDocument, 55), "");
     EXPECT_FALSE(tollmark.IsWindowVisible(v.topDocument));
     EXPECT_EQ(tollmark.GetWindowLong(h.hCimMain, GWL_STYLE), 0);
+}
+
+TEST_F(CimMeterReadsTest, TheScriptedRibbonAndRetitledForumReadAsTheMeterExpects)
+{
+    startClient();
+    findCimWindows();
+    runStartOption("QUOTES");
+    seconds(1);
+
+    // Capitals: the scan still finds the connection and the Leave button, the status field
+    // still starts with "E"; the surcharge count's own test accepts only "Leave".
+    cim->setRibbonCapitals(true);
+    MeterView v = scan();
+    EXPECT_TRUE(v.connected);
+    ASSERT_NE(v.leaveChild, 0);
+    EXPECT_EQ(read(v.leaveChild, 50), "LEAVE");
+    EXPECT_EQ(v.area, "Stock Quotes +");
+    cim->setRibbonCapitals(false);
+
+    // Tool buttons above the connection: with 17 it is the 18th child and seen, with 18 not.
+    struct Case
+    {
+        int tools;
+        bool connected;
+    };
+    for (const Case &c : {Case{12, true}, Case{17, true}, Case{18, false}}) {
+        cim->setRibbonTools(c.tools);
+        EXPECT_EQ(scan().connected, c.connected) << c.tools;
+    }
+    // The start-up's walk finds the status field whatever the ribbon holds.
+    findCimWindows();
+    EXPECT_EQ(h.hCimStatic, cim->statusField());
+    cim->setRibbonTools(0);
+
+    // A forum that loses its "+" while it stays open: the same window, no longer marked.
+    cim->leave();
+    ASSERT_TRUE(tollmark.SendKeys("^GPCFORUM{ENTER}").ok());
+    v = scan();
+    ASSERT_EQ(v.plusWindow, "PC Forum +");
+    ASSERT_TRUE(cim->retitleDocument("PC Forum +", "PC Forum").ok());
+    const MeterView after = scan();
+    EXPECT_EQ(after.topDocument, v.topDocument);
+    EXPECT_EQ(after.plusWindow, "");
 }

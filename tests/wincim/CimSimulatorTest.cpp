@@ -27,9 +27,9 @@ protected:
 
     void startWith(const std::string &script, CimOptions options = {})
     {
-        const CimScript::Result parsed = CimScript::parse(script);
-        ASSERT_TRUE(parsed.status.ok()) << parsed.status.message();
-        options.script = parsed.actions;
+        const Expected<CimScript::Actions> parsed = CimScript::parse(script);
+        ASSERT_TRUE(parsed.ok()) << parsed.message();
+        options.script = *parsed;
         cim = std::make_unique<CimSimulator>(cimWindows, clock, options);
         cim->setNoticeHandler([this](const std::string &n) { notices.push_back(n); });
         ASSERT_TRUE(cim->start().ok());
@@ -439,4 +439,124 @@ TEST_F(CimSimulatorTest, ExitTakesEveryWindowAway)
     EXPECT_EQ(model.windowCount(), 0u);
     // Keys to a client that has gone are refused by the desktop, not lost in it.
     EXPECT_FALSE(tollmark.SendKeys("^G").ok());
+}
+
+TEST_F(CimSimulatorTest, TheCatalogueReachesTheEdgesOfWhatIsRead)
+{
+    struct Case
+    {
+        const char *word;
+        const char *title;
+        std::size_t length;
+    };
+    for (const Case &c : {Case{"GAMES", "Service: Games +", 16},
+                          {"PREMIUM", "Service: Premium $ Quotes +", 27},
+                          {"PROFILES", "Service: Company Profiles and Reports $ Plus Search", 51},
+                          {"INVESTORS", "Service: Investors Forum and Company Analysis +", 47}}) {
+        SCOPED_TRACE(c.word);
+        cim.reset();
+        elapsed = 0;
+        startWith(std::string("0 go ") + c.word);
+        runTo(1);
+        EXPECT_EQ(title(), c.title);
+        EXPECT_EQ(title().size(), c.length);
+        EXPECT_EQ(status(), "Extended Services");
+        EXPECT_TRUE(hasLeave());
+    }
+    // Read through 40 characters, as the surcharge count reads the title: the marker of
+    // PROFILES is the 39th character, the one of INVESTORS lies beyond.
+    EXPECT_EQ(positionOf(text(main(), 40), "+"), 0u);
+    EXPECT_EQ(text(main(), 40), "Service: Investors Forum and Company An");
+}
+
+TEST_F(CimSimulatorTest, TheRibbonTurnsToCapitalsAndTakesToolsAboveTheConnection)
+{
+    startWith("0 go MAIL\n2 ribbon-case upper\n3 ribbon-tools 18\n4 ribbon-tools 2\n5 leave\n"
+              "6 ribbon-case normal\n7 ribbon-tools 0\n");
+    runTo(1);
+    EXPECT_EQ(ribbonTexts(),
+              (std::vector<std::string>{"Disconnect", "Leave", "Mail", "Forums", "News", "Go",
+                                        "Terminal", "Basic Services"}));
+    runTo(2);
+    EXPECT_EQ(ribbonTexts(),
+              (std::vector<std::string>{"DISCONNECT", "LEAVE", "MAIL", "FORUMS", "NEWS", "GO",
+                                        "TERMINAL", "BASIC SERVICES"}));
+    runTo(3);
+    // Eighteen tools: the connection button is the 19th child, past what one scan reads.
+    std::vector<std::string> texts = ribbonTexts();
+    ASSERT_EQ(texts.size(), 26u);
+    EXPECT_EQ(texts[0], "TOOL 1");
+    EXPECT_EQ(texts[17], "TOOL 18");
+    EXPECT_EQ(texts[18], "DISCONNECT");
+    EXPECT_EQ(texts[19], "LEAVE");
+    EXPECT_EQ(texts.back(), "BASIC SERVICES");
+    runTo(5);
+    EXPECT_EQ(ribbonTexts(),
+              (std::vector<std::string>{"TOOL 1", "TOOL 2", "DISCONNECT", "MAIL", "FORUMS", "NEWS",
+                                        "GO", "TERMINAL", "BASIC SERVICES"}));
+    // Entering an area while in capitals: its Leave button and status come in capitals too.
+    cim->go("QUOTES");
+    EXPECT_EQ(ribbonTexts().at(3), "LEAVE");
+    EXPECT_EQ(status(), "EXTENDED SERVICES");
+    cim->leave();
+    runTo(7);
+    EXPECT_EQ(ribbonTexts(), (std::vector<std::string>{"Disconnect", "Mail", "Forums", "News", "Go",
+                                                       "Terminal", "Basic Services"}));
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(CimSimulatorTest, AForumLosesItsMarkWhileItStaysOpen)
+{
+    startWith("0 go PCFORUM\n2 retitle pc forum + -> PC Forum\n3 retitle Nothing -> x\n"
+              "4 open In-Basket\n5 retitle In-Basket -> PC Forum\n6 disconnect\n");
+    runTo(1);
+    const Hwnd forum = tollmark.GetTopWindow(mdi());
+    EXPECT_EQ(text(forum), "PC Forum +");
+    runTo(2);
+    // The same window, its title without the mark.
+    EXPECT_EQ(tollmark.GetTopWindow(mdi()), forum);
+    EXPECT_EQ(text(forum), "PC Forum");
+    runTo(5);
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           "script line 3: no document titled \"Nothing\"",
+                           "script line 5: a document titled \"PC Forum\" is open already"}));
+    // A forum it was: it ends with the connection under its new title.
+    runTo(6);
+    EXPECT_EQ(children(mdi()), (std::vector<std::string>{"Cim:Document:In-Basket"}));
+}
+
+TEST_F(CimSimulatorTest, DocumentsAreFoundByExactTitleFirstThenTheTopmostOfAnyCase)
+{
+    startWith("");
+    for (const char *t : {"notes", "NOTES", "Notes", "Other"})
+        cim->openDocument(t);
+    ASSERT_TRUE(cim->activateDocument("NOTES").ok());
+    EXPECT_EQ(topDocument(), "NOTES");
+    // No exact match: the topmost of the titles that differ in case only.
+    ASSERT_TRUE(cim->activateDocument("nOtEs").ok());
+    EXPECT_EQ(topDocument(), "NOTES");
+    ASSERT_TRUE(cim->activateDocument("notes").ok());
+    ASSERT_TRUE(cim->closeDocument("nOTES").ok());
+    EXPECT_EQ(children(mdi()), (std::vector<std::string>{"Cim:Document:NOTES", "Cim:Document:Other",
+                                                         "Cim:Document:Notes"}));
+    EXPECT_FALSE(cim->closeDocument("nothing").ok());
+}
+
+TEST_F(CimSimulatorTest, ATickCarriesOutAtMostItsShareAndTheRestNext)
+{
+    CimOptions options;
+    options.eventsPerTick = 3;
+    std::string script;
+    for (int i = 1; i <= 7; ++i)
+        script += "0 open Document " + std::to_string(i) + "\n";
+    script += "1 connect\n";
+    startWith(script, options); // start() carries out the first three
+    EXPECT_EQ(cim->documents().size(), 3u);
+    EXPECT_TRUE(cim->tick());
+    EXPECT_EQ(cim->documents().size(), 6u);
+    EXPECT_FALSE(cim->tick()); // the seventh, and nothing else is due yet
+    EXPECT_EQ(topDocument(), "Document 7");
+    EXPECT_EQ(cim->connection(), CimSimulator::Connection::Offline);
+    runTo(1);
+    EXPECT_EQ(cim->connection(), CimSimulator::Connection::Connecting);
 }

@@ -3,14 +3,19 @@
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace tollmark;
 
@@ -33,6 +38,36 @@ private:
         return env;
     }
 };
+
+// The names of the mapped top-level windows of an X display, the topmost first.
+std::vector<std::string> windowsTopFirst(const std::string &display)
+{
+    std::vector<std::string> names;
+    const std::string command = "xwininfo -display " + display + " -root -children 2>&1";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string l = line;
+        const std::size_t open = l.find(" \"");
+        const std::size_t close = l.find("\":");
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            names.push_back(l.substr(open + 2, close - open - 2));
+    }
+    ::pclose(pipe);
+    return names;
+}
+
+// Which of two windows is shown above the other; empty when neither is there.
+std::string upper(const VirtualDisplay &display, const std::string &first,
+                  const std::string &second)
+{
+    for (const std::string &n : windowsTopFirst(display.name()))
+        if (n == first || n == second)
+            return n;
+    return {};
+}
 
 std::string text(DesktopClient &desktop, Hwnd w)
 {
@@ -67,15 +102,20 @@ protected:
 
     void startServer()
     {
-        server =
-            std::make_unique<Process>(std::vector<std::string>{DESKTOP_SERVER, "--socket", socket},
-                                      folder.str() + "/server.log");
-        ASSERT_TRUE(server->started());
+        server = startServerAt(socket, "server.log");
         DesktopClient::Options options;
         options.socketPath = socket;
         options.programName = "test";
         options.startServer = false;
         ASSERT_TRUE(eventually([&] { return observer.open(options).ok(); }));
+    }
+    std::unique_ptr<Process> startServerAt(const std::string &path, const std::string &logName)
+    {
+        auto started =
+            std::make_unique<Process>(std::vector<std::string>{DESKTOP_SERVER, "--socket", path},
+                                      folder.str() + "/" + logName);
+        EXPECT_TRUE(started->started());
+        return started;
     }
     std::string log(const char *name) { return folder.read(name); }
 };
@@ -115,8 +155,10 @@ TEST_F(WincimProcessTest, KeystrokesThroughTheDesktopConnectTheClient)
     const std::optional<int> code = wincim.exitCode(std::chrono::seconds(20));
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 1);
+    // Its own line only: none of the toolkit's notes about the environment.
     const std::string err = log("wincim.log");
-    EXPECT_NE(err.find("wincim.exe: "), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("wincim.exe: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
 TEST_F(WincimProcessTest, AScriptRunsAndExits)
@@ -175,4 +217,128 @@ TEST_F(WincimProcessTest, ABadScriptIsRefusedNamingItsLine)
                     folder.str() + "/missing.log");
     EXPECT_EQ(missing.exitCode(std::chrono::seconds(20)), 2);
     EXPECT_NE(log("missing.log").find("missing.txt"), std::string::npos);
+}
+
+TEST_F(WincimProcessTest, HelpAndABadOptionAnswerAsUsersExpect)
+{
+    folder.write("help.sh", "exec \"$1\" --help > \"$2\"\n");
+    Process help({"/bin/sh", folder.str() + "/help.sh", WINCIM_EXE, folder.str() + "/help.txt"},
+                 folder.str() + "/help.log");
+    EXPECT_EQ(help.exitCode(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(folder.read("help.txt").rfind("usage: wincim.exe ", 0), 0u)
+        << folder.read("help.txt");
+    EXPECT_EQ(log("help.log"), "");
+
+    Process bad({WINCIM_EXE, "--fast"}, folder.str() + "/bad.log");
+    EXPECT_EQ(bad.exitCode(std::chrono::seconds(20)), 2);
+    EXPECT_EQ(log("bad.log"),
+              "wincim.exe: unknown option \"--fast\" (wincim.exe --help lists the options)\n");
+}
+
+TEST_F(WincimProcessTest, AScriptThatIsNoRegularFileIsRefusedAtOnce)
+{
+    // A FIFO nobody writes to would keep a reader waiting for ever.
+    const std::string fifo = folder.str() + "/script.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Process wincim(
+        {WINCIM_EXE, "--script", fifo}, folder.str() + "/fifo.log",
+        {"TOLLMARK_DESKTOP=" + folder.str() + "/nowhere", "TOLLMARK_DESKTOP_SERVER=/nonexistent"});
+    EXPECT_EQ(wincim.exitCode(std::chrono::seconds(20)), 2);
+    EXPECT_EQ(log("fifo.log"), "wincim.exe: " + fifo + ": Not a regular file (a FIFO)\n");
+}
+
+TEST_F(WincimProcessTest, ThousandsOfDocumentsAtOnceLeaveKeystrokesAnswered)
+{
+    startServer();
+    constexpr int Documents = 8000;
+    std::string script;
+    for (int i = 1; i <= Documents; ++i)
+        script += "0 open Document " + std::to_string(i) + "\n";
+    folder.write("many.txt", script);
+    Process wincim({WINCIM_EXE, "--socket", socket, "--script", folder.str() + "/many.txt"},
+                   folder.str() + "/wincim.log");
+    ASSERT_TRUE(eventually([&] { return observer.FindWindow("Cim:Main", std::nullopt) != 0; }))
+        << log("wincim.log");
+
+    // Typed while the documents open: the desktop gives a receiver 5 s to answer.
+    ASSERT_TRUE(observer.ActivateWindowByTitle("Compuserve Information Manager").ok());
+    const Status typed = observer.SendKeys("^G");
+    ASSERT_TRUE(typed.ok()) << typed.message();
+    EXPECT_NE(observer.FindWindow("#32770", "Go"), 0);
+    ASSERT_TRUE(observer.SendKeys("{ESC}").ok());
+
+    // And every document arrives, the last one on top.
+    const Hwnd main = observer.FindWindow("Cim:Main", std::nullopt);
+    Hwnd mdi = 0;
+    for (Hwnd w = observer.GetWindow(main, GW_CHILD); w; w = observer.GetWindow(w, GW_HWNDNEXT)) {
+        char name[32] = {};
+        observer.GetClassName(w, name, sizeof name);
+        if (std::string(name) == "MDIClient")
+            mdi = w;
+    }
+    ASSERT_NE(mdi, 0);
+    ASSERT_TRUE(
+        eventually([&] { return text(observer, observer.GetTopWindow(mdi)) == "Document 8000"; },
+                   std::chrono::seconds(120)))
+        << log("wincim.log");
+    std::size_t documents = 0;
+    for (const WindowListEntry &e : observer.listWindows())
+        documents += e.parent == mdi;
+    EXPECT_EQ(documents, static_cast<std::size_t>(Documents));
+}
+
+TEST_F(WincimProcessTest, ActivationAndKeystrokesBringTheClientToTheFront)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.started()) << display.error();
+    startServer();
+    // In the sanitizer build: what the test programs ignore of the system's X libraries, the
+    // client ignores too (see LeakSuppressions.cpp); other builds read none of it.
+    folder.write("asan.supp", "interceptor_via_lib:libxkbcommon-x11.so\n");
+    folder.write("lsan.supp", "leak:libfontconfig.so\nleak:libdbus-1.so\n");
+    auto withOptions = [](const char *name, const std::string &more) {
+        const char *given = std::getenv(name);
+        return std::string(name) + "=" + (given && *given ? std::string(given) + ":" : "") + more;
+    };
+    const std::vector<std::string> onScreen = {
+        "DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
+        withOptions("ASAN_OPTIONS", "suppressions=" + folder.str() + "/asan.supp"),
+        withOptions("LSAN_OPTIONS", "suppressions=" + folder.str() + "/lsan.supp")};
+    auto onDisplay = [&](std::vector<std::string> command, const std::string &logName) {
+        return std::make_unique<ChildProcess>(command, folder.str() + "/" + logName, onScreen);
+    };
+    const std::string client = "Compuserve Information Manager";
+    const std::string other = "Service: Stock Quotes +";
+    auto first = onDisplay({WINCIM_EXE, "--socket", socket}, "first.log");
+    ASSERT_TRUE(eventually([&] { return upper(display, client, client) == client; }))
+        << log("first.log");
+
+    // A second client on a desktop of its own, in a service area so that its title differs,
+    // comes up above the first one.
+    const std::string otherSocket = folder.str() + "/other-desktop";
+    auto otherServer = startServerAt(otherSocket, "other-server.log");
+    folder.write("quotes.txt", "0 go QUOTES\n");
+    auto second = onDisplay({WINCIM_EXE, "--socket", otherSocket, "--connect-delay", "0",
+                             "--script", folder.str() + "/quotes.txt"},
+                            "second.log");
+    ASSERT_TRUE(eventually([&] { return upper(display, client, other) == other; }))
+        << log("second.log");
+
+    // Activated by its title on its desktop, the first client comes to the front.
+    ASSERT_TRUE(observer.ActivateWindowByTitle("compuserve information manager").ok());
+    EXPECT_TRUE(eventually([&] { return upper(display, client, other) == client; }))
+        << log("first.log");
+
+    // The second one again in front, by its own desktop's activation; then keystrokes to the
+    // first, which is still the active window of its desktop, bring that one back.
+    DesktopClient otherObserver;
+    DesktopClient::Options options;
+    options.socketPath = otherSocket;
+    options.programName = "test";
+    options.startServer = false;
+    ASSERT_TRUE(otherObserver.open(options).ok());
+    ASSERT_TRUE(otherObserver.ActivateWindowByTitle(other).ok());
+    ASSERT_TRUE(eventually([&] { return upper(display, client, other) == other; }));
+    ASSERT_TRUE(observer.SendKeys("{ESC}").ok());
+    EXPECT_TRUE(eventually([&] { return upper(display, client, other) == client; }));
 }

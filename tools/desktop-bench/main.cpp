@@ -1,15 +1,37 @@
-// tollmark-desktop-bench: round-trip times of window queries through a real desktop server.
+// tollmark-desktop-bench: what a meter-shaped observer costs, asking the server or reading its
+// copy.
+//
+// A real server, a client process that owns a WinCIM-like window tree (a main window, a ribbon of
+// 18 children, a document area with a forum window) and, in this process, an observer that polls
+// it as the meter does: through the Qt event pump, with the window functions. Two ways are
+// measured in the same run: the old one (every query a round trip, a pump that sleeps 1 ms when
+// idle) and the new one (queries read the copy the server keeps current, the pump waits on the
+// desktop and its own events). Figures: processor time over wall time of the observer and the
+// server together, off line and connected inside a "+" area, and the delay from a "Disconnect"
+// button appearing until the observer's scan sees it.
+#include "common/Text.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/desktop/DesktopPaths.h"
+#include "platform/desktop/VisibleText.h"
+#include "ui/QtEventPump.h"
+#include "ui/ToolkitMessages.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <poll.h>
+#include <random>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -19,43 +41,260 @@ extern char **environ;
 
 using namespace tollmark;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 namespace {
 
-double micros(Clock::duration d)
+const char Usage[] =
+    "usage: tollmark-desktop-bench [--seconds N] [--changes N] [--way old|new|both]\n"
+    "  Measures a meter-shaped observer of the desktop the old way (round trips, a pump that\n"
+    "  sleeps 1 ms) and the new way (a copy kept current by notices, a pump that waits):\n"
+    "  processor time of the observer and the server over N seconds each off line and inside\n"
+    "  a \"+\" area (default 30), and the delay until a new \"Disconnect\" button is seen, over\n"
+    "  the given number of changes (default 20). --way measures only one of them.\n";
+
+const char MainTitle[] = "Compuserve Information Manager";
+constexpr std::int32_t MainStyle = 0x16CF0000;
+
+// ---- the client: a child process owning the windows, told what to change through a pipe ----
+
+// Commands, one byte each: 'd' shows "Disconnect" on the ribbon's top child and answers the
+// moment it asked (8 bytes, steady clock in nanoseconds), 'c' puts "Connect" back, 'a' enters a
+// "+" area (a Leave button, status "E", a "+" in the title), 'q' quits.
+int runClient(const std::string &socket, int commands, int answers)
 {
-    return std::chrono::duration<double, std::micro>(d).count();
+    DesktopClient client;
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.programName = "wincim.exe";
+    o.startServer = false;
+    if (!client.open(o).ok())
+        return 1;
+    Hwnd main = client.CreateWindow(0, "Cim:Main", MainTitle, MainStyle);
+    Hwnd mdi = client.CreateWindow(main, "MDIClient", "", WS_CHILD | WS_VISIBLE);
+    client.CreateWindow(mdi, "Cim:Forum", "Tollmark Users Forum", WS_CHILD | WS_VISIBLE);
+    Hwnd ribbon = client.CreateWindow(main, "RibbonClass", "", WS_CHILD | WS_VISIBLE);
+    Hwnd status = client.CreateWindow(ribbon, "Static", "Basic Services", WS_CHILD | WS_VISIBLE);
+    std::vector<Hwnd> buttons{status};
+    for (int i = 1; i < 18; ++i)
+        buttons.push_back(client.CreateWindow(ribbon, "Button", "Button " + std::to_string(i),
+                                              WS_CHILD | WS_VISIBLE));
+    Hwnd top = buttons.back(); // the last made is the ribbon's top child
+    char ready = 'r';
+    if (::write(answers, &ready, 1) != 1)
+        return 1;
+    for (;;) {
+        char c = 0;
+        if (::read(commands, &c, 1) != 1 || c == 'q')
+            return 0;
+        if (c == 'd') {
+            std::int64_t at = Clock::now().time_since_epoch().count();
+            client.SetWindowText(top, "Disconnect");
+            if (::write(answers, &at, sizeof at) != sizeof at)
+                return 1;
+        } else if (c == 'c') {
+            client.SetWindowText(top, "Connect");
+            if (::write(answers, &ready, 1) != 1)
+                return 1;
+        } else if (c == 'a') {
+            client.SetWindowText(top, "Disconnect");
+            client.SetWindowText(buttons[8], "Leave");
+            client.SetWindowText(status, "Extended Services");
+            client.SetWindowText(main, "CIM - Tollmark Forum +");
+            if (::write(answers, &ready, 1) != 1)
+                return 1;
+        }
+    }
 }
+
+// ---- measuring ----
+
+double cpuOfSelf()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time a process has used, from /proc (clock ticks).
+double cpuOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::vector<std::string> fields;
+    std::string field;
+    for (char ch : text.substr(close + 2)) {
+        if (ch == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else
+            field += ch;
+    }
+    // After the name: state is field 0, utime 11, stime 12.
+    if (fields.size() < 13)
+        return 0;
+    return double(std::stoll(fields[11]) + std::stoll(fields[12])) / double(::sysconf(_SC_CLK_TCK));
+}
+
+struct Share
+{
+    double observer = 0, server = 0;
+    double total() const { return observer + server; }
+};
+
+// The observer, polling as the meter does. `pump` and `desktop` are the old or the new way.
+class Observer
+{
+public:
+    Observer(DesktopClient &desktop, QtEventPump &pump) : m_desktop(desktop), m_pump(pump)
+    {
+        m_main = m_desktop.FindWindow("Cim:Main", MainTitle);
+        for (Hwnd h = m_desktop.GetWindow(m_main, GW_CHILD); h;
+             h = m_desktop.GetWindow(h, GW_HWNDNEXT)) {
+            char cls[40];
+            m_desktop.GetClassName(h, cls, sizeof cls);
+            if (std::string(cls) == "RibbonClass")
+                m_ribbon = h;
+            if (std::string(cls) == "MDIClient")
+                m_mdi = h;
+        }
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_waiting = false; });
+    }
+    bool found() const { return m_main && m_ribbon && m_mdi; }
+
+    void syncMeterVisibility()
+    {
+        m_pump.DoEvents();
+        std::int32_t style = m_desktop.GetWindowLong(m_main, GWL_STYLE);
+        m_minimised = std::lround(double(style) / 200000000.0) == 5;
+    }
+    void timerWait(int milliseconds)
+    {
+        m_timer.start(milliseconds);
+        m_waiting = true;
+        while (m_waiting)
+            m_pump.DoEvents();
+    }
+    // One off-line pass of the meter loop: the ribbon's children read one by one, the pump and
+    // the visibility check between them. Answers when a "Disconnect" child was seen.
+    std::optional<Clock::time_point> offLinePass()
+    {
+        syncMeterVisibility();
+        m_pump.DoEvents();
+        Hwnd child = m_desktop.GetWindow(m_ribbon, GW_CHILD);
+        for (int button = 1; button <= 18; ++button) {
+            char text[50];
+            m_desktop.GetWindowText(child, text, sizeof text);
+            Hwnd next = m_desktop.GetWindow(child, GW_HWNDNEXT);
+            if (startsWith(text, "Disconnect"))
+                return Clock::now();
+            m_pump.DoEvents();
+            syncMeterVisibility();
+            child = next;
+        }
+        return std::nullopt;
+    }
+    // Inside a "+" area: the Leave scan's reads once, then the counting steps of a second each.
+    void plusAreaStep(Hwnd leave)
+    {
+        char text[55];
+        m_desktop.GetWindowText(leave, text, 50);
+        m_desktop.GetWindowText(m_main, text, 40);
+        Hwnd dialog = m_desktop.FindWindow("#32770", std::nullopt);
+        m_desktop.GetWindowText(dialog, text, 50);
+        Hwnd top = m_desktop.GetTopWindow(m_mdi);
+        m_desktop.GetWindowText(top, text, 55);
+        syncMeterVisibility();
+        timerWait(1000);
+        m_desktop.GetWindowText(leave, text, 50);
+    }
+    Hwnd findLeave()
+    {
+        for (Hwnd h = m_desktop.GetWindow(m_ribbon, GW_CHILD); h;
+             h = m_desktop.GetWindow(h, GW_HWNDNEXT)) {
+            char text[50];
+            m_desktop.GetWindowText(h, text, sizeof text);
+            if (startsWith(text, "Leave"))
+                return h;
+        }
+        return 0;
+    }
+
+private:
+    DesktopClient &m_desktop;
+    QtEventPump &m_pump;
+    Hwnd m_main = 0, m_ribbon = 0, m_mdi = 0;
+    QTimer m_timer;
+    bool m_waiting = false;
+    bool m_minimised = false;
+};
+
+struct Way
+{
+    const char *name;
+    bool copy;
+};
 
 struct Figures
 {
-    double median, p90, p99;
+    Share offLine, plusArea;
+    std::vector<double> delays; // milliseconds
 };
 
-Figures figuresOf(std::vector<double> samples)
+double percentile(std::vector<double> v, double q)
 {
-    std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) {
-        return samples[static_cast<std::size_t>(q * double(samples.size() - 1))];
-    };
-    return {at(0.5), at(0.9), at(0.99)};
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * double(v.size() - 1) + 0.5)];
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    int queries = argc > 1 ? std::atoi(argv[1]) : 20000;
-    int scans = argc > 2 ? std::atoi(argv[2]) : 2000;
-    if (queries < 1 || scans < 1) {
-        std::fprintf(stderr, "usage: tollmark-desktop-bench [QUERIES] [SCANS]\n");
+    double seconds = 30;
+    int changes = 20;
+    std::string only = "both";
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if ((a == "--seconds" || a == "--changes") && i + 1 < argc) {
+            char *end = nullptr;
+            double v = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(v > 0) || v > 3600) {
+                std::fprintf(stderr, "tollmark-desktop-bench: %s needs a positive number\n",
+                             a.c_str());
+                return 2;
+            }
+            if (a == "--seconds")
+                seconds = v;
+            else
+                changes = static_cast<int>(v);
+            continue;
+        }
+        if (a == "--way" && i + 1 < argc &&
+            (std::string(argv[i + 1]) == "old" || std::string(argv[i + 1]) == "new" ||
+             std::string(argv[i + 1]) == "both")) {
+            only = argv[++i];
+            continue;
+        }
+        std::fprintf(stderr, "tollmark-desktop-bench: unknown option \"%s\" (see --help)\n",
+                     VisibleText::escaped(a).c_str());
         return 2;
     }
     std::string server = DesktopPaths::serverProgram();
     if (server.empty()) {
-        std::fprintf(
-            stderr,
-            "tollmark-desktop-bench: tollmark-desktop not found; set TOLLMARK_DESKTOP_SERVER\n");
+        std::fprintf(stderr, "tollmark-desktop-bench: tollmark-desktop not found; set "
+                             "TOLLMARK_DESKTOP_SERVER\n");
         return 1;
     }
     char folderTemplate[] = "/tmp/tollmark-bench-XXXXXX";
@@ -63,107 +302,206 @@ int main(int argc, char **argv)
         std::perror("tollmark-desktop-bench: mkdtemp");
         return 1;
     }
-    std::string folder = folderTemplate;
-    std::string socket = folder + "/desktop";
+    const std::string folder = folderTemplate;
+    const std::string socket = folder + "/desktop";
 
-    // A foreground server of our own, ended when we are done.
     std::vector<std::string> args{server, "--socket", socket};
     std::vector<char *> argv2;
     for (std::string &a : args)
         argv2.push_back(a.data());
     argv2.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, server.c_str(), nullptr, nullptr, argv2.data(), environ) != 0) {
+    pid_t serverPid = 0;
+    if (::posix_spawn(&serverPid, server.c_str(), nullptr, nullptr, argv2.data(), environ) != 0) {
         std::perror("tollmark-desktop-bench: posix_spawn");
         return 1;
     }
-    DesktopClient::Options o;
-    o.socketPath = socket;
-    o.startServer = false;
-    DesktopClient owner, observer;
-    Status s = Status::failure("the server did not come up");
-    for (int i = 0; i < 500 && !s; ++i) {
-        o.programName = "bench-owner";
-        s = owner.open(o);
-        if (!s)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    o.programName = "bench-observer";
-    if (s)
-        s = observer.open(o);
-    int rc = 0;
-    if (!s) {
-        std::fprintf(stderr, "tollmark-desktop-bench: %s\n", s.message().c_str());
-        rc = 1;
-    } else {
-        // The client's window tree as the meter sees it: a ribbon of 18 children.
-        Hwnd main = owner.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", 0x16CF0000);
-        Hwnd ribbon = owner.CreateWindow(main, "RibbonClass", "", WS_CHILD | WS_VISIBLE);
-        for (int i = 0; i < 18; ++i)
-            owner.CreateWindow(ribbon, i == 0 ? "Static" : "Button",
-                               i == 0 ? "Basic Services" : "Button " + std::to_string(i),
-                               WS_CHILD | WS_VISIBLE);
-        Hwnd first = observer.GetWindow(ribbon, GW_CHILD);
-        char buffer[256];
+    for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
+        std::this_thread::sleep_for(10ms);
 
-        for (int i = 0; i < 1000; ++i) // warm up
-            observer.GetWindowText(first, buffer, sizeof buffer);
-        std::vector<double> single;
-        single.reserve(static_cast<std::size_t>(queries));
-        for (int i = 0; i < queries; ++i) {
-            auto t0 = Clock::now();
-            observer.GetWindowText(first, buffer, sizeof buffer);
-            single.push_back(micros(Clock::now() - t0));
-        }
-        std::vector<double> scan, pausedScan;
-        int seen = 0;
-        for (int i = 0; i < scans + 300; ++i) {
-            // The last ones each come after a pause, as the meter's scans do.
-            bool paused = i >= scans;
-            if (paused)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            auto t0 = Clock::now();
-            seen = 0;
-            for (Hwnd w = observer.GetWindow(ribbon, GW_CHILD); w;
-                 w = observer.GetWindow(w, GW_HWNDNEXT)) {
-                observer.GetWindowText(w, buffer, sizeof buffer);
-                ++seen;
-            }
-            (paused ? pausedScan : scan).push_back(micros(Clock::now() - t0));
-        }
-        // The first query after a pause finds the server asleep.
-        std::vector<double> cold;
-        for (int i = 0; i < 300; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            auto t0 = Clock::now();
-            observer.GetWindowText(first, buffer, sizeof buffer);
-            cold.push_back(micros(Clock::now() - t0));
-        }
-        Figures q = figuresOf(single), r = figuresOf(scan), c = figuresOf(cold),
-                ps = figuresOf(pausedScan);
-        std::printf("first query after a 2 ms pause (300 queries): median %.1f us, p90 %.1f us\n",
-                    c.median, c.p90);
-        std::printf("GetWindowText round trip (%d queries): median %.1f us, p90 %.1f us, p99 %.1f "
-                    "us  (goal: under 20 us)\n",
-                    queries, q.median, q.p90, q.p99);
-        std::printf("ribbon scan, %d children, GetWindowText + GetWindow each (%d scans): median "
-                    "%.1f us, p90 %.1f us, "
-                    "p99 %.1f us  (goal: under 1000 us)\n",
-                    seen, scans, r.median, r.p90, r.p99);
-        std::printf("ribbon scan after a 2 ms pause (300 scans): median %.1f us, p90 %.1f us  "
-                    "(goal: under 1000 us)\n",
-                    ps.median, ps.p90);
-        if (seen != 18 || !observer.isConnected()) {
-            std::fprintf(stderr, "tollmark-desktop-bench: the scan saw %d children, not 18\n",
-                         seen);
+    // The client, forked before this process becomes a Qt program.
+    int toClient[2], fromClient[2];
+    if (::pipe(toClient) != 0 || ::pipe(fromClient) != 0)
+        return 1;
+    pid_t clientPid = ::fork();
+    if (clientPid == 0) {
+        ::close(toClient[1]);
+        ::close(fromClient[0]);
+        ::_exit(runClient(socket, toClient[0], fromClient[1]));
+    }
+    ::close(toClient[0]);
+    ::close(fromClient[1]);
+    auto tell = [&](char c) { return ::write(toClient[1], &c, 1) == 1; };
+    auto hear = [&](void *data, std::size_t n) {
+        return ::read(fromClient[0], data, n) == static_cast<ssize_t>(n);
+    };
+    char ready = 0;
+    int rc = 0;
+    if (!hear(&ready, 1)) {
+        std::fprintf(stderr, "tollmark-desktop-bench: the client did not come up\n");
+        rc = 1;
+    }
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    quietToolkitMessages();
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    const Way ways[] = {{"old", false}, {"new", true}};
+    Figures figures[2];
+    std::mt19937 rng(4711);
+    for (int w = 0; w < 2 && rc == 0; ++w) {
+        const Way &way = ways[w];
+        if (only != "both" && only != way.name)
+            continue;
+        DesktopClient desktop;
+        DesktopClient::Options o;
+        o.socketPath = socket;
+        o.programName = "tollmark";
+        o.startServer = false;
+        o.observe = way.copy;
+        if (Status s = desktop.open(o); !s) {
+            std::fprintf(stderr, "tollmark-desktop-bench: %s\n", s.message().c_str());
             rc = 1;
+            break;
+        }
+        QtEventPump pump(1000);
+        if (way.copy)
+            pump.watch(desktop.descriptor(), [&] { return desktop.processIncoming(); });
+        Observer observer(desktop, pump);
+        if (!observer.found()) {
+            std::fprintf(stderr, "tollmark-desktop-bench: the client's windows are missing\n");
+            rc = 1;
+            break;
+        }
+        Figures &f = figures[w];
+
+        // Off line, nothing changing.
+        auto measure = [&](auto step) {
+            const double self0 = cpuOfSelf(), server0 = cpuOf(serverPid);
+            const auto start = Clock::now();
+            while (Clock::now() - start < std::chrono::duration<double>(seconds))
+                step();
+            const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+            return Share{(cpuOfSelf() - self0) / wall, (cpuOf(serverPid) - server0) / wall};
+        };
+        f.offLine = measure([&] { (void)observer.offLinePass(); });
+
+        // A "Disconnect" button appears at a random moment of the scan: how long until it is seen.
+        for (int i = 0; i < changes && rc == 0; ++i) {
+            const auto quiet = Clock::now() + std::chrono::milliseconds(300 + rng() % 400);
+            while (Clock::now() < quiet)
+                (void)observer.offLinePass();
+            std::int64_t asked = 0;
+            if (!tell('d') || !hear(&asked, sizeof asked)) {
+                rc = 1;
+                break;
+            }
+            std::optional<Clock::time_point> seen;
+            const auto limit = Clock::now() + 5s;
+            while (!seen && Clock::now() < limit)
+                seen = observer.offLinePass();
+            const Clock::time_point changed{Clock::duration(asked)};
+            f.delays.push_back(
+                seen ? std::chrono::duration<double, std::milli>(*seen - changed).count() : 5000.0);
+            if (!tell('c') || !hear(&ready, 1))
+                rc = 1;
+            if (way.copy) // the copy takes the change back in before the next round
+                desktop.sync();
+        }
+
+        // Inside a "+" area.
+        if (!tell('a') || !hear(&ready, 1)) {
+            rc = 1;
+            break;
+        }
+        if (way.copy)
+            desktop.sync();
+        Hwnd leave = observer.findLeave();
+        if (!leave) {
+            std::fprintf(stderr, "tollmark-desktop-bench: no Leave button seen\n");
+            rc = 1;
+            break;
+        }
+        f.plusArea = measure([&] { observer.plusAreaStep(leave); });
+        if (!tell('c') || !hear(&ready, 1))
+            rc = 1;
+        desktop.close();
+        // Back to the client's start for the other way: a fresh tree.
+        if (w == 0) {
+            tell('q');
+            ::waitpid(clientPid, nullptr, 0);
+            ::close(toClient[1]);
+            ::close(fromClient[0]);
+            if (::pipe(toClient) != 0 || ::pipe(fromClient) != 0)
+                return 1;
+            clientPid = ::fork();
+            if (clientPid == 0) {
+                ::close(toClient[1]);
+                ::close(fromClient[0]);
+                ::_exit(runClient(socket, toClient[0], fromClient[1]));
+            }
+            ::close(toClient[0]);
+            ::close(fromClient[1]);
+            if (!hear(&ready, 1))
+                rc = 1;
         }
     }
-    owner.close();
-    observer.close();
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    tell('q');
+    ::waitpid(clientPid, nullptr, 0);
+    ::kill(serverPid, SIGTERM);
+    ::waitpid(serverPid, nullptr, 0);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
-    return rc;
+    if (rc != 0) {
+        std::fprintf(stderr, "tollmark-desktop-bench: the run failed\n");
+        return rc;
+    }
+
+    const Figures &o = figures[0], &n = figures[1];
+    const bool both = only == "both";
+    auto shareText = [](const char *way, const Share &share) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %6.3f %% (tollmark %.3f, server %.3f)", way,
+                      100 * share.total(), 100 * share.observer, 100 * share.server);
+        return std::string(text);
+    };
+    auto shareLine = [&](const char *what, const Share &oldShare, const Share &newShare) {
+        std::string line = std::string(what);
+        line.resize(34, ' ');
+        if (only != "old")
+            line += shareText("new", newShare) + "   ";
+        if (only != "new")
+            line += shareText("old", oldShare) + "   ";
+        if (both && oldShare.total() > 0) {
+            char ratio[40];
+            std::snprintf(ratio, sizeof ratio, "new/old %.3f   ",
+                          newShare.total() / oldShare.total());
+            line += ratio;
+        }
+        std::printf("%sgoal: new under 1 %%\n", line.c_str());
+    };
+    auto delayText = [](const char *way, const std::vector<double> &d) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s median %.2f ms, p90 %.2f ms, max %.2f ms", way,
+                      percentile(d, 0.5), percentile(d, 0.9), percentile(d, 1.0));
+        return std::string(text);
+    };
+    std::printf("processor time over wall time, %.0f s each, tollmark's loop and the server "
+                "together:\n",
+                seconds);
+    shareLine("  off line", o.offLine, n.offLine);
+    shareLine("  connected, inside a \"+\" area", o.plusArea, n.plusArea);
+    std::printf("delay from a \"Disconnect\" button appearing until the scan sees it (%d "
+                "changes):\n ",
+                changes);
+    if (only != "old")
+        std::printf(" %s  ", delayText("new", n.delays).c_str());
+    if (only != "new")
+        std::printf(" %s  ", delayText("old", o.delays).c_str());
+    if (both && percentile(o.delays, 0.5) > 0)
+        std::printf(" new/old (median) %.3f  ",
+                    percentile(n.delays, 0.5) / percentile(o.delays, 0.5));
+    std::printf(" goal: within 100 ms\n");
+    return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/desktop/DesktopPaths.h"
 #include "platform/desktop/FrameCodec.h"
+#include "platform/desktop/VisibleText.h"
 
 #include <cerrno>
 #include <csignal>
@@ -26,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 // How long to keep looking for the next request after one was served (see run()).
 constexpr std::chrono::microseconds SpinWindow{200};
 
-// A program that does not read its replies is dropped once this much waits for it.
-constexpr std::size_t MaxPendingOutput = 16 * 1024 * 1024;
+// How long the listener is left alone when no descriptor is in reserve (see turnAwayNewcomer()).
+constexpr std::chrono::milliseconds ListenerRest{200};
 
 sockaddr_un addressOf(const std::string &path)
 {
@@ -53,6 +54,8 @@ DesktopServer::~DesktopServer()
         ::close(m_listener);
     if (m_signals >= 0)
         ::close(m_signals);
+    if (m_reserve >= 0)
+        ::close(m_reserve);
     // Remove the socket file unless another server has taken the path over since.
     struct stat st
     {
@@ -73,7 +76,7 @@ std::string DesktopServer::describe(const Connection &c) const
     if (c.program == 0)
         return "a program that had not said hello";
     return "program " + std::to_string(c.program) +
-           (c.name.empty() ? std::string() : " (" + c.name + ")");
+           (c.name.empty() ? std::string() : " (" + VisibleText::escaped(c.name) + ")");
 }
 
 Status DesktopServer::listen()
@@ -123,22 +126,24 @@ Status DesktopServer::listen()
     sigaddset(&mask, SIGHUP);
     ::sigprocmask(SIG_BLOCK, &mask, nullptr);
     m_signals = ::signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
+    m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     std::signal(SIGPIPE, SIG_IGN);
     return Status::success();
 }
 
 int DesktopServer::run()
 {
-    auto idleSince = Clock::now();
+    m_idleSince = Clock::now();
     auto lastActivity = Clock::time_point();
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> ids;
     for (;;) {
-        if (m_connections.empty() && Clock::now() - idleSince >= m_options.idleExit)
+        if (m_connections.empty() && Clock::now() - m_idleSince >= m_options.idleExit)
             return 0;
         fds.clear();
         ids.clear();
-        fds.push_back({m_listener, POLLIN, 0});
+        bool listenerRests = m_reserve < 0 && Clock::now() < m_listenerRestsUntil;
+        fds.push_back({m_listener, static_cast<short>(listenerRests ? 0 : POLLIN), 0});
         fds.push_back({m_signals, POLLIN, 0});
         for (auto &[id, c] : m_connections) {
             fds.push_back({c.fd, static_cast<short>(POLLIN | (c.output.empty() ? 0 : POLLOUT)), 0});
@@ -146,9 +151,11 @@ int DesktopServer::run()
         }
         auto wake = Clock::now() + std::chrono::hours(1);
         if (m_connections.empty())
-            wake = idleSince + m_options.idleExit;
+            wake = m_idleSince + m_options.idleExit;
         for (auto &[serial, p] : m_pending)
             wake = std::min(wake, p.deadline);
+        if (listenerRests)
+            wake = std::min(wake, m_listenerRestsUntil);
         auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
         int timeout = wait <= 0 ? 0 : static_cast<int>(std::min<long long>(wait + 1, 3600 * 1000));
@@ -182,9 +189,7 @@ int DesktopServer::run()
                 accept();
         }
         expireKeys();
-        // The idle time counts from the moment the last program left.
-        if (!m_connections.empty())
-            idleSince = Clock::now();
+        flushNotices();
     }
 }
 
@@ -192,8 +197,12 @@ void DesktopServer::accept()
 {
     for (;;) {
         int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE)
+                turnAwayNewcomer();
             return; // EAGAIN, or a connection that went away before we took it
+        }
+        m_outOfDescriptors = false;
         ucred peer{};
         socklen_t len = sizeof peer;
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 ||
@@ -206,6 +215,31 @@ void DesktopServer::accept()
         c.fd = fd;
         m_connections.emplace(m_nextConnection++, std::move(c));
     }
+}
+
+void DesktopServer::turnAwayNewcomer()
+{
+    // Out of descriptors, the listener stays readable while a newcomer waits, and polling it would
+    // turn this loop at full speed. The descriptor kept in reserve makes room to accept the
+    // newcomer and close it at once: it hears that it cannot be served, and the programs already
+    // connected go on. Should the reserve itself be lost, the listener rests a while instead.
+    if (!m_outOfDescriptors)
+        log("out of file descriptors: turning new programs away until some leave");
+    m_outOfDescriptors = true;
+    for (int turnedAway = 0; turnedAway < 64; ++turnedAway) {
+        if (m_reserve >= 0) {
+            ::close(m_reserve);
+            m_reserve = -1;
+        }
+        int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || m_reserve < 0)
+            break;
+    }
+    if (m_reserve < 0)
+        m_listenerRestsUntil = Clock::now() + ListenerRest;
 }
 
 void DesktopServer::readFrom(std::uint64_t id)
@@ -227,6 +261,18 @@ void DesktopServer::readFrom(std::uint64_t id)
         Connection &conn = m_connections.at(id);
         if (pos >= conn.input.size())
             break;
+        if (conn.program == 0 && conn.input.size() - pos >= 4) {
+            // Until it is welcomed a program may send one Hello and no more: a connection that
+            // never greets must not make the server keep a whole frame for it.
+            const auto *b = reinterpret_cast<const std::uint8_t *>(conn.input.data()) + pos;
+            std::size_t length = std::size_t(b[0]) | std::size_t(b[1]) << 8 |
+                                 std::size_t(b[2]) << 16 | std::size_t(b[3]) << 24;
+            if (4 + length > DesktopLimits::MaxGreetingBytes) {
+                drop(id, "malformed frame: a first frame longer than a Hello (" +
+                             std::to_string(4 + length) + " bytes)");
+                return;
+            }
+        }
         FrameCodec::Decoded d =
             FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(conn.input.data()) + pos,
                                conn.input.size() - pos);
@@ -263,7 +309,7 @@ void DesktopServer::writeTo(std::uint64_t id)
     }
 }
 
-void DesktopServer::reply(std::uint64_t id, DesktopMessage message)
+void DesktopServer::send(std::uint64_t id, const DesktopMessage &message)
 {
     auto it = m_connections.find(id);
     if (it == m_connections.end())
@@ -272,29 +318,56 @@ void DesktopServer::reply(std::uint64_t id, DesktopMessage message)
     if (bytes.empty()) {
         // Only a window list could outgrow a frame, and 65,534 windows fit; keep the program
         // going with an empty answer rather than none.
-        message.windows.clear();
-        bytes = FrameCodec::encode(message);
+        DesktopMessage shorter = message;
+        shorter.windows.clear();
+        bytes = FrameCodec::encode(shorter);
     }
+    queue(id, bytes);
+}
+
+void DesktopServer::queue(std::uint64_t id, const std::string &bytes)
+{
+    auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
     Connection &c = it->second;
     bool wasEmpty = c.output.empty();
     c.output += bytes;
-    if (c.output.size() > MaxPendingOutput) {
-        drop(id, "it does not read its replies");
+    if (c.output.size() > DesktopLimits::MaxUnreadBytes) {
+        drop(id, "it does not read what the server sends");
         return;
     }
     if (wasEmpty)
         writeTo(id);
 }
 
+void DesktopServer::reply(std::uint64_t id, DesktopMessage message)
+{
+    // A subscriber hears of every change before the answer to what caused it, so that a program
+    // reads its own changes, and the effects of keystrokes it sent, from its copy of the tree.
+    auto it = m_connections.find(id);
+    if (it != m_connections.end() && it->second.subscribed)
+        flushNotices();
+    send(id, message);
+}
+
+void DesktopServer::answer(const Call &call, DesktopMessage message)
+{
+    message.serial = call.m.serial;
+    reply(call.id, std::move(message));
+}
+
 void DesktopServer::replyStatus(std::uint64_t id, std::uint32_t serial, bool ok,
                                 const std::string &text)
 {
-    DesktopMessage r;
-    r.type = MessageType::StatusReply;
+    DesktopMessage r = DesktopMessages::StatusReply(ok, text);
     r.serial = serial;
-    r.flag = ok;
-    r.text = text;
     reply(id, std::move(r));
+}
+
+void DesktopServer::refuse(const Call &call, const std::string &why)
+{
+    answer(call, DesktopMessages::ErrorReply(why));
 }
 
 void DesktopServer::drop(std::uint64_t id, const std::string &why)
@@ -304,6 +377,9 @@ void DesktopServer::drop(std::uint64_t id, const std::string &why)
         return;
     Connection c = std::move(it->second);
     m_connections.erase(it);
+    // The idle time counts from the moment the last program left.
+    if (m_connections.empty())
+        m_idleSince = Clock::now();
     if (!why.empty())
         log("dropped " + describe(c) + ": " + why);
     ::close(c.fd);
@@ -311,6 +387,8 @@ void DesktopServer::drop(std::uint64_t id, const std::string &why)
         m_model.removeProgram(c.program);
         m_connectionOf.erase(c.program);
     }
+    if (c.subscribed)
+        subscribersChanged();
     // Keystrokes it was to process fail for their senders; those it sent are forgotten.
     for (auto p = m_pending.begin(); p != m_pending.end();) {
         if (p->second.receiver == id) {
@@ -344,173 +422,349 @@ void DesktopServer::expireKeys()
     }
 }
 
+// ---- notices ----
+
+void DesktopServer::subscribersChanged()
+{
+    bool any = false;
+    for (auto &[id, c] : m_connections)
+        any = any || c.subscribed;
+    if (!any) {
+        m_model.recordChanges(false);
+        (void)m_model.takeChanges(); // nobody to tell
+    }
+}
+
+DesktopMessage DesktopServer::windowNotice(Hwnd window) const
+{
+    return DesktopMessages::WindowNotice(window, m_model.parentOf(window), m_model.ownerOf(window),
+                                         m_model.getWindowLong(window, GWL_STYLE),
+                                         m_model.isTopmost(window) ? 1u : 0u,
+                                         m_model.className(window), m_model.windowText(window));
+}
+
+DesktopMessage DesktopServer::orderNotice(Hwnd parent) const
+{
+    return DesktopMessages::OrderNotice(parent, parent == 0 ? m_model.topLevelWindows()
+                                                            : m_model.children(parent));
+}
+
+void DesktopServer::flushNotices()
+{
+    // Sending may drop a program, whose leaving changes the tree again; those notices wait for
+    // the next flush, so that every subscriber hears of the changes in the order they happened.
+    if (m_flushing)
+        return;
+    DesktopModel::Changes changes = m_model.takeChanges();
+    if (changes.empty())
+        return;
+    m_flushing = true;
+    // Encoded once for all subscribers. Gone windows first, so that a handle given out again in
+    // the same round is new to the copies; then windows parents first (a parent is always made
+    // before its children), then the orders that name them, then the active window.
+    std::string bytes;
+    for (Hwnd h : changes.gone)
+        bytes += FrameCodec::encode(DesktopMessages::GoneNotice(h));
+    for (Hwnd h : changes.windows)
+        if (m_model.isWindow(h))
+            bytes += FrameCodec::encode(windowNotice(h));
+    for (Hwnd parent : changes.levels)
+        if (parent == 0 || m_model.isWindow(parent))
+            bytes += FrameCodec::encode(orderNotice(parent));
+    if (changes.active)
+        bytes += FrameCodec::encode(DesktopMessages::ActiveNotice(m_model.activeWindow()));
+    std::vector<std::uint64_t> subscribers;
+    for (auto &[id, c] : m_connections)
+        if (c.subscribed)
+            subscribers.push_back(id);
+    for (std::uint64_t id : subscribers)
+        queue(id, bytes);
+    m_flushing = false;
+}
+
+void DesktopServer::sendSnapshot(std::uint64_t id)
+{
+    // Tree order without recursion: each window, then its children top first.
+    std::string bytes;
+    std::vector<Hwnd> levels{0};
+    std::vector<Hwnd> stack;
+    std::vector<Hwnd> top = m_model.topLevelWindows();
+    stack.assign(top.rbegin(), top.rend());
+    while (!stack.empty()) {
+        Hwnd h = stack.back();
+        stack.pop_back();
+        bytes += FrameCodec::encode(windowNotice(h));
+        std::vector<Hwnd> kids = m_model.children(h);
+        if (!kids.empty())
+            levels.push_back(h);
+        stack.insert(stack.end(), kids.rbegin(), kids.rend());
+        if (bytes.size() > 256 * 1024) {
+            queue(id, bytes);
+            bytes.clear();
+        }
+    }
+    for (Hwnd parent : levels)
+        bytes += FrameCodec::encode(orderNotice(parent));
+    bytes += FrameCodec::encode(DesktopMessages::ActiveNotice(m_model.activeWindow()));
+    queue(id, bytes);
+}
+
+// ---- requests ----
+
 bool DesktopServer::handle(std::uint64_t id, const DesktopMessage &m, std::string &why)
 {
     Connection &c = m_connections.at(id);
-    if (!FrameCodec::isRequest(m.type)) {
+    if (!DesktopProtocol::isRequest(m.type)) {
         why = "sent message type " + std::to_string(static_cast<int>(m.type)) +
               ", which only the server sends";
         return false;
     }
-    if (c.program == 0) {
-        if (m.type != MessageType::Hello) {
-            why = "its first message was not Hello";
-            return false;
-        }
-        if (m.version != FrameCodec::Version) {
-            why = "it speaks protocol version " + std::to_string(m.version) + ", this server " +
-                  std::to_string(FrameCodec::Version);
-            return false;
-        }
-        c.name = m.name;
-        c.program = m_model.addProgram(m.name);
-        m_connectionOf[c.program] = id;
-        DesktopMessage r;
-        r.type = MessageType::Welcome;
-        r.serial = m.serial;
-        r.version = FrameCodec::Version;
-        r.program = c.program;
-        reply(id, std::move(r));
-        return true;
-    }
-
-    const ProgramId program = c.program;
-    DesktopMessage r;
-    r.serial = m.serial;
-    auto handleReply = [&](Hwnd h) {
-        r.type = MessageType::HandleReply;
-        r.window = h;
-        reply(id, std::move(r));
-    };
-    auto boolReply = [&](bool b) {
-        r.type = MessageType::BoolReply;
-        r.flag = b;
-        reply(id, std::move(r));
-    };
-    auto intReply = [&](std::int32_t v) {
-        r.type = MessageType::IntReply;
-        r.number = v;
-        reply(id, std::move(r));
-    };
-    auto textReply = [&](bool found, std::string text) {
-        r.type = MessageType::TextReply;
-        r.flag = found;
-        r.text = std::move(text);
-        reply(id, std::move(r));
-    };
-
-    switch (m.type) {
-    case MessageType::Hello:
-        why = "it said hello twice";
+    if (c.program == 0 && m.type != MessageType::Hello) {
+        why = "its first message was not Hello";
         return false;
-    case MessageType::FindWindow:
-        handleReply(m_model.findWindow(m.name, m.flag ? std::optional<std::string_view>(m.text)
-                                                      : std::nullopt));
-        return true;
-    case MessageType::GetWindow:
-        handleReply(m_model.getWindow(m.window, m.number));
-        return true;
-    case MessageType::GetClassName:
-        textReply(m_model.isWindow(m.window), m_model.className(m.window));
-        return true;
-    case MessageType::GetWindowText:
-        textReply(m_model.isWindow(m.window), m_model.windowText(m.window));
-        return true;
-    case MessageType::GetTopWindow:
-        handleReply(m_model.getTopWindow(m.window));
-        return true;
-    case MessageType::IsWindowVisible:
-        boolReply(m_model.isWindowVisible(m.window));
-        return true;
-    case MessageType::GetWindowLong:
-        intReply(m_model.getWindowLong(m.window, m.number));
-        return true;
-    case MessageType::ActivateWindowByTitle: {
-        Status s = m_model.activateWindowByTitle(m.text);
-        replyStatus(id, m.serial, s.ok(), s.message());
-        return true;
     }
-    case MessageType::SendKeys: {
-        if (m.keys.empty()) {
-            replyStatus(id, m.serial, true, {});
-            return true;
-        }
-        Hwnd target = m_model.activeWindow();
-        if (target == 0) {
-            replyStatus(id, m.serial, false, "There is no active window to receive the keystrokes");
-            return true;
-        }
-        std::uint64_t receiver = m_connectionOf.at(m_model.ownerOf(target));
-        if (!m_connections.at(receiver).acceptsKeys) {
-            replyStatus(id, m.serial, false,
-                        "The program of the active window does not accept keystrokes");
-            return true;
-        }
-        std::uint32_t delivery = m_nextDelivery++;
-        if (m_nextDelivery == 0)
-            m_nextDelivery = 1;
-        m_pending[delivery] =
-            PendingKeys{id, m.serial, receiver, Clock::now() + m_options.keyTimeout};
-        DesktopMessage k;
-        k.type = MessageType::Keys;
-        k.serial = delivery;
-        k.window = target;
-        k.keys = m.keys;
-        reply(receiver, std::move(k));
-        return true;
-    }
-    case MessageType::KeysDone: {
-        auto p = m_pending.find(m.serial);
-        if (p != m_pending.end() && p->second.receiver == id) {
-            PendingKeys keys = p->second;
-            m_pending.erase(p);
-            replyStatus(keys.sender, keys.senderSerial, true, {});
-        }
-        return true; // a late acknowledgement, after the time limit, is ignored
-    }
-    case MessageType::CreateWindow:
-        handleReply(m_model.createWindow(program, m.window, m.name, m.text, m.number));
-        return true;
-    case MessageType::DestroyWindow:
-        boolReply(m_model.destroyWindow(program, m.window));
-        return true;
-    case MessageType::SetWindowText:
-        boolReply(m_model.setWindowText(program, m.window, m.text));
-        return true;
-    case MessageType::SetWindowLong:
-        intReply(m_model.setWindowLong(program, m.window, m.number, m.value));
-        return true;
-    case MessageType::ShowWindow:
-        boolReply(m_model.showWindow(program, m.window, m.flag));
-        return true;
-    case MessageType::SetWindowPos:
-        boolReply(m_model.setWindowPos(program, m.window, m.number, m.flags));
-        return true;
-    case MessageType::AcceptKeys:
-        c.acceptsKeys = m.flag;
-        boolReply(true);
-        return true;
-    case MessageType::ListWindows: {
-        r.type = MessageType::WindowListReply;
-        r.window = m_model.activeWindow();
-        // Tree order without recursion: each window, then its children top first.
-        std::vector<Hwnd> stack;
-        std::vector<Hwnd> top = m_model.topLevelWindows();
-        stack.assign(top.rbegin(), top.rend());
-        while (!stack.empty()) {
-            Hwnd h = stack.back();
-            stack.pop_back();
-            r.windows.push_back({h, m_model.parentOf(h), m_model.ownerOf(h)});
-            std::vector<Hwnd> kids = m_model.children(h);
-            stack.insert(stack.end(), kids.rbegin(), kids.rend());
-        }
-        reply(id, std::move(r));
-        return true;
-    }
+    const Call call{id, c.program, m, why};
+    switch (m.type) {
+#define TOLLMARK_DESKTOP_DISPATCH(type, ...)                                                       \
+    case MessageType::type:                                                                        \
+        return on##type(call);
+        TOLLMARK_DESKTOP_REQUESTS(TOLLMARK_DESKTOP_DISPATCH)
+#undef TOLLMARK_DESKTOP_DISPATCH
     default:
         why = "sent an unknown request";
         return false;
     }
+}
+
+bool DesktopServer::onHello(const Call &call)
+{
+    Connection &c = m_connections.at(call.id);
+    if (c.program != 0) {
+        call.why = "it said hello twice";
+        return false;
+    }
+    if (call.m.version != DesktopLimits::Version) {
+        call.why = "it speaks protocol version " + std::to_string(call.m.version) +
+                   ", this server " + std::to_string(DesktopLimits::Version);
+        return false;
+    }
+    c.name = call.m.name;
+    c.program = m_model.addProgram(call.m.name);
+    m_connectionOf[c.program] = call.id;
+    answer(call, DesktopMessages::Welcome(DesktopLimits::Version, c.program));
+    return true;
+}
+
+bool DesktopServer::onFindWindow(const Call &call)
+{
+    const DesktopMessage &m = call.m;
+    answer(call, DesktopMessages::HandleReply(m_model.findWindow(
+                     m.name, m.flag ? std::optional<std::string_view>(m.text) : std::nullopt)));
+    return true;
+}
+
+bool DesktopServer::onGetWindow(const Call &call)
+{
+    answer(call, DesktopMessages::HandleReply(m_model.getWindow(call.m.window, call.m.number)));
+    return true;
+}
+
+bool DesktopServer::onGetClassName(const Call &call)
+{
+    answer(call, DesktopMessages::TextReply(m_model.isWindow(call.m.window),
+                                            m_model.className(call.m.window)));
+    return true;
+}
+
+bool DesktopServer::onGetWindowText(const Call &call)
+{
+    answer(call, DesktopMessages::TextReply(m_model.isWindow(call.m.window),
+                                            m_model.windowText(call.m.window)));
+    return true;
+}
+
+bool DesktopServer::onGetTopWindow(const Call &call)
+{
+    answer(call, DesktopMessages::HandleReply(m_model.getTopWindow(call.m.window)));
+    return true;
+}
+
+bool DesktopServer::onIsWindowVisible(const Call &call)
+{
+    answer(call, DesktopMessages::BoolReply(m_model.isWindowVisible(call.m.window)));
+    return true;
+}
+
+bool DesktopServer::onGetWindowLong(const Call &call)
+{
+    answer(call, DesktopMessages::IntReply(m_model.getWindowLong(call.m.window, call.m.number)));
+    return true;
+}
+
+bool DesktopServer::onActivateWindowByTitle(const Call &call)
+{
+    Status s = m_model.activateWindowByTitle(call.m.text);
+    if (s.ok()) {
+        // The owner learns that another program brought its window forward, so that it can
+        // show it in front on the screen too.
+        const Hwnd active = m_model.activeWindow();
+        const std::uint64_t owner = m_connectionOf.at(m_model.ownerOf(active));
+        if (owner != call.id && m_connections.at(owner).acceptsKeys)
+            reply(owner, DesktopMessages::Activated(active));
+    }
+    answer(call, DesktopMessages::StatusReply(s.ok(), s.message()));
+    return true;
+}
+
+bool DesktopServer::onSendKeys(const Call &call)
+{
+    const DesktopMessage &m = call.m;
+    if (m.keys.empty()) {
+        replyStatus(call.id, m.serial, true, {});
+        return true;
+    }
+    Hwnd target = m_model.activeWindow();
+    if (target == 0) {
+        replyStatus(call.id, m.serial, false,
+                    "There is no active window to receive the keystrokes");
+        return true;
+    }
+    std::uint64_t receiver = m_connectionOf.at(m_model.ownerOf(target));
+    if (!m_connections.at(receiver).acceptsKeys) {
+        replyStatus(call.id, m.serial, false,
+                    "The program of the active window does not accept keystrokes");
+        return true;
+    }
+    std::uint32_t delivery = m_nextDelivery++;
+    if (m_nextDelivery == 0)
+        m_nextDelivery = 1;
+    m_pending[delivery] =
+        PendingKeys{call.id, m.serial, receiver, Clock::now() + m_options.keyTimeout};
+    DesktopMessage k = DesktopMessages::Keys(target, m.keys);
+    k.serial = delivery;
+    reply(receiver, std::move(k));
+    return true;
+}
+
+bool DesktopServer::onKeysDone(const Call &call)
+{
+    auto p = m_pending.find(call.m.serial);
+    if (p != m_pending.end() && p->second.receiver == call.id) {
+        PendingKeys keys = p->second;
+        m_pending.erase(p);
+        replyStatus(keys.sender, keys.senderSerial, true, {});
+    }
+    return true; // a late acknowledgement, after the time limit, is ignored
+}
+
+bool DesktopServer::onCreateWindow(const Call &call)
+{
+    const DesktopMessage &m = call.m;
+    if (m_model.windowCountOf(call.program) >= m_options.maxWindows)
+        refuse(call,
+               "A program may hold at most " + std::to_string(m_options.maxWindows) + " windows");
+    else if (m_model.textBytesOf(call.program) + m.name.size() + m.text.size() >
+             m_options.maxTextBytes)
+        refuse(call, "A program may hold at most " + std::to_string(m_options.maxTextBytes) +
+                         " bytes of class names and window texts");
+    else
+        answer(call, DesktopMessages::HandleReply(
+                         m_model.createWindow(call.program, m.parent, m.name, m.text, m.number)));
+    return true;
+}
+
+bool DesktopServer::onDestroyWindow(const Call &call)
+{
+    answer(call, DesktopMessages::BoolReply(m_model.destroyWindow(call.program, call.m.window)));
+    return true;
+}
+
+bool DesktopServer::onSetWindowText(const Call &call)
+{
+    const DesktopMessage &m = call.m;
+    std::size_t held = m_model.textBytesOf(call.program);
+    std::size_t old =
+        m_model.ownerOf(m.window) == call.program ? m_model.windowText(m.window).size() : 0;
+    if (held - old + m.text.size() > m_options.maxTextBytes && m.text.size() > old)
+        refuse(call, "A program may hold at most " + std::to_string(m_options.maxTextBytes) +
+                         " bytes of class names and window texts");
+    else
+        answer(call,
+               DesktopMessages::BoolReply(m_model.setWindowText(call.program, m.window, m.text)));
+    return true;
+}
+
+bool DesktopServer::onSetWindowLong(const Call &call)
+{
+    const DesktopMessage &m = call.m;
+    answer(call, DesktopMessages::IntReply(
+                     m_model.setWindowLong(call.program, m.window, m.number, m.value)));
+    return true;
+}
+
+bool DesktopServer::onShowWindow(const Call &call)
+{
+    answer(call, DesktopMessages::BoolReply(
+                     m_model.showWindow(call.program, call.m.window, call.m.flag)));
+    return true;
+}
+
+bool DesktopServer::onSetWindowPos(const Call &call)
+{
+    const DesktopMessage &m = call.m;
+    answer(call, DesktopMessages::BoolReply(
+                     m_model.setWindowPos(call.program, m.window, m.number, m.flags)));
+    return true;
+}
+
+bool DesktopServer::onAcceptKeys(const Call &call)
+{
+    m_connections.at(call.id).acceptsKeys = call.m.flag;
+    answer(call, DesktopMessages::BoolReply(true));
+    return true;
+}
+
+bool DesktopServer::onListWindows(const Call &call)
+{
+    // Tree order without recursion: each window, then its children top first.
+    std::vector<WindowListEntry> list;
+    std::vector<Hwnd> stack;
+    std::vector<Hwnd> top = m_model.topLevelWindows();
+    stack.assign(top.rbegin(), top.rend());
+    while (!stack.empty()) {
+        Hwnd h = stack.back();
+        stack.pop_back();
+        list.push_back({h, m_model.parentOf(h), m_model.ownerOf(h)});
+        std::vector<Hwnd> kids = m_model.children(h);
+        stack.insert(stack.end(), kids.rbegin(), kids.rend());
+    }
+    answer(call, DesktopMessages::WindowListReply(m_model.activeWindow(), list));
+    return true;
+}
+
+bool DesktopServer::onSubscribe(const Call &call)
+{
+    Connection &c = m_connections.at(call.id);
+    bool on = call.m.flag;
+    if (on && !c.subscribed) {
+        // What the others have not heard yet goes to them first; the newcomer's copy starts
+        // from the tree as it is now.
+        flushNotices();
+        m_model.recordChanges(true);
+        c.subscribed = true;
+        sendSnapshot(call.id);
+    } else if (!on && c.subscribed) {
+        c.subscribed = false;
+        subscribersChanged();
+    }
+    answer(call, DesktopMessages::BoolReply(true));
+    return true;
+}
+
+bool DesktopServer::onSync(const Call &call)
+{
+    answer(call, DesktopMessages::BoolReply(true));
+    return true;
 }
 
 } // namespace tollmark

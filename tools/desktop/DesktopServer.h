@@ -12,17 +12,22 @@
 namespace tollmark {
 
 // One connection per program. Every frame is validated; a program that sends a malformed one is
-// dropped with one line on standard error, and its windows go with it. Keystrokes are forwarded
-// to the program of the active window; the sender's reply waits for that program's
-// acknowledgement or for the time limit.
+// dropped with one line on standard error, and its windows go with it. A request that would take
+// a program over its limits (windows, bytes of text) is refused with an error reply, and the
+// program goes on. Keystrokes are forwarded to the program of the active window; the sender's
+// reply waits for that program's acknowledgement or for the time limit. Subscribers are told of
+// every change of the window tree (PROTOCOL.md); the requests are dispatched to one handler each,
+// as the message table in DesktopProtocol.h lists them.
 class DesktopServer
 {
 public:
     struct Options
     {
         std::string socketPath;
-        std::chrono::milliseconds idleExit{10000};  // after the last program left
-        std::chrono::milliseconds keyTimeout{5000}; // for the receiver of keystrokes
+        std::chrono::milliseconds idleExit{10000}; // after the last program left
+        std::chrono::milliseconds keyTimeout{DesktopLimits::KeyTimeoutMilliseconds};
+        std::size_t maxWindows = DesktopLimits::WindowsPerProgram;     // each program's
+        std::size_t maxTextBytes = DesktopLimits::TextBytesPerProgram; // each program's
     };
 
     explicit DesktopServer(Options options);
@@ -44,6 +49,7 @@ private:
         std::string input;
         std::string output;
         bool acceptsKeys = false;
+        bool subscribed = false;
     };
     struct PendingKeys
     {
@@ -53,14 +59,40 @@ private:
         std::chrono::steady_clock::time_point deadline;
     };
 
+    // One request being handled: who sent it, and where to say why it drops the sender.
+    struct Call
+    {
+        std::uint64_t id;
+        ProgramId program;
+        const DesktopMessage &m;
+        std::string &why;
+    };
+
     void accept();
+    void turnAwayNewcomer();
     void readFrom(std::uint64_t id);
     void writeTo(std::uint64_t id);
     // Handles one frame; false when the program must be dropped (`why` says why).
     bool handle(std::uint64_t id, const DesktopMessage &message, std::string &why);
+    // A handler for each request of the table; false drops the program (call.why says why).
+#define TOLLMARK_DESKTOP_HANDLER(type, ...) bool on##type(const Call &call);
+    TOLLMARK_DESKTOP_REQUESTS(TOLLMARK_DESKTOP_HANDLER)
+#undef TOLLMARK_DESKTOP_HANDLER
+    // Sends at once, or keeps the bytes until the program can take them.
+    void send(std::uint64_t id, const DesktopMessage &message);
+    void queue(std::uint64_t id, const std::string &bytes);
+    // As send(), after telling a subscriber of every change so far.
     void reply(std::uint64_t id, DesktopMessage message);
+    void answer(const Call &call, DesktopMessage message);
     void replyStatus(std::uint64_t id, std::uint32_t serial, bool ok, const std::string &text);
+    void refuse(const Call &call, const std::string &why);
     void drop(std::uint64_t id, const std::string &why);
+    // The notices of what changed since the last flush, to every subscriber.
+    void flushNotices();
+    void sendSnapshot(std::uint64_t id);
+    void subscribersChanged();
+    DesktopMessage windowNotice(Hwnd window) const;
+    DesktopMessage orderNotice(Hwnd parent) const;
     void expireKeys();
     std::string describe(const Connection &c) const;
     void log(const std::string &line) const;
@@ -69,6 +101,9 @@ private:
     DesktopModel m_model;
     int m_listener = -1;
     int m_signals = -1;
+    int m_reserve = -1; // a descriptor kept free for turning newcomers away
+    bool m_outOfDescriptors = false;
+    std::chrono::steady_clock::time_point m_listenerRestsUntil;
     bool m_spin = false;
     bool m_ownsSocketFile = false;
     std::uint64_t m_nextConnection = 1;
@@ -77,6 +112,8 @@ private:
     std::uint32_t m_nextDelivery = 1;
     std::map<std::uint32_t, PendingKeys> m_pending;
     std::uint64_t m_socketInode = 0;
+    std::chrono::steady_clock::time_point m_idleSince;
+    bool m_flushing = false;
 };
 
 } // namespace tollmark

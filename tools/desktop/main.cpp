@@ -2,7 +2,9 @@
 #include "DesktopServer.h"
 
 #include "platform/desktop/DesktopPaths.h"
+#include "platform/desktop/VisibleText.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +17,25 @@ using namespace tollmark;
 namespace {
 
 const char Usage[] =
-    "usage: tollmark-desktop [--socket PATH] [--background] [--idle-exit SECONDS] [--key-timeout "
-    "SECONDS]\n"
+    "usage: tollmark-desktop [--socket PATH] [--background] [--idle-exit SECONDS]\n"
+    "                        [--key-timeout SECONDS] [--max-windows N] [--max-text BYTES]\n"
     "  Without --socket it listens on the default path and runs in the background;\n"
-    "  with --socket it runs in the foreground unless --background is given.\n";
+    "  with --socket it runs in the foreground unless --background is given.\n"
+    "  --idle-exit    how long to stay once the last program left (10)\n"
+    "  --key-timeout  how long a program may take over keystrokes (5, at most 5)\n"
+    "  --max-windows  the windows one program may hold (16384)\n"
+    "  --max-text     the bytes of class names and texts one program may hold (1048576)\n";
+
+bool parseCount(const char *text, std::size_t &out)
+{
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || *text == '-' || errno != 0 || v > (1ULL << 40))
+        return false;
+    out = static_cast<std::size_t>(v);
+    return true;
+}
 
 bool parseSeconds(const char *text, std::chrono::milliseconds &out)
 {
@@ -42,29 +59,43 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
-        if (a == "--socket" && hasValue) {
+        if ((a == "--socket" || a == "--idle-exit" || a == "--key-timeout" ||
+             a == "--max-windows" || a == "--max-text") &&
+            !hasValue) {
+            std::fprintf(stderr, "tollmark-desktop: option %s needs a value (see --help)\n",
+                         a.c_str());
+            return 2;
+        }
+        if (a == "--socket") {
             options.socketPath = argv[++i];
         } else if (a == "--background") {
             explicitBackground = true;
-        } else if (a == "--idle-exit" && hasValue) {
+        } else if (a == "--idle-exit") {
             if (!parseSeconds(argv[++i], options.idleExit)) {
                 std::fprintf(stderr, "tollmark-desktop: --idle-exit needs a number of seconds\n");
                 return 2;
             }
-        } else if (a == "--key-timeout" && hasValue) {
+        } else if (a == "--key-timeout") {
             // Programs wait 7 s for the answer to their keystrokes; the server must answer first.
             if (!parseSeconds(argv[++i], options.keyTimeout) ||
-                options.keyTimeout > std::chrono::seconds(5)) {
+                options.keyTimeout >
+                    std::chrono::milliseconds(DesktopLimits::KeyTimeoutMilliseconds)) {
                 std::fprintf(stderr,
                              "tollmark-desktop: --key-timeout needs a number of seconds up to 5\n");
+                return 2;
+            }
+        } else if (a == "--max-windows" || a == "--max-text") {
+            if (!parseCount(argv[++i],
+                            a == "--max-windows" ? options.maxWindows : options.maxTextBytes)) {
+                std::fprintf(stderr, "tollmark-desktop: %s needs a whole number\n", a.c_str());
                 return 2;
             }
         } else if (a == "--help" || a == "-h") {
             std::fputs(Usage, stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "tollmark-desktop: unknown or incomplete argument \"%s\"\n%s",
-                         a.c_str(), Usage);
+            std::fprintf(stderr, "tollmark-desktop: unknown option \"%s\" (see --help)\n",
+                         VisibleText::escaped(a).c_str());
             return 2;
         }
     }

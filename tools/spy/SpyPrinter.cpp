@@ -1,42 +1,15 @@
 // SpyPrinter: formatting of one window line and of quoted window texts.
 #include "SpyPrinter.h"
 
+#include "platform/desktop/VisibleText.h"
+
 #include <cstdio>
 
 namespace tollmark {
 
 std::string SpyPrinter::quoted(std::string_view text)
 {
-    std::string out = "\"";
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        switch (ch) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                out += hex;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out + "\"";
+    return "\"" + VisibleText::escaped(text, true) + "\"";
 }
 
 std::string SpyPrinter::line(int depth, Hwnd window, std::string_view className,
@@ -48,7 +21,7 @@ std::string SpyPrinter::line(int depth, Hwnd window, std::string_view className,
                   static_cast<unsigned>(static_cast<std::uint32_t>(style)));
     std::string out(static_cast<std::size_t>(depth < 0 ? 0 : depth) * 2, ' ');
     out += head;
-    out += className;
+    out += VisibleText::escaped(className);
     out += ' ';
     out += quoted(text);
     out += tail;

@@ -28,16 +28,20 @@ int main(int argc, char **argv)
     std::optional<std::string> keys;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--socket" && i + 1 < argc) {
+        if ((a == "--socket" || a == "--keys") && i + 1 >= argc) {
+            std::fprintf(stderr, "tollmark-spy: option %s needs a value (see --help)\n", a.c_str());
+            return 2;
+        }
+        if (a == "--socket") {
             options.socketPath = argv[++i];
-        } else if (a == "--keys" && i + 1 < argc) {
+        } else if (a == "--keys") {
             keys = argv[++i];
         } else if (a == "--help" || a == "-h") {
             std::fputs(Usage, stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "tollmark-spy: unknown or incomplete argument \"%s\"\n%s",
-                         a.c_str(), Usage);
+            std::fprintf(stderr, "tollmark-spy: unknown option \"%s\" (see --help)\n",
+                         SpyPrinter::escaped(a).c_str());
             return 2;
         }
     }

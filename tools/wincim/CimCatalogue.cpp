@@ -18,6 +18,13 @@ constexpr CimDestination Table[] = {
     {"IQUEST", K::Area, "Research Library $", true},
     {"CB", K::Area, "CB Simulator", true},
     {"ENS", K::Area, "Executive News", true},
+    // Titles at the edges of what an observer reads: 16 characters in all, ending in the marker;
+    // both markers, "$" first; past 39 characters with the marker at the 39th, and past 39 with
+    // the marker beyond them.
+    {"GAMES", K::Area, "Games +", true},
+    {"PREMIUM", K::Area, "Premium $ Quotes +", true},
+    {"PROFILES", K::Area, "Company Profiles and Reports $ Plus Search", true},
+    {"INVESTORS", K::Area, "Investors Forum and Company Analysis +", true},
     {"PCFORUM", K::Document, "PC Forum +", false},
     {"TERMINAL", K::Document, CimTerminalTitle, false},
 };

@@ -19,18 +19,20 @@ const char *CimCommandLine::usage()
 {
     return "usage: wincim.exe [--script FILE] [--connect-delay SECONDS] [--startup-dialog] "
            "[--socket PATH]\n"
-           "  --script FILE            play the timed script FILE (default when started without\n"
-           "                           arguments: the file named by $WINCIM_SCRIPT)\n"
+           "  --script FILE            play the timed script FILE, a regular file of at most\n"
+           "                           1 MiB (default when started without arguments: the\n"
+           "                           file named by $WINCIM_SCRIPT)\n"
            "  --connect-delay SECONDS  how long connecting takes (default 1, at most 3600)\n"
            "  --startup-dialog         show the \"Welcome\" dialog at start; Enter closes it\n"
            "  --socket PATH            the desktop to publish on (default: $TOLLMARK_DESKTOP, "
            "else\n"
            "                           $XDG_RUNTIME_DIR/tollmark-desktop, else "
-           "/tmp/tollmark-desktop-<uid>/socket)\n";
+           "/tmp/tollmark-desktop-<uid>/socket)\n"
+           "  --help                   show this text\n";
 }
 
-CimCommandLine CimCommandLine::parse(const std::vector<std::string> &arguments,
-                                     const std::optional<std::string> &scriptVariable)
+Expected<CimCommandLine> CimCommandLine::parse(const std::vector<std::string> &arguments,
+                                               const std::optional<std::string> &scriptVariable)
 {
     CimCommandLine result;
     if (arguments.empty()) {
@@ -38,9 +40,8 @@ CimCommandLine CimCommandLine::parse(const std::vector<std::string> &arguments,
             result.scriptPath = *scriptVariable;
         return result;
     }
-    auto fail = [&](const std::string &message) {
-        result.status = Status::failure(message);
-        return result;
+    auto fail = [](const std::string &message) {
+        return Expected<CimCommandLine>::failure(message);
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &a = arguments[i];

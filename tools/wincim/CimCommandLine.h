@@ -1,7 +1,7 @@
 // CimCommandLine: the options of wincim.exe and where its script comes from.
 #pragma once
 
-#include "common/Status.h"
+#include "common/Expected.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +15,6 @@ namespace tollmark {
 // $WINCIM_SCRIPT, when that is set and not empty.
 struct CimCommandLine
 {
-    Status status = Status::success(); // a bad option: the message says which and why
     bool help = false;
     std::optional<std::string> scriptPath;
     std::int64_t connectDelayMilliseconds = 1000;
@@ -23,8 +22,9 @@ struct CimCommandLine
     std::optional<std::string> socketPath;
 
     // `arguments` without the program name; `scriptVariable` is the value of $WINCIM_SCRIPT.
-    static CimCommandLine parse(const std::vector<std::string> &arguments,
-                                const std::optional<std::string> &scriptVariable);
+    // A bad option fails with a message that names it and says what is wrong.
+    static Expected<CimCommandLine> parse(const std::vector<std::string> &arguments,
+                                          const std::optional<std::string> &scriptVariable);
     static const char *usage();
 };
 

@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace tollmark {
@@ -73,9 +74,9 @@ CimMainWindow::CimMainWindow(CimSimulator &cim, QWidget *parent) : QMainWindow(p
     setObjectName(QStringLiteral("CimMain"));
     resize(720, 480);
 
-    QToolBar *ribbon = addToolBar(QStringLiteral("Ribbon"));
-    ribbon->setObjectName(QStringLiteral("Ribbon"));
-    ribbon->setMovable(false);
+    m_ribbon = addToolBar(QStringLiteral("Ribbon"));
+    m_ribbon->setObjectName(QStringLiteral("Ribbon"));
+    m_ribbon->setMovable(false);
     m_connect = ribbonButton(QStringLiteral("Connect"));
     m_leave = ribbonButton(QStringLiteral("Leave"));
     QPushButton *mail = ribbonButton(QStringLiteral("Mail"));
@@ -84,18 +85,22 @@ CimMainWindow::CimMainWindow(CimSimulator &cim, QWidget *parent) : QMainWindow(p
     QPushButton *go = ribbonButton(QStringLiteral("Go"));
     QPushButton *terminal = ribbonButton(QStringLiteral("Terminal"));
     for (QPushButton *b : {m_connect, m_leave, mail, forums, news, go, terminal}) {
-        QAction *placed = ribbon->addWidget(b);
+        QAction *placed = m_ribbon->addWidget(b);
         // A widget on a tool bar is shown and hidden through its action.
         if (b == m_leave)
             m_leaveAction = placed;
+        else if (b == m_connect)
+            m_connectAction = placed;
+        else
+            m_buttons.emplace_back(b, b->text().toStdString());
     }
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusField"));
     m_status->setFrameShape(QFrame::Panel);
     m_status->setFrameShadow(QFrame::Sunken);
     m_status->setMargin(3);
-    ribbon->addSeparator();
-    ribbon->addWidget(m_status);
+    m_ribbon->addSeparator();
+    m_ribbon->addWidget(m_status);
 
     connect(m_connect, &QPushButton::clicked, this, [this] {
         if (m_cim.connection() == CimSimulator::Connection::Offline)
@@ -121,6 +126,10 @@ CimMainWindow::CimMainWindow(CimSimulator &cim, QWidget *parent) : QMainWindow(p
     services->addAction(QStringLiteral("&PC Forum"), this, [this] { m_cim.go("PCFORUM"); });
     services->addAction(QStringLiteral("&Terminal Emulation"), this,
                         [this] { m_cim.go("TERMINAL"); });
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_capitals = view->addAction(QStringLiteral("Ribbon in &Capitals"), this,
+                                 [this](bool on) { m_cim.setRibbonCapitals(on); });
+    m_capitals->setCheckable(true);
     QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
     window->addAction(QStringLiteral("&Minimize"), this, [this] { m_cim.minimize(); });
 
@@ -128,25 +137,42 @@ CimMainWindow::CimMainWindow(CimSimulator &cim, QWidget *parent) : QMainWindow(p
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
-        if (m_refreshing || !w)
+        if (m_syncing || !w)
             return;
-        for (const auto &[title, widget] : m_documents)
-            if (widget == w)
-                (void)m_cim.activateDocument(title); // a document the window shows exists
+        const QVariant id = w->property("documentId");
+        if (id.isValid())
+            (void)m_cim.activateDocumentWithId(id.toInt()); // gone already: nothing to raise
     });
 
     // Ctrl+G reaches the main window from whichever of its widgets has the keyboard.
     qApp->installEventFilter(this);
     m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, [this] { m_cim.tick(); });
+    connect(m_timer, &QTimer::timeout, this, &CimMainWindow::tickNow);
+    m_soon = new QTimer(this);
+    m_soon->setSingleShot(true);
+    m_soon->setInterval(0);
+    connect(m_soon, &QTimer::timeout, this, &CimMainWindow::tickNow);
 
+    m_cim.setDocumentHandler([this](CimSimulator::Change change, const CimSimulator::Document &d) {
+        documentChanged(change, d);
+    });
+    m_cim.setDialogHandler([this](CimSimulator::Change change, const CimSimulator::Dialog &d) {
+        dialogChanged(change, d);
+    });
     m_cim.setChangeHandler([this] { refresh(); });
+    // What the state machine shows already, as if it had just opened.
+    for (const CimSimulator::Dialog &d : m_cim.dialogs())
+        dialogChanged(CimSimulator::Change::Opened, d);
     refresh();
 }
 
 CimMainWindow::~CimMainWindow()
 {
+    // The document area still reports activations while the widgets are taken down.
+    m_mdi->disconnect(this);
     m_cim.setChangeHandler(nullptr);
+    m_cim.setDocumentHandler(nullptr);
+    m_cim.setDialogHandler(nullptr);
     qApp->removeEventFilter(this);
 }
 
@@ -161,6 +187,33 @@ QPushButton *CimMainWindow::ribbonButton(const QString &text)
 void CimMainWindow::startTicking(int milliseconds)
 {
     m_timer->start(milliseconds);
+    m_soon->start();
+}
+
+void CimMainWindow::tickNow()
+{
+    // The widgets follow once for all the events of one tick: of a thousand documents opened at
+    // once only the topmost ever get a window.
+    m_ticking = true;
+    const bool more = m_cim.tick();
+    m_ticking = false;
+    if (m_refreshAfterTick) {
+        m_refreshAfterTick = false;
+        refresh();
+    }
+    // More due already: the rest follows once the events that came meanwhile (keystrokes from
+    // the desktop among them) have been handled.
+    if (more)
+        m_soon->start();
+}
+
+std::vector<QPushButton *> CimMainWindow::ribbonButtons() const
+{
+    std::vector<QPushButton *> out;
+    for (QAction *a : m_ribbon->actions())
+        if (auto *b = qobject_cast<QPushButton *>(m_ribbon->widgetForAction(a)))
+            out.push_back(b);
+    return out;
 }
 
 // ---- keys ----
@@ -181,6 +234,7 @@ QWidget *CimMainWindow::keyTarget() const
 
 void CimMainWindow::deliverKeys(const std::vector<KeyEvent> &keys)
 {
+    bringToFront();
     for (const KeyEvent &key : keys) {
         if (m_cim.hasExited())
             return;
@@ -204,10 +258,25 @@ bool CimMainWindow::eventFilter(QObject *watched, QEvent *event)
 
 // ---- window state ----
 
+void CimMainWindow::bringToFront()
+{
+    if (m_cim.hasExited() || !isVisible() || (windowState() & Qt::WindowMinimized))
+        return;
+    QWidget *front = this;
+    if (!m_cim.dialogs().empty())
+        if (QDialog *top = dialogWidget(m_cim.dialogs().back().id))
+            front = top;
+    // Raised even when it has the keyboard already: another program's window may cover it.
+    raise();
+    if (front != this)
+        front->raise();
+    front->activateWindow();
+}
+
 void CimMainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || m_refreshing || m_cim.hasExited())
+    if (event->type() != QEvent::WindowStateChange || m_syncing || m_cim.hasExited())
         return;
     if (windowState() & Qt::WindowMinimized) {
         m_cim.minimize();
@@ -227,11 +296,16 @@ void CimMainWindow::closeEvent(QCloseEvent *event)
 
 void CimMainWindow::refresh()
 {
+    if (m_ticking) {
+        m_refreshAfterTick = true;
+        return;
+    }
     if (m_refreshing) {
         m_refreshAgain = true;
         return;
     }
     m_refreshing = true;
+    ++m_syncing;
     do {
         m_refreshAgain = false;
         if (m_cim.hasExited()) {
@@ -240,6 +314,7 @@ void CimMainWindow::refresh()
                     dialog->deleteLater();
             m_dialogs.clear();
             m_timer->stop();
+            m_soon->stop();
             hide();
             if (!m_finished) {
                 m_finished = true;
@@ -248,19 +323,45 @@ void CimMainWindow::refresh()
             break;
         }
         setWindowTitle(q(m_cim.mainTitle()));
-        const auto connection = m_cim.connection();
-        m_connect->setText(connection == CimSimulator::Connection::Online
-                               ? QStringLiteral("Disconnect")
-                               : QStringLiteral("Connect"));
-        m_connect->setEnabled(connection != CimSimulator::Connection::Connecting);
+        m_connect->setEnabled(m_cim.connection() != CimSimulator::Connection::Connecting);
         m_leaveAction->setVisible(m_cim.area().has_value());
-        m_status->setText(q(m_cim.statusText()));
+        syncRibbon();
         statusBar()->showMessage(q(m_cim.statusBarText()));
         syncDocuments();
-        syncDialogs();
+        syncTopDocument();
+        syncTopDialog();
         syncWindowState();
     } while (m_refreshAgain);
+    --m_syncing;
     m_refreshing = false;
+}
+
+void CimMainWindow::syncRibbon()
+{
+    m_connect->setText(q(m_cim.ribbonText(
+        m_cim.connection() == CimSimulator::Connection::Online ? "Disconnect" : "Connect")));
+    m_leave->setText(q(m_cim.ribbonText("Leave")));
+    for (const auto &[button, caption] : m_buttons)
+        button->setText(q(m_cim.ribbonText(caption)));
+    m_status->setText(q(m_cim.statusText()));
+    m_capitals->setChecked(m_cim.ribbonCapitals());
+
+    const auto tools = static_cast<std::size_t>(m_cim.ribbonTools());
+    while (m_tools.size() < tools) {
+        QPushButton *tool = ribbonButton(QStringLiteral("Tool %1").arg(m_tools.size() + 1));
+        tool->setEnabled(false);
+        tool->setToolTip(QStringLiteral("Put on the ribbon by the script (ribbon-tools)"));
+        m_tools.push_back(m_ribbon->insertWidget(m_connectAction, tool));
+    }
+    while (m_tools.size() > tools) {
+        QWidget *tool = m_ribbon->widgetForAction(m_tools.back());
+        m_ribbon->removeAction(m_tools.back());
+        delete tool;
+        m_tools.pop_back();
+    }
+    for (std::size_t i = 0; i < m_tools.size(); ++i)
+        if (auto *b = qobject_cast<QPushButton *>(m_ribbon->widgetForAction(m_tools[i])))
+            b->setText(q(m_cim.ribbonText("Tool " + std::to_string(i + 1))));
 }
 
 void CimMainWindow::syncWindowState()
@@ -274,71 +375,144 @@ void CimMainWindow::syncWindowState()
         m_cim.maximized() ? showMaximized() : showNormal();
 }
 
-void CimMainWindow::syncDocuments()
+void CimMainWindow::documentChanged(CimSimulator::Change change,
+                                    const CimSimulator::Document &document)
 {
-    const auto &documents = m_cim.documents();
-    for (auto it = m_documents.begin(); it != m_documents.end();) {
-        const bool open =
-            std::any_of(documents.begin(), documents.end(),
-                        [&](const CimSimulator::Document &d) { return d.title == it->first; });
-        if (open && it->second) {
-            ++it;
-            continue;
-        }
-        if (auto *w = static_cast<DocumentWindow *>(it->second.data())) {
+    const auto found = m_documents.find(document.id);
+    if (found == m_documents.end())
+        return; // not shown; refresh() shows it once it comes near the top
+    ++m_syncing;
+    switch (change) {
+    case CimSimulator::Change::Closed:
+        if (auto *w = static_cast<DocumentWindow *>(found->second.data())) {
             w->allowClose = true;
             m_mdi->removeSubWindow(w);
             w->deleteLater();
         }
-        it = m_documents.erase(it);
+        m_documents.erase(found);
+        break;
+    case CimSimulator::Change::Retitled:
+        if (QMdiSubWindow *w = found->second) {
+            w->setWindowTitle(q(document.title));
+            w->setObjectName(q(document.title));
+        }
+        break;
+    case CimSimulator::Change::Opened:
+    case CimSimulator::Change::Raised:
+    case CimSimulator::Change::Edited:
+        break; // refresh() shows it and makes it the active one
     }
-    for (auto d = documents.rbegin(); d != documents.rend(); ++d) {
-        if (m_documents.count(d->title))
-            continue;
-        auto *w = new DocumentWindow;
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        auto *body = new QPlainTextEdit(documentText(*d));
-        body->setReadOnly(true);
-        w->setWidget(body);
-        w->setWindowTitle(q(d->title));
-        w->setObjectName(q(d->title));
-        const std::string title = d->title;
-        w->onCloseRequest = [this, title] {
-            (void)m_cim.closeDocument(title);
-        }; // shown, so it exists
-        m_mdi->addSubWindow(w);
-        w->show();
-        m_documents[title] = w;
-    }
-    if (!documents.empty()) {
-        QMdiSubWindow *top = m_documents[documents.front().title];
-        if (top && m_mdi->activeSubWindow() != top)
-            m_mdi->setActiveSubWindow(top);
-    }
+    --m_syncing;
 }
 
-void CimMainWindow::syncDialogs()
+void CimMainWindow::syncDocuments()
 {
-    const auto &dialogs = m_cim.dialogs();
-    for (auto it = m_dialogs.begin(); it != m_dialogs.end();) {
-        const bool open =
-            std::any_of(dialogs.begin(), dialogs.end(),
-                        [&](const CimSimulator::Dialog &d) { return d.id == it->first; });
-        if (open && it->second) {
+    // The topmost documents, each with its window.
+    std::vector<int> shown;
+    std::vector<std::pair<const CimSimulator::Document *, std::size_t>> missing; // and their place
+    for (const CimSimulator::Document &d : m_cim.documents()) {
+        if (shown.size() == ShownDocuments)
+            break;
+        if (!m_documents.count(d.id))
+            missing.emplace_back(&d, shown.size());
+        shown.push_back(d.id);
+    }
+    if (missing.empty() && m_documents.size() == shown.size())
+        return;
+    // The windows of documents pushed below the ones shown serve the ones that came up: a script
+    // that opens a document a moment costs one window a moment, not one made and one destroyed.
+    std::vector<DocumentWindow *> spare;
+    for (auto it = m_documents.begin(); it != m_documents.end();) {
+        if (std::find(shown.begin(), shown.end(), it->first) != shown.end()) {
             ++it;
             continue;
         }
-        if (it->second) {
-            it->second->disconnect(this);
-            it->second->hide();
-            it->second->deleteLater();
-        }
-        it = m_dialogs.erase(it);
+        if (auto *w = static_cast<DocumentWindow *>(it->second.data()))
+            spare.push_back(w);
+        it = m_documents.erase(it);
     }
-    for (const CimSimulator::Dialog &d : dialogs)
-        if (!m_dialogs.count(d.id))
-            m_dialogs[d.id] = makeDialog(d.id);
+    for (const auto &[d, place] : missing) {
+        DocumentWindow *w = nullptr;
+        if (!spare.empty()) {
+            w = spare.back();
+            spare.pop_back();
+        } else {
+            w = new DocumentWindow;
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            auto *body = new QPlainTextEdit;
+            body->setReadOnly(true);
+            w->setWidget(body);
+            m_mdi->addSubWindow(w);
+        }
+        if (auto *body = qobject_cast<QPlainTextEdit *>(w->widget()))
+            body->setPlainText(documentText(*d));
+        w->setWindowTitle(q(d->title));
+        w->setObjectName(q(d->title));
+        w->setProperty("documentId", d->id);
+        const int id = d->id;
+        // A document the window shows is open, so closing it cannot fail.
+        w->onCloseRequest = [this, id] { (void)m_cim.closeDocumentWithId(id); };
+        w->show();
+        // One that came up from below the ones shown goes under them.
+        if (place == 0)
+            w->raise();
+        else
+            w->lower();
+        m_documents[id] = w;
+    }
+    for (DocumentWindow *w : spare) {
+        w->allowClose = true;
+        m_mdi->removeSubWindow(w);
+        w->deleteLater();
+    }
+}
+
+void CimMainWindow::syncTopDocument()
+{
+    const auto &documents = m_cim.documents();
+    if (documents.empty())
+        return;
+    const auto found = m_documents.find(documents.front().id);
+    if (found != m_documents.end() && found->second && m_mdi->activeSubWindow() != found->second)
+        m_mdi->setActiveSubWindow(found->second);
+}
+
+void CimMainWindow::dialogChanged(CimSimulator::Change change, const CimSimulator::Dialog &dialog)
+{
+    ++m_syncing;
+    switch (change) {
+    case CimSimulator::Change::Opened:
+        m_dialogs[dialog.id] = makeDialog(dialog);
+        break;
+    case CimSimulator::Change::Closed: {
+        const auto found = m_dialogs.find(dialog.id);
+        if (found == m_dialogs.end())
+            break;
+        if (QDialog *d = found->second) {
+            d->disconnect(this);
+            d->hide();
+            d->deleteLater();
+        }
+        m_dialogs.erase(found);
+        break;
+    }
+    case CimSimulator::Change::Edited:
+        if (QDialog *d = dialogWidget(dialog.id))
+            if (auto *field = d->findChild<QLineEdit *>(QStringLiteral("GoField")))
+                if (field->text() != q(dialog.text))
+                    field->setText(q(dialog.text));
+        break;
+    case CimSimulator::Change::Raised:
+    case CimSimulator::Change::Retitled:
+        break; // the latest dialog follows in refresh()
+    }
+    --m_syncing;
+}
+
+void CimMainWindow::syncTopDialog()
+{
     // The latest dialog has the keyboard; it is raised once, when it becomes the latest.
+    const auto &dialogs = m_cim.dialogs();
     const int topId = dialogs.empty() ? 0 : dialogs.back().id;
     if (topId != m_topDialog) {
         m_topDialog = topId;
@@ -349,15 +523,10 @@ void CimMainWindow::syncDialogs()
     }
 }
 
-QDialog *CimMainWindow::makeDialog(int id)
+QDialog *CimMainWindow::makeDialog(const CimSimulator::Dialog &d)
 {
-    const CimSimulator::Dialog *shown = nullptr;
-    for (const CimSimulator::Dialog &d : m_cim.dialogs())
-        if (d.id == id)
-            shown = &d;
-    if (!shown)
-        return nullptr;
-
+    const CimSimulator::Dialog *shown = &d;
+    const int id = d.id;
     auto *dialog = new QDialog(this);
     dialog->setWindowTitle(q(shown->title));
     dialog->setObjectName(QStringLiteral("Dialog%1").arg(id));
@@ -398,8 +567,13 @@ QDialog *CimMainWindow::dialogWidget(int id) const
 
 QMdiSubWindow *CimMainWindow::documentWidget(const std::string &title) const
 {
-    auto it = m_documents.find(title);
-    return it == m_documents.end() ? nullptr : it->second.data();
+    for (const CimSimulator::Document &d : m_cim.documents()) {
+        if (d.title == title) {
+            const auto found = m_documents.find(d.id);
+            return found == m_documents.end() ? nullptr : found->second.data();
+        }
+    }
+    return nullptr;
 }
 
 } // namespace tollmark

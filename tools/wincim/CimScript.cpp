@@ -3,6 +3,8 @@
 
 #include "common/Text.h"
 
+#include "platform/AtomicFile.h"
+
 #include <array>
 #include <utility>
 
@@ -12,27 +14,42 @@ namespace {
 
 using Kind = CimScriptAction::Kind;
 
+// What an action's argument must be.
+enum class Form
+{
+    None,
+    Text,
+    Case,    // "upper" or "normal", letter case ignored
+    Count,   // a whole number from 0 to MaxRibbonTools
+    Retitle, // "OLD -> NEW", both parts not empty
+};
+
 struct ActionName
 {
     std::string_view name;
     Kind kind;
-    bool argument;
+    Form form;
 };
 
-constexpr std::array<ActionName, 12> Actions = {{
-    {"connect", Kind::Connect, false},
-    {"disconnect", Kind::Disconnect, false},
-    {"go", Kind::Go, true},
-    {"leave", Kind::Leave, false},
-    {"open", Kind::Open, true},
-    {"close", Kind::Close, true},
-    {"activate", Kind::Activate, true},
-    {"dialog", Kind::Dialog, true},
-    {"close-dialog", Kind::CloseDialog, true},
-    {"minimize", Kind::Minimize, false},
-    {"restore", Kind::Restore, false},
-    {"exit", Kind::Exit, false},
+constexpr std::array<ActionName, 15> ActionNames = {{
+    {"connect", Kind::Connect, Form::None},
+    {"disconnect", Kind::Disconnect, Form::None},
+    {"go", Kind::Go, Form::Text},
+    {"leave", Kind::Leave, Form::None},
+    {"open", Kind::Open, Form::Text},
+    {"close", Kind::Close, Form::Text},
+    {"activate", Kind::Activate, Form::Text},
+    {"dialog", Kind::Dialog, Form::Text},
+    {"close-dialog", Kind::CloseDialog, Form::Text},
+    {"minimize", Kind::Minimize, Form::None},
+    {"restore", Kind::Restore, Form::None},
+    {"exit", Kind::Exit, Form::None},
+    {"ribbon-case", Kind::RibbonCase, Form::Case},
+    {"ribbon-tools", Kind::RibbonTools, Form::Count},
+    {"retitle", Kind::Retitle, Form::Retitle},
 }};
+
+constexpr std::string_view RetitleArrow = "->";
 
 bool isBlank(char c)
 {
@@ -41,6 +58,14 @@ bool isBlank(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+std::string_view withoutBlanks(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 // A piece of the script shown in a message: printable, and short enough for one line.
@@ -76,6 +101,17 @@ Status lineError(int line, const std::string &what)
 
 } // namespace
 
+Expected<CimScript::Actions> CimScript::load(const std::string &path)
+{
+    const Expected<std::string> text = readWholeFile(path, MaxBytes);
+    if (!text)
+        return text.status();
+    Expected<Actions> actions = parse(*text);
+    if (!actions)
+        return Status::failure(path + ": " + actions.message());
+    return actions;
+}
+
 bool CimScript::parseSeconds(std::string_view text, std::int64_t &milliseconds)
 {
     std::size_t i = 0;
@@ -109,7 +145,7 @@ bool CimScript::parseSeconds(std::string_view text, std::int64_t &milliseconds)
 
 std::string_view CimScript::nameOf(Kind kind)
 {
-    for (const ActionName &a : Actions)
+    for (const ActionName &a : ActionNames)
         if (a.kind == kind)
             return a.name;
     return {};
@@ -117,15 +153,15 @@ std::string_view CimScript::nameOf(Kind kind)
 
 bool CimScript::takesArgument(Kind kind)
 {
-    for (const ActionName &a : Actions)
+    for (const ActionName &a : ActionNames)
         if (a.kind == kind)
-            return a.argument;
+            return a.form != Form::None;
     return false;
 }
 
-CimScript::Result CimScript::parse(std::string_view text)
+Expected<CimScript::Actions> CimScript::parse(std::string_view text)
 {
-    Result result;
+    Actions actions;
     std::int64_t previous = 0;
     int previousLine = 0;
     int lineNumber = 0;
@@ -145,7 +181,7 @@ CimScript::Result CimScript::parse(std::string_view text)
         for (char c : line) {
             const auto u = static_cast<unsigned char>(c);
             if ((u < 0x20 && c != '\t') || u == 0x7f)
-                return {lineError(lineNumber, "control character in the line"), {}};
+                return lineError(lineNumber, "control character in the line");
         }
 
         std::size_t i = 0;
@@ -168,49 +204,84 @@ CimScript::Result CimScript::parse(std::string_view text)
         CimScriptAction action;
         action.line = lineNumber;
         if (!parseSeconds(seconds, action.milliseconds))
-            return {lineError(lineNumber, "bad time \"" + shown(seconds) +
-                                              "\" (seconds since the start, such as 5 or 2.5)"),
-                    {}};
-        if (!result.actions.empty() && action.milliseconds < previous)
-            return {lineError(lineNumber, "time " + formatMilliseconds(action.milliseconds) +
-                                              " is earlier than " + formatMilliseconds(previous) +
-                                              " on line " + std::to_string(previousLine)),
-                    {}};
+            return lineError(lineNumber, "bad time \"" + shown(seconds) +
+                                             "\" (seconds since the start, such as 5 or 2.5)");
+        if (!actions.empty() && action.milliseconds < previous)
+            return lineError(lineNumber, "time " + formatMilliseconds(action.milliseconds) +
+                                             " is earlier than " + formatMilliseconds(previous) +
+                                             " on line " + std::to_string(previousLine));
 
         skipBlanks();
         const std::string_view name = word();
         if (name.empty())
-            return {lineError(lineNumber, "missing action after the time"), {}};
+            return lineError(lineNumber, "missing action after the time");
         const ActionName *found = nullptr;
-        for (const ActionName &a : Actions)
+        for (const ActionName &a : ActionNames)
             if (equalsIgnoringCase(a.name, name))
                 found = &a;
         if (!found)
-            return {lineError(lineNumber, "unknown action \"" + shown(name) + "\""), {}};
+            return lineError(lineNumber, "unknown action \"" + shown(name) + "\"");
         action.kind = found->kind;
 
         skipBlanks();
         std::string_view argument = line.substr(i);
         while (!argument.empty() && isBlank(argument.back()))
             argument.remove_suffix(1);
-        if (found->argument && argument.empty())
-            return {lineError(lineNumber, std::string(found->name) + " needs an argument"), {}};
-        if (!found->argument && !argument.empty())
-            return {lineError(lineNumber, std::string(found->name) +
-                                              " takes no argument, found \"" + shown(argument) +
-                                              "\""),
-                    {}};
+        const std::string actionName(found->name);
+        if (found->form != Form::None && argument.empty())
+            return lineError(lineNumber, actionName + " needs an argument");
+        if (found->form == Form::None && !argument.empty())
+            return lineError(lineNumber,
+                             actionName + " takes no argument, found \"" + shown(argument) + "\"");
         if (argument.size() > MaxArgument)
-            return {lineError(lineNumber, "argument longer than " + std::to_string(MaxArgument) +
-                                              " characters"),
-                    {}};
+            return lineError(lineNumber,
+                             "argument longer than " + std::to_string(MaxArgument) + " characters");
         action.argument = std::string(argument);
+        switch (found->form) {
+        case Form::None:
+        case Form::Text:
+            break;
+        case Form::Case:
+            if (equalsIgnoringCase(argument, "upper"))
+                action.number = 1;
+            else if (!equalsIgnoringCase(argument, "normal"))
+                return lineError(lineNumber, actionName + " takes upper or normal, found \"" +
+                                                 shown(argument) + "\"");
+            break;
+        case Form::Count: {
+            std::int64_t milliseconds = 0;
+            const bool whole = argument.find('.') == std::string_view::npos &&
+                               parseSeconds(argument, milliseconds);
+            if (!whole || milliseconds > std::int64_t{MaxRibbonTools} * 1000)
+                return lineError(lineNumber, actionName + " takes a count from 0 to " +
+                                                 std::to_string(MaxRibbonTools) + ", found \"" +
+                                                 shown(argument) + "\"");
+            action.number = static_cast<int>(milliseconds / 1000);
+            break;
+        }
+        case Form::Retitle: {
+            const std::size_t arrow = argument.find(RetitleArrow);
+            const bool split = arrow != std::string_view::npos;
+            const std::string_view oldTitle =
+                split ? withoutBlanks(argument.substr(0, arrow)) : std::string_view();
+            const std::string_view newTitle =
+                split ? withoutBlanks(argument.substr(arrow + RetitleArrow.size()))
+                      : std::string_view();
+            if (oldTitle.empty() || newTitle.empty())
+                return lineError(lineNumber, actionName +
+                                                 " takes OLD TITLE -> NEW TITLE, found \"" +
+                                                 shown(argument) + "\"");
+            action.argument = std::string(oldTitle);
+            action.newTitle = std::string(newTitle);
+            break;
+        }
+        }
 
         previous = action.milliseconds;
         previousLine = lineNumber;
-        result.actions.push_back(std::move(action));
+        actions.push_back(std::move(action));
     }
-    return result;
+    return actions;
 }
 
 } // namespace tollmark

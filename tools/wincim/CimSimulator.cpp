@@ -6,6 +6,7 @@
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tollmark {
 
@@ -24,6 +25,14 @@ constexpr std::string_view DialogClass = "#32770";
 constexpr std::string_view ForumClass = "Cim:Forum";
 constexpr std::string_view TerminalClass = "Cim:Terminal";
 constexpr std::string_view DocumentClass = "Cim:Document";
+constexpr std::string_view ConnectCaption = "Connect";
+constexpr std::string_view DisconnectCaption = "Disconnect";
+constexpr std::string_view LeaveCaption = "Leave";
+
+std::string toolCaption(std::size_t index)
+{
+    return "Tool " + std::to_string(index + 1);
+}
 
 } // namespace
 
@@ -83,10 +92,11 @@ Status CimSimulator::start()
     m_mdiClient = createChild(m_main, "MDIClient", "");
     m_statusBar = createChild(m_main, "msctls_statusbar32", statusBarText());
     if (m_ribbon) {
-        m_statusField = createChild(m_ribbon, "Static", CimBasicServices);
+        m_statusField = createChild(m_ribbon, "Static", statusText());
         for (std::string_view caption : {"Terminal", "Go", "News", "Forums", "Mail"})
-            createChild(m_ribbon, ButtonClass, caption);
-        m_connectButton = createChild(m_ribbon, ButtonClass, "Connect");
+            m_buttons.push_back(
+                {createChild(m_ribbon, ButtonClass, ribbonText(caption)), std::string(caption)});
+        m_connectButton = createChild(m_ribbon, ButtonClass, ribbonText(ConnectCaption));
     }
     if (!m_ribbon || !m_mdiClient || !m_statusBar || !m_statusField || !m_connectButton) {
         exit();
@@ -101,11 +111,12 @@ Status CimSimulator::start()
     return Status::success();
 }
 
-void CimSimulator::tick()
+bool CimSimulator::tick()
 {
     if (!m_started || m_exited)
-        return;
+        return false;
     const std::int64_t now = elapsedMilliseconds();
+    std::size_t carriedOut = 0;
     // Events due at the same moment: the connection first, then the arrival, then the script,
     // which is the order in which they were set going.
     for (;;) {
@@ -131,7 +142,10 @@ void CimSimulator::tick()
             due = m_options.script[m_nextAction].milliseconds;
         }
         if (next == None)
-            break;
+            return false;
+        if (carriedOut == m_options.eventsPerTick)
+            return true;
+        ++carriedOut;
         m_eventTime = due;
         switch (next) {
         case Connect:
@@ -155,7 +169,7 @@ void CimSimulator::tick()
         }
         m_eventTime.reset();
         if (m_exited)
-            break;
+            return false;
     }
 }
 
@@ -202,6 +216,15 @@ void CimSimulator::run(const CimScriptAction &action)
     case Kind::Exit:
         exit();
         break;
+    case Kind::RibbonCase:
+        setRibbonCapitals(action.number != 0);
+        break;
+    case Kind::RibbonTools:
+        setRibbonTools(action.number);
+        break;
+    case Kind::Retitle:
+        status = retitleDocument(action.argument, action.newTitle);
+        break;
     }
     if (!status.ok())
         notice("script line " + std::to_string(action.line) + ": " + status.message());
@@ -220,9 +243,16 @@ void CimSimulator::exit()
         m_windows.DestroyWindow(m_dialogs.back().window);
         m_dialogs.pop_back();
     }
+    m_dialogById.clear();
     if (m_main)
         m_windows.DestroyWindow(m_main); // its children go with it
     m_documents.clear();
+    m_documentById.clear();
+    m_documentByTitle.clear();
+    m_documentByUpperTitle.clear();
+    m_goDocuments.clear();
+    m_buttons.clear();
+    m_tools.clear();
     m_area.reset();
     m_destination.reset();
     m_connectAt.reset();
@@ -261,7 +291,7 @@ void CimSimulator::connect()
 void CimSimulator::connected()
 {
     m_connection = Connection::Online;
-    m_windows.SetWindowText(m_connectButton, "Disconnect");
+    m_windows.SetWindowText(m_connectButton, ribbonText(DisconnectCaption));
     publishStatus();
     if (m_destination) {
         const CimDestination destination = *m_destination;
@@ -282,11 +312,11 @@ void CimSimulator::disconnect()
         leaveArea();
     // Forums and the terminal session end with the connection; documents opened by the script
     // stay until the script closes them.
-    for (std::size_t i = m_documents.size(); i-- > 0;)
-        if (m_documents[i].fromGo)
-            closeDocumentAt(i);
+    const std::vector<int> fromGo(m_goDocuments.begin(), m_goDocuments.end());
+    for (int id : fromGo)
+        closeDocumentAt(m_documentById.at(id));
     m_connection = Connection::Offline;
-    m_windows.SetWindowText(m_connectButton, "Connect");
+    m_windows.SetWindowText(m_connectButton, ribbonText(ConnectCaption));
     publishStatus();
     changed();
 }
@@ -351,7 +381,7 @@ void CimSimulator::enterArea(const CimDestination &destination)
 {
     m_area = destination;
     if (!m_leaveButton) {
-        m_leaveButton = createChild(m_ribbon, ButtonClass, "Leave");
+        m_leaveButton = createChild(m_ribbon, ButtonClass, ribbonText(LeaveCaption));
         // Right below the connection button, where the service puts it.
         m_windows.SetWindowPos(m_leaveButton, m_connectButton, ZOrderOnly);
     }
@@ -386,9 +416,14 @@ std::string CimSimulator::mainTitle() const
     return std::string(CimMainTitle);
 }
 
-std::string_view CimSimulator::statusText() const
+std::string CimSimulator::ribbonText(std::string_view caption) const
 {
-    return m_area && m_area->extended ? CimExtendedServices : CimBasicServices;
+    return m_ribbonCapitals ? upperCased(caption) : std::string(caption);
+}
+
+std::string CimSimulator::statusText() const
+{
+    return ribbonText(m_area && m_area->extended ? CimExtendedServices : CimBasicServices);
 }
 
 std::string_view CimSimulator::statusBarText() const
@@ -425,6 +460,20 @@ void CimSimulator::publishStatus()
     m_windows.SetWindowText(m_statusBar, statusBarText());
 }
 
+void CimSimulator::publishRibbon()
+{
+    for (std::size_t i = 0; i < m_tools.size(); ++i)
+        m_windows.SetWindowText(m_tools[i], ribbonText(toolCaption(i)));
+    m_windows.SetWindowText(
+        m_connectButton,
+        ribbonText(m_connection == Connection::Online ? DisconnectCaption : ConnectCaption));
+    if (m_leaveButton)
+        m_windows.SetWindowText(m_leaveButton, ribbonText(LeaveCaption));
+    for (const Button &b : m_buttons)
+        m_windows.SetWindowText(b.window, ribbonText(b.caption));
+    m_windows.SetWindowText(m_statusField, statusText());
+}
+
 Hwnd CimSimulator::createChild(Hwnd parent, std::string_view className, std::string_view text)
 {
     if (!parent)
@@ -433,6 +482,12 @@ Hwnd CimSimulator::createChild(Hwnd parent, std::string_view className, std::str
 }
 
 // ---- documents ----
+
+void CimSimulator::documentChanged(Change change, const Document &document)
+{
+    if (m_onDocument)
+        m_onDocument(change, document);
+}
 
 void CimSimulator::openDocument(std::string_view title)
 {
@@ -444,54 +499,142 @@ void CimSimulator::openDocument(std::string_view title)
 
 void CimSimulator::openDocument(std::string_view title, std::string_view className, bool fromGo)
 {
-    for (std::size_t i = 0; i < m_documents.size(); ++i) {
-        if (m_documents[i].title == title) {
-            if (fromGo)
-                m_documents[i].fromGo = true;
-            // The document was found just above, so activating it cannot fail.
-            (void)activateDocument(title);
-            return;
+    if (auto open = m_documentByTitle.find(std::string(title)); open != m_documentByTitle.end()) {
+        if (fromGo && !open->second->fromGo) {
+            open->second->fromGo = true;
+            m_goDocuments.insert(open->second->id);
         }
+        raiseDocument(open->second);
+        return;
     }
-    Document document{std::string(title), std::string(className), 0, fromGo};
+    Document document{m_nextDocumentId++, std::string(title), std::string(className), 0, fromGo,
+                      m_nextRaise++};
     if (m_mdiClient)
         document.window = m_windows.CreateWindow(m_mdiClient, className, title, DocumentStyle);
-    m_documents.insert(m_documents.begin(), std::move(document));
+    m_documents.push_front(std::move(document));
+    const auto added = m_documents.begin();
+    m_documentById.emplace(added->id, added);
+    m_documentByTitle.emplace(added->title, added);
+    m_documentByUpperTitle.emplace(upperCased(added->title), added);
+    if (fromGo)
+        m_goDocuments.insert(added->id);
+    documentChanged(Change::Opened, *added);
+}
+
+CimSimulator::DocumentList::iterator CimSimulator::findDocument(std::string_view title)
+{
+    // An exact match first, so that two titles differing only in case stay reachable.
+    if (auto exact = m_documentByTitle.find(std::string(title)); exact != m_documentByTitle.end())
+        return exact->second;
+    auto found = m_documents.end();
+    const auto [from, to] = m_documentByUpperTitle.equal_range(upperCased(title));
+    for (auto i = from; i != to; ++i)
+        if (found == m_documents.end() || i->second->raisedAt > found->raisedAt)
+            found = i->second;
+    return found;
+}
+
+void CimSimulator::raiseDocument(DocumentList::iterator document)
+{
+    if (document == m_documents.begin())
+        return;
+    m_windows.SetWindowPos(document->window, HWND_TOP, ZOrderOnly);
+    m_documents.splice(m_documents.begin(), m_documents, document);
+    document->raisedAt = m_nextRaise++;
+    documentChanged(Change::Raised, *document);
+}
+
+void CimSimulator::closeDocumentAt(DocumentList::iterator document)
+{
+    documentChanged(Change::Closed, *document);
+    m_windows.DestroyWindow(document->window);
+    m_documentById.erase(document->id);
+    m_documentByTitle.erase(document->title);
+    const auto [from, to] = m_documentByUpperTitle.equal_range(upperCased(document->title));
+    for (auto i = from; i != to; ++i) {
+        if (i->second == document) {
+            m_documentByUpperTitle.erase(i);
+            break;
+        }
+    }
+    m_goDocuments.erase(document->id);
+    m_documents.erase(document);
+}
+
+const CimSimulator::Document *CimSimulator::documentWithId(int id) const
+{
+    const auto found = m_documentById.find(id);
+    return found == m_documentById.end() ? nullptr : &*found->second;
 }
 
 Status CimSimulator::closeDocument(std::string_view title)
 {
-    for (std::size_t i = 0; i < m_documents.size(); ++i) {
-        if (equalsIgnoringCase(m_documents[i].title, title)) {
-            closeDocumentAt(i);
-            changed();
-            return Status::success();
-        }
-    }
-    return Status::failure("no document titled \"" + std::string(title) + "\"");
+    const auto document = findDocument(title);
+    if (document == m_documents.end())
+        return Status::failure("no document titled \"" + std::string(title) + "\"");
+    closeDocumentAt(document);
+    changed();
+    return Status::success();
 }
 
-void CimSimulator::closeDocumentAt(std::size_t index)
+Status CimSimulator::closeDocumentWithId(int id)
 {
-    m_windows.DestroyWindow(m_documents[index].window);
-    m_documents.erase(m_documents.begin() + static_cast<std::ptrdiff_t>(index));
+    const auto found = m_documentById.find(id);
+    if (found == m_documentById.end())
+        return Status::failure("no such document");
+    closeDocumentAt(found->second);
+    changed();
+    return Status::success();
 }
 
 Status CimSimulator::activateDocument(std::string_view title)
 {
-    // An exact match first, so that two titles differing only in case stay reachable.
-    auto it = std::find_if(m_documents.begin(), m_documents.end(),
-                           [&](const Document &d) { return d.title == title; });
-    if (it == m_documents.end())
-        it = std::find_if(m_documents.begin(), m_documents.end(),
-                          [&](const Document &d) { return equalsIgnoringCase(d.title, title); });
-    if (it == m_documents.end())
+    const auto document = findDocument(title);
+    if (document == m_documents.end())
         return Status::failure("no document titled \"" + std::string(title) + "\"");
-    if (it != m_documents.begin()) {
-        m_windows.SetWindowPos(it->window, HWND_TOP, ZOrderOnly);
-        std::rotate(m_documents.begin(), it, it + 1);
+    if (document != m_documents.begin()) {
+        raiseDocument(document);
         changed();
     }
+    return Status::success();
+}
+
+Status CimSimulator::activateDocumentWithId(int id)
+{
+    const auto found = m_documentById.find(id);
+    if (found == m_documentById.end())
+        return Status::failure("no such document");
+    if (found->second != m_documents.begin()) {
+        raiseDocument(found->second);
+        changed();
+    }
+    return Status::success();
+}
+
+Status CimSimulator::retitleDocument(std::string_view title, std::string_view newTitle)
+{
+    const auto document = findDocument(title);
+    if (document == m_documents.end())
+        return Status::failure("no document titled \"" + std::string(title) + "\"");
+    if (document->title == newTitle)
+        return Status::success();
+    if (m_documentByTitle.count(std::string(newTitle)))
+        return Status::failure("a document titled \"" + std::string(newTitle) +
+                               "\" is open already");
+    m_documentByTitle.erase(document->title);
+    const auto [from, to] = m_documentByUpperTitle.equal_range(upperCased(document->title));
+    for (auto i = from; i != to; ++i) {
+        if (i->second == document) {
+            m_documentByUpperTitle.erase(i);
+            break;
+        }
+    }
+    document->title = std::string(newTitle);
+    m_documentByTitle.emplace(document->title, document);
+    m_documentByUpperTitle.emplace(upperCased(document->title), document);
+    m_windows.SetWindowText(document->window, document->title);
+    documentChanged(Change::Retitled, *document);
+    changed();
     return Status::success();
 }
 
@@ -524,7 +667,44 @@ void CimSimulator::setMaximized(bool maximized)
     changed();
 }
 
+void CimSimulator::setRibbonCapitals(bool capitals)
+{
+    if (m_exited || m_ribbonCapitals == capitals)
+        return;
+    m_ribbonCapitals = capitals;
+    publishRibbon();
+    changed();
+}
+
+void CimSimulator::setRibbonTools(int count)
+{
+    if (m_exited || !m_ribbon)
+        return;
+    const auto wanted = static_cast<std::size_t>(std::clamp(count, 0, CimScript::MaxRibbonTools));
+    if (wanted == m_tools.size())
+        return;
+    while (m_tools.size() < wanted) {
+        const Hwnd tool =
+            createChild(m_ribbon, ButtonClass, ribbonText(toolCaption(m_tools.size())));
+        // A new child comes on top; the tools keep their order, the latest below the others.
+        if (!m_tools.empty())
+            m_windows.SetWindowPos(tool, m_tools.back(), ZOrderOnly);
+        m_tools.push_back(tool);
+    }
+    while (m_tools.size() > wanted) {
+        m_windows.DestroyWindow(m_tools.back());
+        m_tools.pop_back();
+    }
+    changed();
+}
+
 // ---- dialogs ----
+
+void CimSimulator::dialogChanged(Change change, const Dialog &dialog)
+{
+    if (m_onDialog)
+        m_onDialog(change, dialog);
+}
 
 int CimSimulator::openDialogWindow(Dialog::Kind kind, std::string_view title, std::string_view text)
 {
@@ -547,25 +727,34 @@ int CimSimulator::openDialogWindow(Dialog::Kind kind, std::string_view title, st
         }
     }
     m_dialogs.push_back(std::move(dialog));
-    return m_dialogs.back().id;
+    const auto added = std::prev(m_dialogs.end());
+    m_dialogById.emplace(added->id, added);
+    dialogChanged(Change::Opened, *added);
+    return added->id;
 }
 
-void CimSimulator::closeDialogAt(std::size_t index)
+void CimSimulator::closeDialogAt(DialogList::iterator dialog)
 {
-    m_windows.DestroyWindow(m_dialogs[index].window);
-    m_dialogs.erase(m_dialogs.begin() + static_cast<std::ptrdiff_t>(index));
+    dialogChanged(Change::Closed, *dialog);
+    m_windows.DestroyWindow(dialog->window);
+    m_dialogById.erase(dialog->id);
+    m_dialogs.erase(dialog);
     // As with any owned dialog, its owner gets the keyboard back: the dialog below it, or the
     // main window.
     const Hwnd next = m_dialogs.empty() ? m_main : m_dialogs.back().window;
     m_windows.SetWindowPos(next, HWND_TOP, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
-CimSimulator::Dialog *CimSimulator::dialogById(int id)
+CimSimulator::DialogList::iterator CimSimulator::dialogById(int id)
 {
-    for (Dialog &d : m_dialogs)
-        if (d.id == id)
-            return &d;
-    return nullptr;
+    const auto found = m_dialogById.find(id);
+    return found == m_dialogById.end() ? m_dialogs.end() : found->second;
+}
+
+const CimSimulator::Dialog *CimSimulator::dialogWithId(int id) const
+{
+    const auto found = m_dialogById.find(id);
+    return found == m_dialogById.end() ? nullptr : &*found->second;
 }
 
 void CimSimulator::openDialog(std::string_view title, std::string_view message)
@@ -578,9 +767,10 @@ void CimSimulator::openDialog(std::string_view title, std::string_view message)
 
 Status CimSimulator::closeDialog(std::string_view title)
 {
-    for (std::size_t i = m_dialogs.size(); i-- > 0;) {
-        if (equalsIgnoringCase(m_dialogs[i].title, title)) {
-            closeDialogAt(i);
+    for (auto dialog = m_dialogs.end(); dialog != m_dialogs.begin();) {
+        --dialog;
+        if (equalsIgnoringCase(dialog->title, title)) {
+            closeDialogAt(dialog);
             changed();
             return Status::success();
         }
@@ -592,16 +782,15 @@ void CimSimulator::openGoDialog()
 {
     if (m_exited)
         return;
-    for (std::size_t i = 0; i < m_dialogs.size(); ++i) {
-        if (m_dialogs[i].kind == Dialog::Kind::Go) {
-            if (i + 1 == m_dialogs.size())
+    for (auto dialog = m_dialogs.begin(); dialog != m_dialogs.end(); ++dialog) {
+        if (dialog->kind == Dialog::Kind::Go) {
+            if (std::next(dialog) == m_dialogs.end())
                 return;
             // Bring it back to the top of the dialogs.
-            Dialog dialog = std::move(m_dialogs[i]);
-            m_dialogs.erase(m_dialogs.begin() + static_cast<std::ptrdiff_t>(i));
-            m_windows.SetWindowPos(dialog.window, HWND_TOP,
+            m_windows.SetWindowPos(dialog->window, HWND_TOP,
                                    SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-            m_dialogs.push_back(std::move(dialog));
+            m_dialogs.splice(m_dialogs.end(), m_dialogs, dialog);
+            dialogChanged(Change::Raised, *dialog);
             changed();
             return;
         }
@@ -612,22 +801,23 @@ void CimSimulator::openGoDialog()
 
 void CimSimulator::setDialogText(int id, std::string_view text)
 {
-    Dialog *dialog = dialogById(id);
-    if (!dialog || dialog->kind != Dialog::Kind::Go || dialog->text == text)
+    const auto dialog = dialogById(id);
+    if (dialog == m_dialogs.end() || dialog->kind != Dialog::Kind::Go || dialog->text == text)
         return;
     dialog->text = std::string(text.substr(0, CimScript::MaxArgument));
     m_windows.SetWindowText(dialog->field, dialog->text);
+    dialogChanged(Change::Edited, *dialog);
     changed();
 }
 
 void CimSimulator::confirmDialog(int id)
 {
-    Dialog *dialog = dialogById(id);
-    if (!dialog)
+    const auto dialog = dialogById(id);
+    if (dialog == m_dialogs.end())
         return;
     const bool isGo = dialog->kind == Dialog::Kind::Go;
     const std::string word = dialog->text;
-    closeDialogAt(static_cast<std::size_t>(dialog - m_dialogs.data()));
+    closeDialogAt(dialog);
     changed();
     if (isGo)
         go(word);
@@ -635,10 +825,10 @@ void CimSimulator::confirmDialog(int id)
 
 void CimSimulator::cancelDialog(int id)
 {
-    Dialog *dialog = dialogById(id);
-    if (!dialog)
+    const auto dialog = dialogById(id);
+    if (dialog == m_dialogs.end())
         return;
-    closeDialogAt(static_cast<std::size_t>(dialog - m_dialogs.data()));
+    closeDialogAt(dialog);
     changed();
 }
 

@@ -1,11 +1,11 @@
 // wincim.exe: the simulated WinCIM client, published on the Tollmark desktop.
-#include "platform/AtomicFile.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/linux/SystemClock.h"
 #include "tools/wincim/CimCommandLine.h"
 #include "tools/wincim/CimMainWindow.h"
 #include "tools/wincim/CimScript.h"
 #include "tools/wincim/CimSimulator.h"
+#include "ui/ToolkitMessages.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -25,16 +25,6 @@ namespace {
 constexpr int BadStart = 2;
 constexpr int DesktopLost = 1;
 
-// Qt's offscreen platform, on which tests run the client, warns about every raise and size hint
-// it cannot honour; those lines say nothing about the client and would bury its own messages.
-void filterQtMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
-        return;
-    std::fprintf(stderr, "%s\n",
-                 qFormatLogMessage(type, context, message).toLocal8Bit().constData());
-}
-
 void say(const std::string &line)
 {
     std::fprintf(stderr, "wincim.exe: %s\n", line.c_str());
@@ -45,15 +35,16 @@ void say(const std::string &line)
 
 int main(int argc, char **argv)
 {
+    quietToolkitMessages();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const char *variable = std::getenv("WINCIM_SCRIPT");
-    const CimCommandLine commandLine = CimCommandLine::parse(
+    const Expected<CimCommandLine> parsed = CimCommandLine::parse(
         arguments, variable ? std::optional<std::string>(variable) : std::nullopt);
-    if (!commandLine.status.ok()) {
-        say(commandLine.status.message());
-        std::fputs(CimCommandLine::usage(), stderr);
+    if (!parsed) {
+        say(parsed.message() + " (wincim.exe --help lists the options)");
         return BadStart;
     }
+    const CimCommandLine &commandLine = *parsed;
     if (commandLine.help) {
         std::fputs(CimCommandLine::usage(), stdout);
         return 0;
@@ -64,6 +55,9 @@ int main(int argc, char **argv)
     options.connectDelayMilliseconds = commandLine.connectDelayMilliseconds;
     options.startupDialog = commandLine.startupDialog;
     options.installKeyHandler = false; // keys arrive as Qt key events, below
+    // Some events a turn of the event loop (a few milliseconds of work), so that keystrokes are
+    // answered between them however many actions of the script are due at once.
+    options.eventsPerTick = 128;
     options.steadyMilliseconds = [] {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         return static_cast<std::int64_t>(
@@ -72,20 +66,14 @@ int main(int argc, char **argv)
     std::string scriptName;
     if (commandLine.scriptPath) {
         scriptName = *commandLine.scriptPath;
-        const Expected<std::string> text = readWholeFile(scriptName);
-        if (!text) {
-            say(text.message());
+        Expected<CimScript::Actions> script = CimScript::load(scriptName);
+        if (!script) {
+            say(script.message());
             return BadStart;
         }
-        CimScript::Result script = CimScript::parse(*text);
-        if (!script.status.ok()) {
-            say(scriptName + ": " + script.status.message());
-            return BadStart;
-        }
-        options.script = std::move(script.actions);
+        options.script = *std::move(script);
     }
 
-    qInstallMessageHandler(filterQtMessages);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wincim.exe"));
     QApplication::setQuitOnLastWindowClosed(
@@ -113,6 +101,9 @@ int main(int argc, char **argv)
     });
     desktop.SetKeyHandler(
         [&](Hwnd, const std::vector<KeyEvent> &keys) { window.deliverKeys(keys); });
+    // Another program (Tollmark) activated the client by its title: it comes to the front on
+    // the screen as well, so that a person watching sees what was done to it.
+    desktop.setActivationHandler([&](Hwnd) { window.bringToFront(); });
     QSocketNotifier incoming(desktop.descriptor(), QSocketNotifier::Read);
     QObject::connect(&incoming, &QSocketNotifier::activated, [&] { desktop.processIncoming(); });
     QObject::connect(&window, &CimMainWindow::finished, &app, [&] { app.exit(exitCode); });

@@ -1,0 +1,182 @@
+// DesktopProtocol: the message table as data, and PROTOCOL.md's tables made from it.
+#include "platform/desktop/DesktopProtocol.h"
+
+#include <array>
+#include <initializer_list>
+#include <vector>
+
+namespace tollmark {
+
+namespace {
+
+MessageSpec makeSpec(MessageSpec::Group group, MessageType type, const char *name,
+                     MessageType answer, const char *meaning, std::initializer_list<Field> fields,
+                     std::initializer_list<const char *> names)
+{
+    MessageSpec s;
+    s.type = type;
+    s.name = name;
+    s.group = group;
+    s.answer = answer;
+    s.meaning = meaning;
+    for (Field f : fields)
+        s.fields[s.fieldCount++] = f;
+    int i = 0;
+    for (const char *n : names)
+        s.fieldNames[i++] = n;
+    return s;
+}
+
+#define TOLLMARK_DESKTOP_KIND(kind, name) Field::kind,
+#define TOLLMARK_DESKTOP_NAME(kind, name) #name,
+#define TOLLMARK_DESKTOP_ROW(group_, type_, code, answer, meaning, ...)                            \
+    makeSpec(MessageSpec::Group::group_, MessageType::type_, #type_, MessageType::answer, meaning, \
+             {TOLLMARK_DESKTOP_EACH(TOLLMARK_DESKTOP_KIND, __VA_ARGS__)},                          \
+             {TOLLMARK_DESKTOP_EACH(TOLLMARK_DESKTOP_NAME, __VA_ARGS__)}),
+#define TOLLMARK_DESKTOP_REQUEST(...) TOLLMARK_DESKTOP_ROW(Request, __VA_ARGS__)
+#define TOLLMARK_DESKTOP_REPLY(...) TOLLMARK_DESKTOP_ROW(Reply, __VA_ARGS__)
+#define TOLLMARK_DESKTOP_NOTICE(...) TOLLMARK_DESKTOP_ROW(Notice, __VA_ARGS__)
+
+const std::vector<MessageSpec> &table()
+{
+    static const std::vector<MessageSpec> all{
+        TOLLMARK_DESKTOP_REQUESTS(TOLLMARK_DESKTOP_REQUEST)
+            TOLLMARK_DESKTOP_REPLIES(TOLLMARK_DESKTOP_REPLY)
+                TOLLMARK_DESKTOP_NOTICES(TOLLMARK_DESKTOP_NOTICE)};
+    return all;
+}
+
+#undef TOLLMARK_DESKTOP_REQUEST
+#undef TOLLMARK_DESKTOP_REPLY
+#undef TOLLMARK_DESKTOP_NOTICE
+#undef TOLLMARK_DESKTOP_ROW
+#undef TOLLMARK_DESKTOP_NAME
+#undef TOLLMARK_DESKTOP_KIND
+
+// The table by type code; built once.
+const std::array<const MessageSpec *, 256> &byCode()
+{
+    static const std::array<const MessageSpec *, 256> index = [] {
+        std::array<const MessageSpec *, 256> a{};
+        for (const MessageSpec &s : table())
+            a[static_cast<std::uint16_t>(s.type)] = &s;
+        return a;
+    }();
+    return index;
+}
+
+std::string fieldList(const MessageSpec &s)
+{
+    if (s.fieldCount == 0)
+        return "—";
+    std::string out;
+    for (int i = 0; i < s.fieldCount; ++i) {
+        if (i > 0)
+            out += ", ";
+        out +=
+            "`" + std::string(DesktopProtocol::wireForm(s.fields[i])) + " " + s.fieldNames[i] + "`";
+    }
+    return out;
+}
+
+std::string codeOf(MessageType type)
+{
+    unsigned code = static_cast<std::uint16_t>(type);
+    static const char digits[] = "0123456789ABCDEF";
+    if (code < 0x80)
+        return std::to_string(code);
+    return std::string("0x") + digits[code >> 4] + digits[code & 15];
+}
+
+std::string withThousands(std::size_t n)
+{
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::span<const MessageSpec> DesktopProtocol::messages()
+{
+    return table();
+}
+
+const MessageSpec *DesktopProtocol::spec(MessageType type)
+{
+    std::uint16_t code = static_cast<std::uint16_t>(type);
+    return code < 256 ? byCode()[code] : nullptr;
+}
+
+bool DesktopProtocol::isRequest(MessageType type)
+{
+    const MessageSpec *s = spec(type);
+    return s && s->group == MessageSpec::Group::Request;
+}
+
+const char *DesktopProtocol::wireForm(Field kind)
+{
+    switch (kind) {
+#define TOLLMARK_DESKTOP_WIRE(k, member, wire)                                                     \
+    case Field::k:                                                                                 \
+        return wire;
+        TOLLMARK_DESKTOP_FIELD_KINDS(TOLLMARK_DESKTOP_WIRE)
+#undef TOLLMARK_DESKTOP_WIRE
+    }
+    return "";
+}
+
+std::string DesktopProtocol::markdown()
+{
+    using L = DesktopLimits;
+    std::string out;
+    out += "Version **" + std::to_string(L::Version) + "**. Limits: a whole frame at most **" +
+           withThousands(L::MaxFrameBytes) + "** bytes; `name` at most **" +
+           withThousands(L::MaxNameBytes) + "** bytes, `text` at most **" +
+           withThousands(L::MaxTextBytes) + "**, a key name 1 to **" +
+           std::to_string(L::MaxKeyNameBytes) + "**; before its Welcome a program may send one " +
+           "Hello of at most **" + std::to_string(L::MaxGreetingBytes) +
+           "** bytes; a program that leaves **" + withThousands(L::MaxUnreadBytes) +
+           "** bytes of answers and notices unread is dropped. Each program may hold at most **" +
+           withThousands(L::WindowsPerProgram) + "** windows and **" +
+           withThousands(L::TextBytesPerProgram) +
+           "** bytes of class names and texts together (`--max-windows`, `--max-text`); the "
+           "receiver of keystrokes has **" +
+           std::to_string(L::KeyTimeoutMilliseconds / 1000) + " s** (`--key-timeout`, at most " +
+           "that).\n";
+    const struct
+    {
+        MessageSpec::Group group;
+        const char *title;
+        const char *answerHeading;
+    } groups[] = {
+        {MessageSpec::Group::Request, "Requests (program → server)", "answer"},
+        {MessageSpec::Group::Reply, "Answers (server → the program that asked)", ""},
+        {MessageSpec::Group::Notice, "Unasked (server → program)", "answered by"},
+    };
+    for (const auto &g : groups) {
+        out += "\n**" + std::string(g.title) + "**\n\n";
+        bool withAnswer = *g.answerHeading != '\0';
+        out += withAnswer ? "| type | fields | " + std::string(g.answerHeading) +
+                                " | meaning |\n"
+                                "|---|---|---|---|\n"
+                          : std::string("| type | fields | meaning |\n|---|---|---|\n");
+        for (const MessageSpec &s : messages()) {
+            if (s.group != g.group)
+                continue;
+            out += "| " + codeOf(s.type) + " " + s.name + " | " + fieldList(s) + " | ";
+            if (withAnswer) {
+                const MessageSpec *a = spec(s.answer);
+                out += (a ? codeOf(a->type) + " " + a->name : std::string("none")) + " | ";
+            }
+            out += std::string(s.meaning) + " |\n";
+        }
+    }
+    return out;
+}
+
+} // namespace tollmark
