@@ -1,9 +1,12 @@
 // CurrencyFormat: locale currency conventions, formatting and reading back.
 #include "common/CurrencyFormat.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 
 namespace tollmark {
 
@@ -86,59 +89,114 @@ const CurrencyFormat &CurrencyFormat::system()
     return format;
 }
 
+std::size_t CurrencyFormat::maxLength() const
+{
+    // Sign or parentheses, symbol, a sign beside it and a blank; 20 digits with 19 separators; the
+    // decimal point and at most 4 decimals.
+    return 4 + symbol.size() + 20 + 19 * thousandsSep.size() + decimalPoint.size() + 4;
+}
+
 std::string CurrencyFormat::format(Currency amount) const
 {
-    std::int64_t raw = amount.raw();
-    std::uint64_t magnitude =
-        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    std::uint64_t divisor = 1;
-    for (int i = fracDigits; i < 4; ++i)
-        divisor *= 10;
+    char onStack[128];
+    std::string onHeap;
+    char *text = onStack;
+    if (maxLength() > sizeof onStack) {
+        onHeap.resize(maxLength());
+        text = onHeap.data();
+    }
+    return std::string(text, write(text, amount));
+}
+
+namespace {
+
+// A magnitude in ten-thousandths rounded, half away from zero, to `Decimals` decimals and split
+// into its whole part and its decimals. With the decimals known when compiled, the divisions
+// become multiplications: the grid and the export show two amounts for every record.
+template <int Decimals>
+void splitRounded(std::uint64_t magnitude, std::uint64_t &whole, std::uint64_t &frac)
+{
+    constexpr std::uint64_t divisor =
+        std::array<std::uint64_t, 5>{10000, 1000, 100, 10, 1}[Decimals];
+    constexpr std::uint64_t scale = 10000 / divisor;
     std::uint64_t q = magnitude / divisor;
     if (divisor > 1 && (magnitude % divisor) * 2 >= divisor)
         ++q;
-    std::uint64_t scale = 1;
-    for (int i = 0; i < fracDigits; ++i)
-        scale *= 10;
-    std::string whole = std::to_string(q / scale);
-    if (groupSize > 0) {
-        std::string grouped;
-        int count = 0;
-        for (auto it = whole.rbegin(); it != whole.rend(); ++it) {
-            if (count == groupSize) {
-                grouped.insert(0, thousandsSep);
-                count = 0;
-            }
-            grouped.insert(grouped.begin(), *it);
-            ++count;
+    whole = q / scale;
+    frac = q % scale;
+}
+
+// Symbols and separators are a few bytes: copied in place, without a call.
+char *put(char *out, std::string_view text)
+{
+    for (char c : text)
+        *out++ = c;
+    return out;
+}
+
+} // namespace
+
+char *CurrencyFormat::write(char *out, Currency amount) const
+{
+    const int decimals = std::clamp(fracDigits, 0, 4);
+    const std::int64_t raw = amount.raw();
+    const std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    constexpr void (*split[])(std::uint64_t, std::uint64_t &, std::uint64_t &) = {
+        splitRounded<0>, splitRounded<1>, splitRounded<2>, splitRounded<3>, splitRounded<4>};
+    std::uint64_t whole = 0, frac = 0;
+    split[decimals](magnitude, whole, frac);
+
+    const auto putNumber = [&] {
+        char digits[20]; // the whole part: the most a 64-bit number has
+        std::size_t count = 0;
+        do
+            digits[sizeof digits - ++count] = static_cast<char>('0' + whole % 10);
+        while ((whole /= 10) > 0);
+        const char *first = digits + sizeof digits - count;
+        const std::size_t group = groupSize > 0 ? static_cast<std::size_t>(groupSize) : count;
+        std::size_t lead = count % group;
+        if (lead == 0)
+            lead = group;
+        out = put(out, std::string_view(first, lead));
+        for (std::size_t at = lead; at < count; at += group) {
+            out = put(out, thousandsSep);
+            out = put(out, std::string_view(first + at, group));
         }
-        whole = grouped;
+        if (decimals > 0) {
+            out = put(out, decimalPoint);
+            out += decimals;
+            for (int i = 1; i <= decimals; ++i, frac /= 10)
+                out[-i] = static_cast<char>('0' + frac % 10);
+        }
+    };
+
+    const bool negativeShown = raw < 0 && (whole != 0 || frac != 0);
+    const bool signBySymbol = negativeShown && negative == Negative::SignAfterSymbol;
+    if (negativeShown && negative == Negative::Parentheses)
+        *out++ = '(';
+    else if (negativeShown && negative == Negative::LeadingSign)
+        *out++ = '-';
+    if (symbolFirst) {
+        out = put(out, symbol);
+        if (signBySymbol)
+            *out++ = '-';
+        if (spaceBetween)
+            *out++ = ' ';
+        putNumber();
+    } else {
+        putNumber();
+        if (spaceBetween)
+            *out++ = ' ';
+        if (signBySymbol)
+            *out++ = '-';
+        out = put(out, symbol);
     }
-    std::string number = whole;
-    if (fracDigits > 0) {
-        std::string frac = std::to_string(q % scale);
-        frac.insert(0, static_cast<std::size_t>(fracDigits) - frac.size(), '0');
-        number += decimalPoint + frac;
-    }
-    bool negativeShown = raw < 0 && q != 0;
-    std::string sep = spaceBetween ? " " : "";
-    std::string sym = symbol;
-    if (negativeShown && negative == Negative::SignAfterSymbol)
-        sym = symbolFirst ? sym + "-" : "-" + sym;
-    std::string text = symbolFirst ? sym + sep + number : number + sep + sym;
-    if (!negativeShown)
-        return text;
-    switch (negative) {
-    case Negative::Parentheses:
-        return "(" + text + ")";
-    case Negative::LeadingSign:
-        return "-" + text;
-    case Negative::TrailingSign:
-        return text + "-";
-    case Negative::SignAfterSymbol:
-        return text;
-    }
-    return text;
+    if (negativeShown && negative == Negative::Parentheses)
+        *out++ = ')';
+    else if (negativeShown && negative == Negative::TrailingSign)
+        *out++ = '-';
+    return out;
 }
 
 std::optional<Currency> CurrencyFormat::parse(std::string_view input) const

@@ -42,6 +42,10 @@ struct CurrencyFormat
 
     // Rounds half away from zero to fracDigits decimals.
     std::string format(Currency amount) const;
+    // Writes format(amount) at `out`, which has room for maxLength() bytes, and returns the end of
+    // what it wrote: for the many amounts of a log book, without a text made for each.
+    char *write(char *out, Currency amount) const;
+    std::size_t maxLength() const;
     // Reads what format() writes, and also a plain decimal number (with this format's decimal
     // point) with or without grouping, symbol or a leading minus. Blanks around are ignored.
     std::optional<Currency> parse(std::string_view text) const;

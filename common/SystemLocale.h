@@ -8,8 +8,9 @@ namespace tollmark {
 // is read once and kept for the run, so every program that shows money calls this at the very
 // start of main(), before anything is formatted; otherwise the whole run would show US amounts.
 // A locale the environment names but the machine lacks is skipped category by category, leaving
-// that category at "C". Numbers in files (the settings' amounts) keep the decimal point: the
-// numeric category stays "C".
+// that category at "C". The numeric category is set back to "C" for the C library's number
+// conversions (Qt, once started, takes the environment's again); numbers in files never depend on
+// it, since amounts are read and written by Currency with a decimal point whatever the locale.
 void takeSystemLocale();
 
 } // namespace tollmark

@@ -1,14 +1,19 @@
 // LogArchive: archive moves, the current log's deletion and the text export.
 #include "logbook/LogArchive.h"
 
+#include "common/Text.h"
 #include "logbook/LogBook.h"
 #include "logbook/LogGrid.h"
+#include "logbook/LogRecordCodec.h"
+#include "logbook/Windows1252.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 #include "platform/MoveWithoutReplacing.h"
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <vector>
 
 namespace tollmark {
 
@@ -23,6 +28,14 @@ std::string programDirectory(const Context &context)
     // Every log book operation works in the program's directory; the paths below are whole anyway.
     (void)context.programs.SetCurrentDirectory(folder);
     return folder;
+}
+
+// Log books, the current one and its archives, are the files named "*.lg4".
+bool isLogBookName(std::string_view name)
+{
+    constexpr std::string_view extension = ".lg4";
+    return name.size() >= extension.size() &&
+           equalsIgnoringCase(name.substr(name.size() - extension.size()), extension);
 }
 
 bool hasFolder(std::string_view name)
@@ -103,45 +116,65 @@ bool DeleteLogs(const Context &context)
     return true;
 }
 
-Expected<std::string> ExportText(const std::vector<LogRecord> &records,
-                                 const CurrencyFormat &format)
+Status WriteExportText(const LogFileReader &log, const CurrencyFormat &format,
+                       const std::function<Status(std::string_view lines)> &write)
 {
-    std::string text;
-    text.reserve(records.size() * 72);
+    // The most one line can take: 30 characters of description and the 24 the two stamps share
+    // at most, each up to 3 bytes in UTF-8, two amounts, four tabs, CR and LF.
+    const std::size_t lineRoom =
+        (DescriptionLength + 24) * MaxUtf8PerWindows1252 + 2 * format.maxLength() + 6;
+    std::vector<char> lines;
     Currency total;
-    for (const LogRecord &r : records) {
-        const std::optional<Currency> sum = total.plus(r.Amount);
-        if (!sum)
-            return Expected<std::string>::failure(
-                "the amounts add up to more than the currency range holds");
-        total = *sum;
-        text += r.Description;
-        text += '\t';
-        text += r.Day;
-        text += '\t';
-        text += r.Time;
-        text += '\t';
-        text += format.format(r.Amount);
-        text += '\t';
-        text += format.format(total);
-        text += "\r\n";
-    }
-    return text;
+    Status written = Status::success();
+    // Each block's records are read where they lie and their lines written straight into one
+    // buffer, which goes out whole: nothing is built per record, and the text is never held
+    // whole.
+    const Status read = log.forEachBlock([&](std::int64_t, std::string_view block) {
+        if (!written)
+            return;
+        lines.resize(block.size() / LogRecordSize * lineRoom);
+        char *p = lines.data();
+        for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
+            const LogRecordView r = viewLogRecord(block.substr(at, LogRecordSize));
+            const Currency amount = Currency::fromRaw(r.amount);
+            const std::optional<Currency> sum = total.plus(amount);
+            if (!sum) {
+                written =
+                    Status::failure(log.path().string() +
+                                    ": the amounts add up to more than the currency range holds");
+                return;
+            }
+            total = *sum;
+            p = writeFromWindows1252(p, r.description);
+            *p++ = '\t';
+            p = writeFromWindows1252(p, r.dayText);
+            *p++ = '\t';
+            p = writeFromWindows1252(p, r.timeText);
+            *p++ = '\t';
+            p = format.write(p, amount);
+            *p++ = '\t';
+            p = format.write(p, total);
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+        written = write(std::string_view(lines.data(), static_cast<std::size_t>(p - lines.data())));
+    });
+    return read ? written : read;
 }
 
 void ConvertLogToText(const Context &context, const CurrencyFormat &format)
 {
     const std::string folder = programDirectory(context);
     const std::string logFile = context.shared.LogFile;
-    std::vector<DecodedLogRecord> decoded;
-    const Status read = ShownLog(context).readAll(decoded);
-    if (!read) {
+    const LogBook log = ShownLog(context);
+    std::int64_t records = 0;
+    if (const Status counted = log.count(records); !counted) {
         // Not a failure of the export itself: the log cannot be read at all, so say why.
-        context.dialogs.MsgBox("The log book cannot be read.\n" + read.message(),
+        context.dialogs.MsgBox("The log book cannot be read.\n" + counted.message(),
                                MB_OK | MB_ICONSTOP, ApplicationTitle);
         return;
     }
-    if (decoded.empty()) {
+    if (records == 0) {
         context.dialogs.MsgBox(" No Records.", MB_OK | MB_ICONINFORMATION, " Convert Log to Text!");
         return;
     }
@@ -156,15 +189,23 @@ void ConvertLogToText(const Context &context, const CurrencyFormat &format)
     const std::string name(lastComponent(answer.path));
     if (name.empty() || name == "." || name == "..")
         return;
-
-    std::vector<LogRecord> records;
-    records.reserve(decoded.size());
-    for (DecodedLogRecord &d : decoded)
-        records.push_back(std::move(d.record));
-    const Expected<std::string> text = ExportText(records, format);
-    if (!text)
+    // The text goes where no file dialog asks before replacing: over the log book itself, or an
+    // archive, it would leave no record behind.
+    if (isLogBookName(name)) {
+        context.dialogs.MsgBox("The text was not saved: " + name +
+                                   " is a log book, and its records stay.",
+                               MB_OK | MB_ICONSTOP, ApplicationTitle);
         return;
-    if (!replaceFileAtomically(resolveFileName(folder, name), *text))
+    }
+
+    // The log as it stands now, read once.
+    const Expected<LogFileReader> reader = log.openReading();
+    if (!reader)
+        return;
+    const auto text = [&](const std::function<Status(std::string_view)> &write) {
+        return WriteExportText(*reader, format, write);
+    };
+    if (!replaceFileAtomically(resolveFileName(folder, name), text))
         return;
     context.dialogs.MsgBox("File saved as " + name, MB_OK | MB_ICONINFORMATION, " LG4 to TXT");
 }

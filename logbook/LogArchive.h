@@ -5,10 +5,11 @@
 #include "common/Context.h"
 #include "common/CurrencyFormat.h"
 #include "common/LogRecord.h"
+#include "logbook/LogBook.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tollmark {
 
@@ -37,7 +38,8 @@ bool DeleteLogs(const Context &context);
 // directory, under the last component of the name chosen in the dialog ("Convert To"). A log
 // without records says " No Records." and asks nothing. The file is written beside its final
 // name, flushed and renamed over it, so a crash leaves the old file or the whole new one; a
-// failure after the dialog ends the export without a message. The text is UTF-8.
+// failure after the dialog ends the export without a message. A name ending in ".lg4" is refused
+// with a message: the text never takes the place of a log book. The text is UTF-8.
 void ConvertLogToText(const Context &context,
                       const CurrencyFormat &format = CurrencyFormat::system());
 
@@ -49,10 +51,12 @@ std::string ArchiveName(const DateTime &today);
 // 15Jan96.lg4" gives ".../15Jan96.txt"); a name without extension gains ".txt".
 std::string ExportName(std::string_view logFile);
 
-// The export's text for `records`: one line per record, ended by CR LF, of Description (30
-// characters), Day, Time, the amount and the exact running total of the stored amounts, joined by
-// tabs. Fails when the total leaves the currency range.
-Expected<std::string> ExportText(const std::vector<LogRecord> &records,
-                                 const CurrencyFormat &format);
+// The export's text for the log book `log`, handed to `write` in pieces of whole lines: one line
+// per record, ended by CR LF, of Description (30 characters), Day, Time, the amount and the exact
+// running total of the stored amounts, joined by tabs, in UTF-8. Answers the first failure: of
+// reading, of `write`, or of a total beyond the currency range, after which nothing more is
+// written.
+Status WriteExportText(const LogFileReader &log, const CurrencyFormat &format,
+                       const std::function<Status(std::string_view lines)> &write);
 
 } // namespace tollmark

@@ -255,8 +255,6 @@ Status LogBook::remove(std::int64_t k) const
     s = writeScratchFile(scratch, result, ec ? 0600u : static_cast<unsigned>(perms));
     if (!s)
         return s;
-    if (beforeReplace && !beforeReplace())
-        return failure(p, "the removal was stopped before the new log replaced the old one");
     s = moveFileOver(scratch, p);
     if (!s) {
         std::filesystem::remove(scratch, ec);

@@ -77,6 +77,9 @@ public:
         return tollmark::recordCountFor(length);
     }
 
+    // The file for reading, for readers that go through its records where they lie: created empty
+    // first when it is absent.
+    Expected<LogFileReader> openReading() const;
     Status count(std::int64_t &records) const;
     // Record k, 1 <= k <= count.
     Status read(std::int64_t k, DecodedLogRecord &record) const;
@@ -95,14 +98,7 @@ public:
     // log, so a crash at any moment leaves either the old or the new log whole.
     Status remove(std::int64_t k) const;
 
-    // For tests: runs once the scratch file is written and flushed, just before it replaces the
-    // log. Returning false stops the removal there, as a crash at that moment would.
-    std::function<bool()> beforeReplace;
-
 private:
-    // The file for reading: created empty first when it is absent.
-    Expected<LogFileReader> openReading() const;
-
     std::filesystem::path m_folder;
     std::string m_name;
 };

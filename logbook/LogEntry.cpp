@@ -5,16 +5,22 @@
 #include "logbook/AppendLogRecord.h"
 #include "logbook/LogGrid.h"
 
-#include <clocale>
+#include <exception>
+#include <locale>
 
 namespace tollmark {
 
 std::string LocaleDecimalSeparator()
 {
-    const std::lconv *lc = std::localeconv();
-    if (!lc || !lc->decimal_point || !*lc->decimal_point)
+    // The program keeps LC_NUMERIC at "C" for the number texts of its own files, so the user's
+    // separator comes from the locale the environment names, not from the process's.
+    try {
+        const char point = std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+        return point ? std::string(1, point) : std::string(".");
+    } catch (const std::exception &) {
+        // The environment names a locale the system lacks.
         return ".";
-    return lc->decimal_point;
+    }
 }
 
 std::optional<Currency> ReadEnteredAmount(std::string_view text, std::string_view decimalSeparator,

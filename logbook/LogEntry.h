@@ -12,7 +12,8 @@
 
 namespace tollmark {
 
-// The decimal separator of the user's number format (LC_NUMERIC), "." where the locale has none.
+// The decimal separator of the user's number format (LC_NUMERIC of the locale the environment
+// names, whatever the program itself keeps), "." where that locale has none or is missing.
 std::string LocaleDecimalSeparator();
 
 // The amount typed into "Add to Log", as a number: a plain decimal number with "." or with the

@@ -2,6 +2,8 @@
 #include "logbook/LogGrid.h"
 
 #include "common/Text.h"
+#include "logbook/LogRecordCodec.h"
+#include "logbook/Windows1252.h"
 
 #include <algorithm>
 
@@ -19,46 +21,70 @@ std::int64_t LogGridContent::recordRows() const
     return std::max<std::int64_t>(records(), LogGridMinimumRows);
 }
 
+LogGridContent::Row LogGridContent::row(std::size_t index) const
+{
+    Row r;
+    std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(index * LogGridColumns), LogGridColumns,
+                r.begin());
+    return r;
+}
+
+LogGridLayout::LogGridLayout(const CurrencyFormat &format, std::size_t records) : m_format(format)
+{
+    m_content.cells.reserve(records * LogGridColumns);
+}
+
+void LogGridLayout::add(std::string description, std::string day, std::string time, Currency amount)
+{
+    std::vector<std::string> &cells = m_content.cells;
+    cells.push_back(std::to_string(cells.size() / LogGridColumns + 1));
+    cells.push_back(std::move(description));
+    cells.push_back(std::move(day));
+    cells.push_back(std::move(time));
+    std::string shownAmount = m_format.format(amount);
+    // The shown amount read back; format and parse are inverses, so this is the amount rounded
+    // to the shown decimals.
+    const Currency shown = m_format.parse(shownAmount).value_or(amount);
+    cells.push_back(std::move(shownAmount));
+    // The previous balance is what its text reads too: the sum of shown amounts has no more
+    // decimals than the format shows, so its text reads back as exactly that sum.
+    if (m_balance)
+        m_balance = m_balance->plus(shown);
+    cells.push_back(m_balance ? m_format.format(*m_balance) : std::string());
+}
+
+LogGridContent LogGridLayout::take(bool currentLog)
+{
+    m_content.archiveButtons = currentLog && m_content.records() > 0;
+    return std::move(m_content);
+}
+
 LogGridContent LayOutLogGrid(std::vector<LogRecord> records, bool currentLog,
                              const CurrencyFormat &format)
 {
-    LogGridContent content;
-    content.archiveButtons = currentLog && !records.empty();
-    content.rows.reserve(records.size());
-    std::optional<Currency> balance = Currency();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        LogRecord &r = records[i];
-        LogGridContent::Row row;
-        row[0] = std::to_string(i + 1);
-        row[1] = std::move(r.Description);
-        row[2] = std::move(r.Day);
-        row[3] = std::move(r.Time);
-        row[4] = format.format(r.Amount);
-        // The shown amount read back; format and parse are inverses, so this is the amount
-        // rounded to the shown decimals.
-        const Currency shown = format.parse(row[4]).value_or(r.Amount);
-        // The previous balance is what its text reads too: the sum of shown amounts has no more
-        // decimals than the format shows, so its text reads back as exactly that sum.
-        if (balance)
-            balance = balance->plus(shown);
-        // Past the currency range the balance cannot be shown; the cells stay empty.
-        row[5] = balance ? format.format(*balance) : std::string();
-        content.rows.push_back(std::move(row));
-    }
-    return content;
+    LogGridLayout layout(format, records.size());
+    for (LogRecord &r : records)
+        layout.add(std::move(r.Description), std::move(r.Day), std::move(r.Time), r.Amount);
+    return layout.take(currentLog);
 }
 
 Expected<LogGridContent> ReadLogGrid(const Context &context, const CurrencyFormat &format)
 {
-    std::vector<DecodedLogRecord> decoded;
-    Status s = ShownLog(context).readAll(decoded);
+    Expected<LogFileReader> log = ShownLog(context).openReading();
+    if (!log)
+        return log.status();
+    LogGridLayout layout(format, static_cast<std::size_t>(log->count()));
+    // Each record is read where it lies in its block: only the grid's own cells are made.
+    const Status s = log->forEachBlock([&](std::int64_t, std::string_view block) {
+        for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
+            const LogRecordView r = viewLogRecord(block.substr(at, LogRecordSize));
+            layout.add(fromWindows1252(r.description), fromWindows1252(r.dayText),
+                       fromWindows1252(r.timeText), Currency::fromRaw(r.amount));
+        }
+    });
     if (!s)
         return s;
-    std::vector<LogRecord> records;
-    records.reserve(decoded.size());
-    for (DecodedLogRecord &d : decoded)
-        records.push_back(std::move(d.record));
-    return LayOutLogGrid(std::move(records), context.shared.LogFile == ShownCurrentLog, format);
+    return layout.take(context.shared.LogFile == ShownCurrentLog);
 }
 
 std::string LogCopyText(const std::vector<std::string> &numbers,

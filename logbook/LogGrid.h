@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,22 +36,43 @@ struct LogGridContent
 {
     using Row = std::array<std::string, LogGridColumns>;
 
-    // Record k's row is rows[k - 1]: its number, Description (all 30 characters), Day, Time, the
-    // amount and the balance in the currency format.
-    std::vector<Row> rows;
+    // The record rows' cells as the grid holds them, row by row, so that they move into it whole:
+    // record k's number, Description (all 30 characters), Day, Time, amount and balance in the
+    // currency format are cells[6 (k - 1)] to cells[6 k - 1].
+    std::vector<std::string> cells;
     // "Save Logs" and "Delete Logs": only for the current log with at least one record.
     bool archiveButtons = false;
 
-    std::int64_t records() const { return static_cast<std::int64_t>(rows.size()); }
+    std::int64_t records() const
+    {
+        return static_cast<std::int64_t>(cells.size()) / LogGridColumns;
+    }
+    // The row of record `index` + 1.
+    Row row(std::size_t index) const;
     // Record rows of the grid, title row not counted: max(records, 20).
     std::int64_t recordRows() const;
 };
 
+// Lays out the grid's content one record after another. The balance column adds up the amounts
+// as they are shown: each balance is the previous balance text read back plus the amount text
+// read back, so it agrees with what the user sees in the column even where the stored amounts
+// carry more decimals. Past the currency range the balance cells stay empty.
+class LogGridLayout
+{
+public:
+    LogGridLayout(const CurrencyFormat &format, std::size_t records);
+    void add(std::string description, std::string day, std::string time, Currency amount);
+    LogGridContent take(bool currentLog);
+
+private:
+    const CurrencyFormat &m_format;
+    LogGridContent m_content;
+    std::optional<Currency> m_balance = Currency();
+};
+
 // Reads the log book named by LogFile (relative names in the program's directory; an absent file
-// is created empty, as every opening of a log book does) and lays out the grid's content. The
-// balance column adds up the amounts as they are shown: each balance is the previous balance text
-// read back plus the amount text read back, so it agrees with what the user sees in the column
-// even where the stored amounts carry more decimals. A failure names the file and the reason.
+// is created empty, as every opening of a log book does) and lays out the grid's content. A
+// failure names the file and the reason.
 Expected<LogGridContent> ReadLogGrid(const Context &context,
                                      const CurrencyFormat &format = CurrencyFormat::system());
 

@@ -119,6 +119,17 @@ LogRecordView viewLogRecord(std::string_view record)
     LogRecordView v;
     v.description = record.substr(0, DescriptionLength);
     v.amount = decodeLogAmount(record);
+    // The stamps as this system writes them, tried first: tag 8 and length 12, then tag 8 and
+    // length 5. What the general reading below finds for them, with two comparisons.
+    static constexpr char DayHeader[] = {8, 0, 12, 0}, TimeHeader[] = {8, 0, 5, 0};
+    if (std::memcmp(record.data() + FirstStampOffset, DayHeader, 4) == 0 &&
+        std::memcmp(record.data() + FirstStampOffset + 16, TimeHeader, 4) == 0) {
+        v.day = {StampFault::None, TextTag, 12};
+        v.time = {StampFault::None, TextTag, 5};
+        v.dayText = record.substr(FirstStampOffset + 4, 12);
+        v.timeText = record.substr(FirstStampOffset + 20, 5);
+        return v;
+    }
     std::size_t offset = FirstStampOffset;
     v.day = readStamp(record, offset, v.dayText);
     if (v.day.fault == StampFault::None)

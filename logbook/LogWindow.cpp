@@ -142,12 +142,7 @@ void LogWindow::LoadGrid()
         grid.setTextMatrix(0, c, LogGridTitles[static_cast<std::size_t>(c)]);
 
     const int records = static_cast<int>(content.records());
-    std::vector<std::string> cells;
-    cells.reserve(static_cast<std::size_t>(records) * LogGridColumns);
-    for (LogGridContent::Row &row : content.rows)
-        cells.insert(cells.end(), std::make_move_iterator(row.begin()),
-                     std::make_move_iterator(row.end()));
-    grid.gridModel()->setRect(1, 0, LogGridColumns, std::move(cells));
+    grid.gridModel()->setRect(1, 0, LogGridColumns, std::move(content.cells));
     // Rows below the last record stay blank, numbers included, whatever they showed before.
     grid.gridModel()->fillRect(records + 1, 0, static_cast<int>(recordRows), LogGridColumns - 1,
                                std::string());

@@ -2,6 +2,7 @@
 #include "logbook/Windows1252.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace tollmark {
 
@@ -120,19 +121,48 @@ std::string_view utf8OfWindows1252(unsigned char byte)
     return std::string_view(table.bytes[byte], table.length[byte]);
 }
 
+namespace {
+
+// The length of the plain ASCII run `bytes` starts with. Plain ASCII, what nearly every record
+// holds, is UTF-8 as it is, so the run is found eight bytes at a time and then copied whole: the
+// log window and the export read 100,000 descriptions in one go.
+std::size_t asciiRun(std::string_view bytes)
+{
+    std::size_t n = 0;
+    for (std::uint64_t word; n + 8 <= bytes.size(); n += 8) {
+        std::memcpy(&word, bytes.data() + n, 8);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (n < bytes.size() && static_cast<unsigned char>(bytes[n]) < 0x80)
+        ++n;
+    return n;
+}
+
+} // namespace
+
 std::string fromWindows1252(std::string_view bytes)
 {
-    // Plain ASCII, what nearly every record holds, is UTF-8 as it is: one copy for the whole run
-    // of it. The log window reads 100,000 descriptions in one go.
-    std::size_t ascii = 0;
-    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
-        ++ascii;
+    const std::size_t ascii = asciiRun(bytes);
     std::string out(bytes.substr(0, ascii));
     if (ascii == bytes.size())
         return out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    for (char c : bytes.substr(ascii))
-        out.append(utf8OfWindows1252(static_cast<unsigned char>(c)));
+    out.resize(ascii + (bytes.size() - ascii) * MaxUtf8PerWindows1252);
+    char *end = writeFromWindows1252(out.data() + ascii, bytes.substr(ascii));
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return out;
+}
+
+char *writeFromWindows1252(char *out, std::string_view bytes)
+{
+    const std::size_t ascii = asciiRun(bytes);
+    std::memcpy(out, bytes.data(), ascii);
+    out += ascii;
+    for (char c : bytes.substr(ascii)) {
+        const std::string_view utf8 = utf8OfWindows1252(static_cast<unsigned char>(c));
+        std::memcpy(out, utf8.data(), utf8.size());
+        out += utf8.size();
+    }
     return out;
 }
 

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tollmark {
 
@@ -25,11 +27,19 @@ Expected<std::string> readWholeFile(const std::filesystem::path &path,
 Expected<std::optional<std::string>> readFileIfPresent(const std::filesystem::path &path,
                                                        std::size_t limit = NoSizeLimit);
 
+// Hands a file's content to `write` piece by piece and answers the first failure, of a write or
+// of its own; a file of any size is written without being held whole.
+using ContentWriter =
+    std::function<Status(const std::function<Status(std::string_view piece)> &write)>;
+
 // Writes `bytes` as the new file `scratch`, which appears under its name only complete and flushed
 // to disk, with the permission bits `permissions`. What already has that name (a file left by a
 // write that was killed, or a link planted there) is removed first, and the new file is created
 // exclusively, never through a link. On failure nothing is left under the name.
 Status writeScratchFile(const std::filesystem::path &scratch, const std::string &bytes,
+                        unsigned permissions = 0600);
+// The same with the content from `content`; when it fails, nothing is left under the name either.
+Status writeScratchFile(const std::filesystem::path &scratch, const ContentWriter &content,
                         unsigned permissions = 0600);
 
 // Writes `bytes` to the scratch file "." + name + ".tmp" beside `target` (see writeScratchFile),
@@ -38,6 +48,8 @@ Status writeScratchFile(const std::filesystem::path &scratch, const std::string 
 // scratch file, which the next write replaces. On failure the old file is untouched and the
 // message names the file and the reason.
 Status replaceFileAtomically(const std::filesystem::path &target, const std::string &bytes);
+// The same with the content from `content`; when it fails, the old file is untouched.
+Status replaceFileAtomically(const std::filesystem::path &target, const ContentWriter &content);
 
 // The scratch file replaceFileAtomically uses for `target`.
 std::filesystem::path scratchFileFor(const std::filesystem::path &target);

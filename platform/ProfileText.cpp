@@ -163,7 +163,7 @@ std::string ProfileText::withValue(std::string_view text, std::string_view secti
 
 bool ProfileText::hasSection(std::string_view text, std::string_view section)
 {
-    return findSection(splitLines(text), section) != std::string_view::npos;
+    return findSection(splitLines(text), trimView(section)) != std::string_view::npos;
 }
 
 } // namespace tollmark

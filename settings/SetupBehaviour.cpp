@@ -171,11 +171,17 @@ void SetupBehaviour::SaveSettings()
 {
     Shared &shared = m_context.shared;
     SettingsWrites writes;
+    // Opened by the start-up, which reads the file again once the window closes, the window
+    // stays open with what was typed when the file could not be written.
     auto report = [&] {
         if (writes.failed())
             ReportSettingsWriteFailure(m_context,
-                                       "Your settings were not saved; they are in use until "
-                                       "Tollmark ends.",
+                                       shared.SetupFromStartup
+                                           ? "Your settings were not saved, and Tollmark starts "
+                                             "with what that file holds. Press CLOSE again once "
+                                             "it can be written."
+                                           : "Your settings were not saved; they are in use until "
+                                             "Tollmark ends.",
                                        writes.failure());
     };
 
@@ -214,6 +220,8 @@ void SetupBehaviour::SaveSettings()
     shared.StartOpt = option;
     writes.note(WriteSetting(m_context, setting("Start-OPT"), shared.StartOpt));
     report();
+    if (shared.SetupFromStartup && writes.failed())
+        return;
 
     if (shared.SetupFromStartup) {
         shared.SetupFromStartup = false;

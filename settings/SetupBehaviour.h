@@ -41,7 +41,8 @@ public:
     // waits for the entry to end.
     void EditValue(std::string_view target, std::string_view code);
     // CLOSE: writes every setting in its order and closes the window; without a start option it
-    // asks for one and the window stays open.
+    // asks for one and the window stays open. Opened by the start-up, it also stays open when the
+    // file could not be written, since the start-up would read the old values again.
     void SaveSettings();
 
     bool entryPending() const { return m_pending; }

@@ -51,8 +51,8 @@ void bookMonthlyFee(const Context &context, Buffer &buffer)
         WriteSetting(context, monthly, formatMonthlyBasicRate(shared.MonthlyBasicRate, month));
     if (!written.ok())
         ReportSettingsWriteFailure(context,
-                                   "The monthly fee is booked, but its month could not be "
-                                   "recorded, so the fee will be booked again at the next start.",
+                                   "The month of the monthly fee could not be recorded, so the "
+                                   "fee will be booked again at the next start.",
                                    written);
     shared.LogRec.Description = "Monthly Basic Fee";
     shared.BookAmount = shared.MonthlyBasicRate;

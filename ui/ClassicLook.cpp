@@ -74,6 +74,10 @@ void setClassicColours(QWidget *widget, std::uint32_t back, std::uint32_t fore)
     p.setColor(QPalette::WindowText, vbColor(fore));
     p.setColor(QPalette::Text, vbColor(fore));
     p.setColor(QPalette::ButtonText, vbColor(fore));
+    // A disabled control shows its text grey, as the classic system's grey text does, so that a
+    // button that cannot be used looks it.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, vbColor(VbDarkGrey));
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
 }

@@ -31,7 +31,7 @@ void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height)
 // The widget's place inside its parent, in twips.
 QRect twipsGeometry(const QWidget *widget);
 
-// Sets a widget's background (filled) and text colours.
+// Sets a widget's background (filled) and text colours; text of a disabled control is grey.
 void setClassicColours(QWidget *widget, std::uint32_t back, std::uint32_t fore);
 
 } // namespace tollmark

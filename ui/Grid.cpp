@@ -443,6 +443,12 @@ bool Grid::eventFilter(QObject *watched, QEvent *event)
         QPainter painter(corner);
         QStyleOptionHeader option;
         option.initFrom(corner);
+        // The corner button is disabled only so that a click on it selects nothing; its title is
+        // drawn as the other titles are.
+        if (isEnabled()) {
+            option.state |= QStyle::State_Enabled;
+            option.palette.setCurrentColorGroup(QPalette::Active);
+        }
         option.rect = corner->rect();
         option.text = QString::fromStdString(m_model->cell(0, 0));
         option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/RegularFile.h"
+#include "platform/linux/FileSteps.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,38 +15,7 @@ namespace tollmark {
 
 namespace {
 
-Status fail(const std::filesystem::path &p, int err)
-{
-    return Status::failure(p.string() + ": " + std::strerror(err));
-}
-
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void syncFolder(const std::filesystem::path &folder)
-{
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
+using namespace fileSteps;
 
 // Removes what has the scratch file's name: a leftover of a killed write, or a planted link (the
 // link itself goes, never what it points to). A folder of that name is not ours to remove.
@@ -56,22 +26,23 @@ Status removeStale(const std::filesystem::path &scratch)
     return fail(scratch, errno);
 }
 
-// Fills and flushes the open file; closes it in every case.
-Status fill(int fd, const std::filesystem::path &scratch, const std::string &bytes,
+// Fills and flushes the open file; closes it on failure.
+Status fill(int fd, const std::filesystem::path &scratch, const ContentWriter &content,
             unsigned permissions)
 {
-    if (!writeAll(fd, bytes.data(), bytes.size()) || ::fchmod(fd, permissions & 07777) != 0 ||
-        ::fsync(fd) != 0) {
-        int err = errno;
+    Status s = content([&](std::string_view piece) {
+        return writeAll(fd, piece.data(), piece.size()) ? Status::success() : fail(scratch, errno);
+    });
+    if (s && (::fchmod(fd, permissions & 07777) != 0 || ::fsync(fd) != 0))
+        s = fail(scratch, errno);
+    if (!s)
         ::close(fd);
-        return fail(scratch, err);
-    }
-    return Status::success();
+    return s;
 }
 
-std::filesystem::path folderOf(const std::filesystem::path &p)
+ContentWriter wholly(const std::string &bytes)
 {
-    return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+    return [&bytes](const std::function<Status(std::string_view)> &write) { return write(bytes); };
 }
 
 } // namespace
@@ -119,12 +90,18 @@ Expected<std::string> readWholeFile(const std::filesystem::path &path, std::size
 Status writeScratchFile(const std::filesystem::path &scratch, const std::string &bytes,
                         unsigned permissions)
 {
+    return writeScratchFile(scratch, wholly(bytes), permissions);
+}
+
+Status writeScratchFile(const std::filesystem::path &scratch, const ContentWriter &content,
+                        unsigned permissions)
+{
     const std::filesystem::path folder = folderOf(scratch);
     // An unnamed file in the folder, linked under the scratch name only once it is complete: a
     // write killed before that leaves nothing behind, and the name never holds half a file.
     int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        Status filled = fill(fd, scratch, bytes, permissions);
+        Status filled = fill(fd, scratch, content, permissions);
         if (!filled)
             return filled;
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -161,7 +138,7 @@ Status writeScratchFile(const std::filesystem::path &scratch, const std::string 
         if (errno != EEXIST || attempt == 2)
             return fail(scratch, errno);
     }
-    Status filled = fill(fd, scratch, bytes, permissions);
+    Status filled = fill(fd, scratch, content, permissions);
     if (!filled || ::close(fd) != 0) {
         Status s = filled ? fail(scratch, errno) : filled;
         ::unlink(scratch.c_str());
@@ -177,6 +154,11 @@ std::filesystem::path scratchFileFor(const std::filesystem::path &target)
 
 Status replaceFileAtomically(const std::filesystem::path &target, const std::string &bytes)
 {
+    return replaceFileAtomically(target, wholly(bytes));
+}
+
+Status replaceFileAtomically(const std::filesystem::path &target, const ContentWriter &content)
+{
     const std::filesystem::path folder = folderOf(target);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -184,7 +166,7 @@ Status replaceFileAtomically(const std::filesystem::path &target, const std::str
     struct stat st;
     unsigned permissions = ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0600;
     const std::filesystem::path scratch = scratchFileFor(target);
-    Status s = writeScratchFile(scratch, bytes, permissions);
+    Status s = writeScratchFile(scratch, content, permissions);
     if (!s)
         return s;
     if (::rename(scratch.c_str(), target.c_str()) != 0) {

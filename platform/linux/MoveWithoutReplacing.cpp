@@ -1,6 +1,8 @@
 // MoveWithoutReplacing on Linux: renameat2 with RENAME_NOREPLACE, hard links, and a flushed copy.
 #include "platform/MoveWithoutReplacing.h"
 
+#include "platform/linux/FileSteps.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,40 +15,7 @@ namespace tollmark {
 
 namespace {
 
-Status fail(const std::filesystem::path &p, int err)
-{
-    return Status::failure(p.string() + ": " + std::strerror(err));
-}
-
-std::filesystem::path folderOf(const std::filesystem::path &p)
-{
-    std::filesystem::path folder = p.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-void syncFolder(const std::filesystem::path &folder)
-{
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using namespace fileSteps;
 
 // Copies the open file `in` into the open file `out` and flushes `out`; 0 or the error.
 int copyAndFlush(int in, int out)

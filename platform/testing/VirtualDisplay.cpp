@@ -41,8 +41,11 @@ VirtualDisplay::VirtualDisplay(int width, int height)
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        const char *argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                              screen.c_str(), "-nolisten",  "tcp",      nullptr};
+        // -noreset: by default the server starts afresh whenever its last client leaves, and
+        // turns away a program that connects meanwhile. The tests' xdotool calls come and go
+        // while the program under test starts, so that moment comes often.
+        const char *argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                              screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
         ::execvp("Xvfb", const_cast<char *const *>(argv));
         ::_exit(127);
     }

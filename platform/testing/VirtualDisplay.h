@@ -7,7 +7,8 @@
 namespace tollmark {
 
 // Starts Xvfb on a display number no other server holds, with one screen of `width` x `height`
-// at 24 bits, and waits until it takes connections. The server ends with this object, and with
+// at 24 bits, and waits until it takes connections. It keeps its state when its last client
+// leaves, as a desktop does, instead of starting afresh. The server ends with this object, and with
 // the test program should that end first (it is told to when its parent goes).
 class VirtualDisplay
 {
@@ -22,6 +23,8 @@ public:
     const std::string &error() const { return m_error; }
     // The value for DISPLAY, for example ":3".
     const std::string &name() const { return m_name; }
+    // The server's process id.
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -88,3 +88,49 @@ TEST(CurrencyFormat, CLocaleFallsBackToUs)
     EXPECT_EQ(f.format(Currency::fromRaw(12345000)), "$1,234.50");
     EXPECT_EQ(f.format(Currency::fromRaw(-12345000)), "($1,234.50)");
 }
+
+TEST(CurrencyFormat, EveryConventionFromTheSmallestToTheLargestAmount)
+{
+    using N = CurrencyFormat::Negative;
+    const auto format = [](const char *symbol, bool first, bool space, const char *point,
+                           const char *separator, int group, int decimals, N negative) {
+        CurrencyFormat f;
+        f.symbol = symbol;
+        f.symbolFirst = first;
+        f.spaceBetween = space;
+        f.decimalPoint = point;
+        f.thousandsSep = separator;
+        f.groupSize = group;
+        f.fracDigits = decimals;
+        f.negative = negative;
+        return f;
+    };
+    struct Case
+    {
+        CurrencyFormat format;
+        const char *texts[4]; // -1234.5678, 1234.5678, 0.0005, the least amount there is
+    } cases[] = {
+        // A separator of several bytes (U+202F), the symbol after the number.
+        {format("€", false, true, ",", "\u202F", 3, 2, N::LeadingSign),
+         {"-1\u202F234,57 €", "1\u202F234,57 €", "0,00 €",
+          "-922\u202F337\u202F203\u202F685\u202F477,58 €"}},
+        {format("€", true, true, ",", ".", 3, 2, N::SignAfterSymbol),
+         {"€- 1.234,57", "€ 1.234,57", "€ 0,00", "€- 922.337.203.685.477,58"}},
+        {format("kr", false, true, ",", ".", 3, 0, N::TrailingSign),
+         {"1.235 kr-", "1.235 kr", "0 kr", "922.337.203.685.478 kr-"}},
+        {format("Rs", true, false, ".", ",", 2, 3, N::LeadingSign),
+         {"-Rs12,34.568", "Rs12,34.568", "Rs0.001", "-Rs9,22,33,72,03,68,54,77.581"}},
+        {CurrencyFormat::us(), {"($1,234.57)", "$1,234.57", "$0.00", "($922,337,203,685,477.58)"}},
+    };
+    const std::int64_t amounts[] = {-12345678, 12345678, 5,
+                                    std::numeric_limits<std::int64_t>::min()};
+    for (const Case &c : cases) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Currency amount = Currency::fromRaw(amounts[i]);
+            EXPECT_EQ(c.format.format(amount), c.texts[i]);
+            std::string buffer(c.format.maxLength(), '\0');
+            char *end = c.format.write(buffer.data(), amount);
+            EXPECT_EQ(std::string(buffer.data(), end), c.texts[i]);
+        }
+    }
+}

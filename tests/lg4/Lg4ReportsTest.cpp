@@ -3,6 +3,7 @@
 // current month against a limit.
 #include "tools/lg4/Lg4.h"
 
+#include "common/CurrencyFormat.h"
 #include "logbook/LogRecordCodec.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestFolder.h"
@@ -166,6 +167,80 @@ TEST(Lg4Export, TheTextAsWritten)
     EXPECT_EQ(f.lg4({"export", "--format", "json", "--lines", "Empty.lg4"}).out, "");
 }
 
+// Each byte a format writes otherwise, at each of the 30 places of a description (and a blank,
+// which is cut only at the end): the field is the same wherever the byte stands.
+TEST(Lg4Export, EveryKindOfByteAtEveryPlace)
+{
+    struct Byte
+    {
+        char byte;
+        const char *csv, *json;
+        bool quoted; // in CSV
+    } kinds[] = {{'"', "\"\"", "\\\"", true},     {',', ",", ",", true},
+                 {'\\', "\\", "\\\\", false},     {'\x7f', "?", "\\u007f", false},
+                 {'\x1f', "?", "\\u001f", false}, {'\t', "\t", "\\t", false},
+                 {'\xe9', "é", "é", false},       {'\x80', "€", "€", false},
+                 {' ', " ", " ", false},          {'x', "x", "x", false}};
+    Fixture f;
+    std::string book;
+    std::vector<std::string> csv, json; // the description field of each record
+    for (const Byte &kind : kinds)
+        for (std::size_t at = 0; at < 30; ++at) {
+            std::string record = bytesOf("", 1, "Mon-01/03/00");
+            std::string description(30, 'a');
+            description[at] = kind.byte;
+            record.replace(0, 30, description);
+            book += record;
+            const std::size_t kept = kind.byte == ' ' && at == 29 ? 29 : 30;
+            std::string c, j;
+            for (std::size_t i = 0; i < kept; ++i) {
+                c += i == at ? kind.csv : "a";
+                j += i == at ? kind.json : "a";
+            }
+            csv.push_back(kind.quoted ? "\"" + c + "\"" : c);
+            json.push_back(j);
+        }
+    f.here.write("Tally.lg4", book);
+    const std::string file = (f.here.path() / "Tally.lg4").string();
+    std::vector<std::string> csvLines = linesOf(f.lg4({"export", "Tally.lg4"}).out);
+    std::vector<std::string> jsonLines =
+        linesOf(f.lg4({"export", "--format", "json", "--lines", "Tally.lg4"}).out);
+    ASSERT_EQ(csvLines.size(), csv.size() + 1);
+    ASSERT_EQ(jsonLines.size(), json.size());
+    for (std::size_t k = 0; k < csv.size(); ++k) {
+        const std::string number = std::to_string(k + 1);
+        const std::string c = file + "," + number + "," + csv[k] + ",0.0001,";
+        EXPECT_EQ(csvLines[k + 1].substr(0, c.size()), c);
+        const std::string j = "{\"file\":\"" + file + "\",\"number\":" + number +
+                              ",\"description\":\"" + json[k] + "\",\"amount\":0.0001,";
+        EXPECT_EQ(jsonLines[k].substr(0, j.size()), j);
+    }
+}
+
+// Record numbers go on through every carry (9, 99, 999) and start at 1 in each file; the running
+// total goes on across the files.
+TEST(Lg4Export, NumbersAndTotalsAcrossCarriesAndFiles)
+{
+    Fixture f;
+    std::string book;
+    for (int i = 0; i < 1001; ++i)
+        book += bytesOf("Executive News Service", 1, "Mon-01/03/00");
+    f.here.write("A.lg4", book);
+    f.here.write("B.lg4", book.substr(0, 12 * 70));
+    std::vector<std::string> lines = linesOf(f.lg4({"export", "A.lg4", "B.lg4"}).out);
+    ASSERT_EQ(lines.size(), 1u + 1001 + 12);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::size_t number = k <= 1001 ? k : k - 1001;
+        std::vector<std::string> fields;
+        std::istringstream in(lines[k]);
+        for (std::string field; std::getline(in, field, ',');)
+            fields.push_back(field);
+        ASSERT_GE(fields.size(), 8u) << lines[k];
+        EXPECT_EQ(fields[1], std::to_string(number));
+        EXPECT_EQ(fields[7], fourPlaces(Currency::fromRaw(static_cast<std::int64_t>(k))));
+    }
+}
+
 TEST(Lg4Export, DatesChooseTheRecordsAndBadStampsStay)
 {
     Fixture f;
@@ -280,4 +355,30 @@ TEST(Lg4Report, WithoutALimitAndWithBadStamps)
                          "  spent so far                         $3.51\n"
                          "  spending limit                    none set\n"
                          "  estimate for the month              $10.87\n");
+}
+
+// More descriptions than the report keeps at hand, met in turn again and again: each keeps its own
+// total.
+TEST(Lg4Report, ManyDescriptionsKeepTheirOwnTotals)
+{
+    Fixture f;
+    constexpr int Descriptions = 600;
+    std::string book;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < Descriptions; ++i)
+            book += bytesOf("Forum " + std::to_string(i), (i + 1) * 10000, "Mon-01/03/00");
+    f.here.write("Tally.lg4", book);
+    ToolRun r = f.lg4({"report", "--by", "description", "Tally.lg4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_GE(lines.size(), 2u + Descriptions);
+    for (int row = 0; row < Descriptions; ++row) {
+        const int i = Descriptions - 1 - row; // the largest total first
+        std::istringstream in(lines[2 + static_cast<std::size_t>(row)]);
+        std::string word, number, records, amount;
+        in >> word >> number >> records >> amount;
+        EXPECT_EQ(word + " " + number, "Forum " + std::to_string(i));
+        EXPECT_EQ(records, "3");
+        EXPECT_EQ(amount, CurrencyFormat::system().format(Currency::fromRaw(3 * (i + 1) * 10000)));
+    }
 }

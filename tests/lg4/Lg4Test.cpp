@@ -69,9 +69,22 @@ TEST(Lg4, PrintsEveryRecordWithFourPlacesAndARunningTotal)
             "     2  Gebühr ?[2J                     Tue-01/16/96  17:05           -0.0001         "
             "   8.9499\n"
             "trailing fragment of 2 bytes: not a record, the next record appended overwrites it\n");
-    EXPECT_EQ(fourPlaces(Currency::fromRaw(std::numeric_limits<std::int64_t>::min())),
-              "-922337203685477.5808");
-    EXPECT_EQ(fourPlaces(Currency()), "0.0000");
+    struct Amount
+    {
+        std::int64_t raw;
+        const char *text;
+    } amounts[] = {{0, "0.0000"},
+                   {-1, "-0.0001"},
+                   {-100, "-0.0100"},
+                   {25000, "2.5000"},
+                   {999999, "99.9999"},
+                   {1000000, "100.0000"},
+                   {-10000000, "-1000.0000"},
+                   {1234567890123, "123456789.0123"},
+                   {std::numeric_limits<std::int64_t>::max(), "922337203685477.5807"},
+                   {std::numeric_limits<std::int64_t>::min(), "-922337203685477.5808"}};
+    for (const Amount &a : amounts)
+        EXPECT_EQ(fourPlaces(Currency::fromRaw(a.raw)), a.text);
 }
 
 TEST(Lg4, CheckFindsBadStampsAndFragments)
@@ -254,6 +267,71 @@ TEST(Lg4, ThePrintedTotalFollowsTheLocale)
         EXPECT_EQ(out.substr(0, out.find('\n')),
                   (f.program.path() / "Tally.lg4").string() + ": 3 records, total " + c.total)
             << c.locale << " (is the locale installed? scripts/setup.sh makes it)";
+    }
+}
+
+// Output that cannot be written (a full disk) is a failure, whatever the command; the real
+// program tells it for a full device.
+TEST(Lg4, OutputThatCannotBeWrittenIsAFailure)
+{
+    // Takes nothing: every write fails.
+    struct FullDisk : std::streambuf
+    {
+        std::streamsize xsputn(const char *, std::streamsize) override { return 0; }
+        int_type overflow(int_type) override { return traits_type::eof(); }
+    };
+    Lg4Fixture f;
+    f.program.write("Tally.lg4", Two);
+    for (auto args : std::vector<std::vector<std::string>>{
+             {"print"}, {"check"}, {"export"}, {"export", "--format", "json"}, {"report"}}) {
+        FullDisk full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(runLg4(args, f.places(), out, err), 2) << args[0];
+        EXPECT_EQ(err.str().rfind("lg4: the output could not be written", 0), 0u) << err.str();
+    }
+    // Far more than one buffer of output, so the write fails long before the end.
+    std::string many;
+    for (int i = 0; i < 2000; ++i)
+        many += Two;
+    f.program.write("Tally.lg4", many);
+    const std::string errFile = (f.here.path() / "err.txt").string();
+    ChildProcess lg4({LG4_BINARY, "export"}, errFile, {"TOLLMARK_HOME=" + f.program.str()},
+                     "/dev/full");
+    ASSERT_TRUE(lg4.started());
+    EXPECT_EQ(lg4.exitCode(std::chrono::seconds(20)), 2);
+    EXPECT_EQ(f.here.read("err.txt"), "lg4: the output could not be written: No space left on "
+                                      "device\n");
+}
+
+// The report's limit is read as a plain number or in the currency format of the user's locale.
+TEST(Lg4, TheLimitReadsPlainOrInTheLocalesFormat)
+{
+    Lg4Fixture f;
+    f.program.write("Tally.lg4", Two);
+    struct Case
+    {
+        const char *locale, *limit, *shown;
+    } cases[] = {{"de_DE.UTF-8", "12.50", "12,50 €"},
+                 {"de_DE.UTF-8", "12,50", "12,50 €"},
+                 {"de_DE.UTF-8", "1.234,50 €", "1.234,50 €"},
+                 {"C", "12.50", "$12.50"},
+                 {"en_US.UTF-8", "$1,234.50", "$1,234.50"}};
+    for (const Case &c : cases) {
+        const std::string outFile = (f.here.path() / "out.txt").string();
+        const std::string errFile = (f.here.path() / "err.txt").string();
+        ChildProcess lg4({LG4_BINARY, "report", "--limit", c.limit}, errFile,
+                         {"LC_ALL=" + std::string(c.locale), "TOLLMARK_HOME=" + f.program.str()},
+                         outFile);
+        ASSERT_TRUE(lg4.started());
+        EXPECT_EQ(lg4.exitCode(std::chrono::seconds(20)), 0) << c.locale << " " << c.limit;
+        EXPECT_EQ(f.here.read("err.txt"), "") << c.locale << " " << c.limit;
+        const std::string out = f.here.read("out.txt");
+        const std::size_t line = out.find("  spending limit");
+        ASSERT_NE(line, std::string::npos) << out;
+        EXPECT_NE(out.substr(line, out.find('\n', line) - line).find(c.shown), std::string::npos)
+            << c.locale << " " << c.limit << "\n"
+            << out;
     }
 }
 

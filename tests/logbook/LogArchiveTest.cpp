@@ -1,8 +1,10 @@
 // Tests of "Save Logs", "See Logs", "Delete Logs" and the text export.
 #include "logbook/LogArchive.h"
 
+#include "platform/FileNames.h"
 #include "tests/logbook/LogFixture.h"
 
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -278,6 +280,19 @@ TEST_F(LogArchiveTest, ExportReadsBackAsFiveFieldsOfEveryRecord)
     EXPECT_NE(text.find("Caf\xC3\xA9 Forum (+)"), std::string::npos);
 }
 
+TEST_F(LogArchiveTest, ExportWhoseTotalLeavesTheCurrencyRangeKeepsTheOldFile)
+{
+    // The second line's total is beyond the range: the first line must not be left behind alone.
+    const std::int64_t half = std::numeric_limits<std::int64_t>::max() / 2 + 1;
+    writeLog("Tally.lg4", {record("A", half), record("B", half)});
+    folder.write("t.txt", "old");
+    answerFile("t.txt");
+    exportLog();
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "only the dialog";
+    EXPECT_EQ(bytes("t.txt"), "old");
+    EXPECT_EQ(files(), (std::set<std::string>{"Tally.lg4", "t.txt"}));
+}
+
 TEST_F(LogArchiveTest, ExportLandsInTheProgramsDirectoryUnderTheChosenName)
 {
     writeLog("Tally.lg4", numbered(1));
@@ -308,6 +323,27 @@ TEST_F(LogArchiveTest, ExportLandsInTheProgramsDirectoryUnderTheChosenName)
     exportLog();
     EXPECT_EQ(readTabSeparated(bytes("JAN.TXT")).size(), 1u);
     EXPECT_EQ(bytes("JAN.TXT").find('x'), std::string::npos);
+}
+
+TEST_F(LogArchiveTest, ExportIsNeverWrittenOverALogBook)
+{
+    writeLog("Tally.lg4", numbered(2));
+    writeLog("15Jan96.lg4", numbered(1));
+    const std::string current = bytes("Tally.lg4");
+    const std::string archive = bytes("15Jan96.lg4");
+    for (const char *chosen : {"Tally.lg4", "C:\\TM\\TALLY.LG4", "15Jan96.lg4", "new.Lg4"}) {
+        dialogs.shown.clear();
+        answerFile(chosen);
+        exportLog();
+        ASSERT_EQ(dialogs.messages().size(), 1u) << chosen;
+        const std::string name(lastComponent(chosen));
+        EXPECT_EQ(dialogs.messages()[0],
+                  "The text was not saved: " + name + " is a log book, and its records stay.");
+        EXPECT_EQ(dialogs.shown.back().style, MB_OK | MB_ICONSTOP);
+    }
+    EXPECT_EQ(bytes("Tally.lg4"), current);
+    EXPECT_EQ(bytes("15Jan96.lg4"), archive);
+    EXPECT_EQ(files(), (std::set<std::string>{"Tally.lg4", "15Jan96.lg4"}));
 }
 
 TEST_F(LogArchiveTest, ExportOfAnEmptyLogSaysNoRecordsAndAsksNothing)

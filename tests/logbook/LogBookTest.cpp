@@ -189,26 +189,31 @@ TEST(LogBook, RemovalPadsACountedFragmentAndDropsAShortOne)
     EXPECT_EQ(folder.read("B.lg4"), Three.substr(70));
 }
 
-TEST(LogBook, CrashBeforeTheReplacementLosesNothing)
+// A removal killed while it writes the new log (here by the file-size limit's signal, in a child
+// process) leaves the log as it was; so does one killed once the scratch file was complete, which
+// leaves that file behind for the next removal to take over.
+TEST(LogBook, KilledRemovalLosesNothing)
 {
     TestFolder folder;
     folder.write("Tally.lg4", Three);
-    LogBook book(folder.path(), "Tally.lg4");
-    book.beforeReplace = [&] {
-        // The scratch file is complete and lies beside the log.
-        EXPECT_EQ(folder.read("temp.inf"), Three.substr(0, 70) + Three.substr(140, 70));
-        return false;
-    };
-    EXPECT_FALSE(book.remove(2).ok());
+    int code = exitCodeOfChild([&] {
+        rlimit limit{100, 100}; // the new log holds 140 bytes
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 10;
+        return LogBook(folder.path(), "Tally.lg4").remove(2).ok() ? 11 : 12;
+    });
+    ASSERT_EQ(code, -1) << "the removal was not killed";
     EXPECT_EQ(folder.read("Tally.lg4"), Three);
 
-    // After the "restart" a removal succeeds over the leftover scratch file.
-    book.beforeReplace = nullptr;
-    ASSERT_TRUE(book.remove(3).ok());
+    folder.write("temp.inf", Three.substr(0, 70) + Three.substr(140, 70));
+    ASSERT_TRUE(LogBook(folder.path(), "Tally.lg4").remove(3).ok());
     EXPECT_EQ(folder.read("Tally.lg4"), Three.substr(0, 140));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "temp.inf"));
 }
 
+// The scratch file of an archive's removal lies beside the archive (so the final rename never
+// crosses file systems), not in the program's directory: a leftover there stays untouched, the one
+// beside the archive is taken over.
 TEST(LogBook, ScratchFileLiesBesideTheLogEvenOnAnotherFileSystem)
 {
     TestFolder program;
@@ -224,21 +229,16 @@ TEST(LogBook, ScratchFileLiesBesideTheLogEvenOnAnotherFileSystem)
             archiveFolder = shmFolder;
     }
     std::filesystem::create_directories(archiveFolder, ec);
-    {
-        std::ofstream out(archiveFolder / "15Jan96.lg4", std::ios::binary);
+    for (const std::filesystem::path &file :
+         {archiveFolder / "15Jan96.lg4", archiveFolder / "temp.inf", program.path() / "temp.inf"}) {
+        std::ofstream out(file, std::ios::binary);
         out << Three;
     }
     LogBook book(program.path(), (archiveFolder / "15JAN96.LG4").string());
-    bool sawScratch = false;
-    book.beforeReplace = [&] {
-        sawScratch = std::filesystem::exists(archiveFolder / "temp.inf");
-        EXPECT_FALSE(std::filesystem::exists(program.path() / "temp.inf"));
-        return true;
-    };
     ASSERT_TRUE(book.remove(1).ok());
-    EXPECT_TRUE(sawScratch);
     EXPECT_EQ(std::filesystem::file_size(archiveFolder / "15Jan96.lg4"), 140u);
     EXPECT_FALSE(std::filesystem::exists(archiveFolder / "temp.inf"));
+    EXPECT_EQ(program.read("temp.inf"), Three);
     if (!shmFolder.empty())
         std::filesystem::remove_all(shmFolder, ec);
 }

@@ -3,6 +3,10 @@
 
 #include "tests/logbook/LogFixture.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <utility>
+
 using namespace tollmark;
 
 TEST(ReadEnteredAmount, TakesAPointTheLocalesSeparatorOrTheShownFormat)
@@ -37,6 +41,24 @@ TEST(ReadEnteredAmount, TakesAPointTheLocalesSeparatorOrTheShownFormat)
     }
 }
 
+// The program keeps its own number texts in the C locale (LC_NUMERIC "C"); the separator a user
+// types is still the one of the user's own locale.
+TEST(LocaleDecimalSeparator, IsTheUsersEvenWhereTheProgramKeepsNumbersInC)
+{
+    const char *saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    std::setlocale(LC_NUMERIC, "C");
+    for (auto [locale, separator] :
+         {std::pair{"de_DE.UTF-8", ","}, std::pair{"en_US.UTF-8", "."}, std::pair{"C", "."}}) {
+        ASSERT_EQ(::setenv("LC_ALL", locale, 1), 0);
+        EXPECT_EQ(LocaleDecimalSeparator(), separator) << locale;
+    }
+    if (saved)
+        ::setenv("LC_ALL", before.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+}
+
 namespace {
 class LogEntryTest : public LogFixture
 {
@@ -57,7 +79,7 @@ TEST_F(LogEntryTest, TypedAmountIsBookedWithAllItsDecimals)
                                  "Mon-01/15/96", "10:00"}));
     Expected<LogGridContent> grid = ReadLogGrid(context, CurrencyFormat::us());
     ASSERT_TRUE(grid.ok());
-    EXPECT_EQ(grid->rows[0][4], "$12.35");
+    EXPECT_EQ(grid->row(0)[4], "$12.35");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

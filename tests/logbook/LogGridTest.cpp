@@ -48,10 +48,10 @@ TEST_F(LogGridTest, RowsHoldTheRecordsInColumnOrder)
                            record("Monthly Basic Fee", 89500, "Tue-01/16/96", "09:00")});
     LogGridContent content = grid();
     ASSERT_EQ(content.records(), 2);
-    EXPECT_EQ(content.rows[0], (LogGridContent::Row{"1", "Executive News Service        ",
-                                                    "Mon-01/15/96", "17:05", "$2.50", "$2.50"}));
-    EXPECT_EQ(content.rows[1], (LogGridContent::Row{"2", "Monthly Basic Fee             ",
-                                                    "Tue-01/16/96", "09:00", "$8.95", "$11.45"}));
+    EXPECT_EQ(content.row(0), (LogGridContent::Row{"1", "Executive News Service        ",
+                                                   "Mon-01/15/96", "17:05", "$2.50", "$2.50"}));
+    EXPECT_EQ(content.row(1), (LogGridContent::Row{"2", "Monthly Basic Fee             ",
+                                                   "Tue-01/16/96", "09:00", "$8.95", "$11.45"}));
 }
 
 TEST_F(LogGridTest, BalanceAddsTheShownAmountsNotTheStoredOnes)
@@ -59,10 +59,10 @@ TEST_F(LogGridTest, BalanceAddsTheShownAmountsNotTheStoredOnes)
     writeLog("Tally.lg4", {record("CB Simulator", 10060), record("CB Simulator", 10060)});
     LogGridContent content = grid();
     ASSERT_EQ(content.records(), 2);
-    EXPECT_EQ(content.rows[0][4], "$1.01");
-    EXPECT_EQ(content.rows[1][4], "$1.01");
-    EXPECT_EQ(content.rows[0][5], "$1.01");
-    EXPECT_EQ(content.rows[1][5], "$2.02");
+    EXPECT_EQ(content.row(0)[4], "$1.01");
+    EXPECT_EQ(content.row(1)[4], "$1.01");
+    EXPECT_EQ(content.row(0)[5], "$1.01");
+    EXPECT_EQ(content.row(1)[5], "$2.02");
     // The file's exact total, which the limit check and the export use, is 2.012.
     Currency total;
     ASSERT_TRUE(LogBook(folder.path(), "Tally.lg4").total(total).ok());
@@ -82,11 +82,11 @@ TEST_F(LogGridTest, NegativeEntriesAndOtherFormatsBalanceAsShown)
     LogGridContent content = LayOutLogGrid(
         {record("Refund", -15000), record("Forum", 1234567), record("Forum", 5)}, true, euro);
     ASSERT_EQ(content.records(), 3);
-    EXPECT_EQ(content.rows[0][5], "-1,50 €");
-    EXPECT_EQ(content.rows[1][4], "123,46 €");
-    EXPECT_EQ(content.rows[1][5], "121,96 €");
+    EXPECT_EQ(content.row(0)[5], "-1,50 €");
+    EXPECT_EQ(content.row(1)[4], "123,46 €");
+    EXPECT_EQ(content.row(1)[5], "121,96 €");
     // 0.0005 shows as 0,00 and adds nothing to the balance.
-    EXPECT_EQ(content.rows[2][5], "121,96 €");
+    EXPECT_EQ(content.row(2)[5], "121,96 €");
 }
 
 TEST_F(LogGridTest, UnreadableLogIsAFailureNamingIt)

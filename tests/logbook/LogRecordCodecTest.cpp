@@ -92,6 +92,21 @@ TEST(LogRecordCodec, EveryCodePageByteSurvivesARoundTrip)
     EXPECT_EQ(fromWindows1252("\x80\x9F\xE4\xA3"), "€Ÿä£");
 }
 
+TEST(LogRecordCodec, ACharacterBeyondAsciiConvertsWhereverItStands)
+{
+    // Plain ASCII is taken eight bytes at a time: the first, last and block-edge places matter.
+    for (std::size_t at : {0, 7, 8, 15, 16, 23, 24, 29}) {
+        std::string stored(30, 'a'), expected(30, 'a');
+        stored[at] = '\xE9';
+        expected.replace(at, 1, "é");
+        EXPECT_EQ(fromWindows1252(stored), expected) << at;
+        std::string written(30 * MaxUtf8PerWindows1252, '\0');
+        written.resize(static_cast<std::size_t>(writeFromWindows1252(written.data(), stored) -
+                                                written.data()));
+        EXPECT_EQ(written, expected) << at;
+    }
+}
+
 TEST(LogRecordCodec, HostileStampsDecodeAsEmptyWithinTheRecord)
 {
     const std::string good = bytesOf(encodeLogRecord(Sample));

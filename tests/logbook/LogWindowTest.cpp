@@ -300,6 +300,18 @@ TEST_F(LogWindowTest, SaveLogsLeavesABlankGridAndTheArchiveByteForByte)
     EXPECT_FALSE(form.Command2->isEnabled());
 }
 
+TEST_F(LogWindowTest, DisabledButtonsLookDisabled)
+{
+    writeLog("Tally.lg4", numbered(1));
+    open();
+    ASSERT_TRUE(form.Command3->isEnabled());
+    const QImage enabled = form.Command3->grab().toImage();
+    form.Command3->setEnabled(false);
+    EXPECT_NE(form.Command3->grab().toImage(), enabled);
+    EXPECT_EQ(form.Command3->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              vbColor(VbDarkGrey));
+}
+
 TEST_F(LogWindowTest, SeeLogsShowsTheArchiveAndCloseReturnsToTheCurrentLog)
 {
     writeLog("Tally.lg4", numbered(5));

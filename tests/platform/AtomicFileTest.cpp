@@ -141,6 +141,33 @@ TEST(AtomicFile, FailureNamesTheFileAndKeepsIt)
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "temp.inf" / "inside"));
 }
 
+TEST(AtomicFile, ContentWrittenInPiecesAppearsWholeOrNotAtAll)
+{
+    TestFolder folder;
+    folder.write("a.txt", "old");
+    // Two pieces and then a failure of the writer's own: the old file stays, nothing is left.
+    const auto failing = [](const std::function<Status(std::string_view)> &write) {
+        if (Status s = write("new "); !s)
+            return s;
+        if (Status s = write("part"); !s)
+            return s;
+        return Status::failure("out of range");
+    };
+    EXPECT_EQ(replaceFileAtomically(folder.path() / "a.txt", failing).message(), "out of range");
+    EXPECT_EQ(folder.read("a.txt"), "old");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.txt"});
+
+    const auto whole = [](const std::function<Status(std::string_view)> &write) {
+        for (std::string_view piece : {"new ", "whole ", "file"})
+            if (Status s = write(piece); !s)
+                return s;
+        return Status::success();
+    };
+    EXPECT_TRUE(replaceFileAtomically(folder.path() / "a.txt", whole));
+    EXPECT_EQ(folder.read("a.txt"), "new whole file");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.txt"});
+}
+
 TEST(AtomicFile, MoveOverWithinAndAcrossFileSystems)
 {
     TestFolder folder;

@@ -289,5 +289,9 @@ TEST_F(ProfileTest, HasSectionTellsAMissingSectionFromAMissingFile)
     folder.write("Tollmark.Ini", "[Startup]\r\nA=1\r\n[ evening ]\r\n");
     EXPECT_EQ(profile.HasSection("Evening", "Tollmark.Ini"), std::optional<bool>(true));
     EXPECT_EQ(profile.HasSection("startup", "Tollmark.Ini"), std::optional<bool>(true));
+    // Asked with blanks, as a launcher's command line gives the rate section, it is found as the
+    // reads find it.
+    EXPECT_EQ(profile.HasSection(" Evening ", "Tollmark.Ini"), std::optional<bool>(true));
+    EXPECT_EQ(profile.HasSection("Evening\t", "Tollmark.Ini"), std::optional<bool>(true));
     EXPECT_EQ(profile.HasSection("Evneing", "Tollmark.Ini"), std::optional<bool>(false));
 }

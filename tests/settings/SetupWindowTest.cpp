@@ -391,4 +391,36 @@ TEST_F(SetupWindowTest, AFileThatCannotBeWrittenIsReportedOncePerOperation)
     EXPECT_FALSE(form.isVisible());
 }
 
+TEST_F(SetupWindowTest, OpenedByTheStartUpAnUnsavedCloseKeepsTheWindowOpen)
+{
+    // The start-up that would follow reads the file again, which holds no start option: it would
+    // ask for one once more and the values typed here would be gone.
+    std::filesystem::create_directory(test.settingsPath());
+    shared.SetupFromStartup = true;
+    open();
+    doubleClick("Label1", {type("3"), enter()});
+    form.Command3D2->click();
+    form.Command1->click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].text.find("not saved"), std::string::npos);
+    EXPECT_NE(dialogs.shown[0].text.find("CLOSE again"), std::string::npos)
+        << dialogs.shown[0].text;
+    EXPECT_NE(dialogs.shown[0].text.find(test.settingsPath().string()), std::string::npos);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(startup.isVisible());
+    EXPECT_TRUE(shared.SetupFromStartup);
+    EXPECT_EQ(caption("Label1"), "03.00");
+
+    // Once the file can be written, CLOSE saves and hands back to the start-up.
+    std::filesystem::remove(test.settingsPath());
+    dialogs.shown.clear();
+    form.Command1->click();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(startup.isVisible());
+    EXPECT_FALSE(shared.SetupFromStartup);
+    EXPECT_NE(file().find("Extended-Rate=3\r\n"), std::string::npos);
+    EXPECT_NE(file().find("Start-OPT=B\r\n"), std::string::npos);
+}
+
 } // namespace

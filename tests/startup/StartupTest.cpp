@@ -120,17 +120,28 @@ TEST_F(StartupTest, TheMonthlyFeeIsBookedOncePerMonth)
 
 TEST_F(StartupTest, AFeeWhoseMonthCannotBeRecordedIsBookedAndReported)
 {
-    writeSettings("[Startup]\r\nMonthly-Basic-Rate=10\\\r\n");
-    // The settings file turns into a folder: it can be read no longer and written no more.
-    std::filesystem::remove(test.settingsPath());
+    // A folder where the settings file should be: it can be read no longer and written no more.
     std::filesystem::create_directory(test.settingsPath());
-    shared.MonthlyBasicRate = *Currency::units(10);
-    LoadSettings(context, view);
-    ASSERT_EQ(logRecords().size(), 1u);
-    EXPECT_EQ(logRecords()[0].Amount.toPlainText(), "10");
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_NE(messages()[0].find("booked again"), std::string::npos);
-    EXPECT_NE(messages()[0].find(test.settingsPath().string()), std::string::npos);
+    // The fee as the first pass read it: 10, and 0 on a first run, when nothing is recorded.
+    for (const char *fee : {"10", "0"}) {
+        SCOPED_TRACE(fee);
+        std::filesystem::remove(test.programFolder.path() / CurrentLogName);
+        dialogs.shown.clear();
+        shared.MonthlyBasicRate = *Currency::parse(fee);
+        LoadSettings(context, view);
+        const std::vector<LogRecord> records = logRecords();
+        ASSERT_EQ(records.size(), std::string(fee) == "0" ? 0u : 1u);
+        if (!records.empty()) {
+            EXPECT_EQ(records[0].Amount.toPlainText(), fee);
+        }
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].rfind("The month of the monthly fee could not be recorded, so the "
+                                      "fee will be booked again at the next start.\n",
+                                      0),
+                  0u)
+            << messages()[0];
+        EXPECT_NE(messages()[0].find(test.settingsPath().string()), std::string::npos);
+    }
 }
 
 TEST_F(StartupTest, WelcomeAndAboutText)

@@ -4,7 +4,9 @@
 #include "ui/ClassicLook.h"
 #include "ui/GridModel.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <gtest/gtest.h>
 
@@ -154,5 +156,28 @@ TEST_F(GridFixture, TopRowScrolls)
     EXPECT_EQ(grid.topRow(), 150);
     grid.setTopRow(1);
     EXPECT_EQ(grid.topRow(), 1);
+    grid.hide();
+}
+
+TEST_F(GridFixture, CornerTitleIsDrawnLikeTheOtherTitles)
+{
+    // The corner cell is a title like any other, even though clicking it selects nothing.
+    grid.setTextMatrix(0, 0, "#");
+    grid.setTextMatrix(0, 1, "#");
+    grid.show();
+    const auto darkest = [](const QImage &image) {
+        int value = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                value = std::min(value, qGray(image.pixel(x, y)));
+        return value;
+    };
+    auto *corner = grid.findChild<QAbstractButton *>();
+    ASSERT_NE(corner, nullptr);
+    QHeaderView *titles = grid.horizontalHeader();
+    const QRect first(titles->sectionViewportPosition(0), 0, titles->sectionSize(0),
+                      titles->height());
+    const QImage title = titles->viewport()->grab(first).toImage();
+    EXPECT_EQ(darkest(corner->grab().toImage()), darkest(title));
     grid.hide();
 }

@@ -9,7 +9,9 @@
 #include "platform/linux/SystemClock.h"
 #include "tools/lg4/Lg4Commands.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iomanip>
 #include <optional>
 #include <sstream>
@@ -260,12 +262,8 @@ std::string padded(const std::string &utf8, std::size_t columns)
 
 std::string fourPlaces(Currency amount)
 {
-    std::int64_t raw = amount.raw();
-    std::uint64_t magnitude =
-        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    std::string fraction = std::to_string(magnitude % Currency::Scale);
-    fraction.insert(0, 4 - fraction.size(), '0');
-    return (raw < 0 ? "-" : "") + std::to_string(magnitude / Currency::Scale) + "." + fraction;
+    char text[32];
+    return std::string(text, putFourPlaces(text, amount.raw()));
 }
 
 std::filesystem::path findLogFile(const std::string &name, const Lg4Places &places)
@@ -382,7 +380,19 @@ int runLg4(const std::vector<std::string> &args, const Lg4Places &places, std::o
         err << "lg4: " << command->name << " takes one file (lg4 --help shows the usage)\n";
         return 2;
     }
-    return command->run(*line, places, out, err);
+    const int status = command->run(*line, places, out, err);
+    // What the command wrote must have arrived (a full disk, a closed pipe): a table or an export
+    // cut short is no success.
+    // The buffer is asked directly, so that a stream already marked bad still names the reason.
+    errno = 0;
+    const bool flushed = out.rdbuf() && out.rdbuf()->pubsync() == 0;
+    if (!flushed || !out) {
+        const int reason = errno;
+        err << "lg4: the output could not be written"
+            << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << "\n";
+        return 2;
+    }
+    return status;
 }
 
 } // namespace tollmark

@@ -38,6 +38,10 @@ std::filesystem::path findLogFile(const std::string &name, const Lg4Places &plac
 // That file opened for reading; a bare name found in neither place is reported naming both.
 Expected<LogFileReader> openLogFile(const std::string &name, const Lg4Places &places);
 
+// An amount of ten-thousandths in plain decimal with exactly four places ("2.5000", "-0.0100") at
+// `p`; answers where it ends (21 bytes at most).
+char *putFourPlaces(char *p, std::int64_t raw);
+
 // Characters in UTF-8 text, and the text padded with blanks to `columns` characters, for tables.
 std::size_t width(std::string_view utf8);
 std::string padded(const std::string &utf8, std::size_t columns);

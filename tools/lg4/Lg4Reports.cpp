@@ -8,9 +8,12 @@
 #include "logbook/LogRecordCodec.h"
 #include "logbook/Windows1252.h"
 #include "platform/linux/LinuxProfile.h"
+#include "settings/SettingsTable.h"
 #include "tools/lg4/Lg4Commands.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <iomanip>
@@ -81,11 +84,72 @@ struct Stamps
     bool readable() const { return date && timeReadable; }
 };
 
-Stamps stampsOf(const LogRecordView &v)
+// "00" to "99", for writing two digits at once.
+constexpr struct DigitPairs
+{
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+} Pairs;
+
+char *putTwoDigits(char *p, unsigned value)
+{
+    p[0] = Pairs.text[2 * value];
+    p[1] = Pairs.text[2 * value + 1];
+    return p + 2;
+}
+
+char *putIsoDate(char *p, const CivilDate &d)
+{
+    p = putTwoDigits(p, static_cast<unsigned>(d.year / 100));
+    p = putTwoDigits(p, static_cast<unsigned>(d.year % 100));
+    *p++ = '-';
+    p = putTwoDigits(p, static_cast<unsigned>(d.month));
+    *p++ = '-';
+    return putTwoDigits(p, static_cast<unsigned>(d.day));
+}
+
+// The dates of day stamps, read in record order. Neighbouring records were mostly booked on the
+// same day, so the last stamp is kept with its date and that date in ISO 8601.
+class DayStamps
+{
+public:
+    const std::optional<CivilDate> &dateOf(std::string_view dayText)
+    {
+        if (dayText.size() != sizeof m_stamp) {
+            m_known = false;
+            m_date.reset();
+            return m_date;
+        }
+        if (m_known && std::memcmp(dayText.data(), m_stamp, sizeof m_stamp) == 0)
+            return m_date;
+        std::memcpy(m_stamp, dayText.data(), sizeof m_stamp);
+        m_known = true;
+        m_date = dateOfStamp(dayText);
+        if (m_date)
+            putIsoDate(m_iso, *m_date);
+        return m_date;
+    }
+    // "yyyy-mm-dd" of the last stamp, when it had a date.
+    std::string_view isoDate() const { return std::string_view(m_iso, sizeof m_iso); }
+
+private:
+    char m_stamp[12];
+    bool m_known = false;
+    std::optional<CivilDate> m_date;
+    char m_iso[10];
+};
+
+Stamps stampsOf(const LogRecordView &v, DayStamps &days)
 {
     Stamps s;
     if (v.day.fault == StampFault::None)
-        s.date = dateOfStamp(v.dayText);
+        s.date = days.dateOf(v.dayText);
     s.timeReadable = v.time.fault == StampFault::None && isTimeStamp(v.timeText);
     return s;
 }
@@ -110,13 +174,26 @@ std::string stampError(const LogRecordView &v, const Stamps &s)
     return error;
 }
 
-// The description without its trailing blanks, still in Windows-1252.
-std::string_view trimmedDescription(const LogRecordView &v)
+// Text without its trailing blanks, looked at eight bytes at a time from the end: a description
+// (still in Windows-1252) mostly ends in a run of blanks.
+std::string_view withoutTrailingBlanks(std::string_view d)
 {
-    std::string_view d = v.description;
-    while (!d.empty() && d.back() == ' ')
-        d.remove_suffix(1);
-    return d;
+    std::size_t n = d.size();
+    for (; n >= 8; n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, d.data() + n - 8, 8);
+        word ^= 0x2020202020202020ull; // blanks become zero bytes
+        if (word == 0)
+            continue;
+        // The last byte that is not a blank: the highest nonzero byte of a little-endian word.
+        const int last = std::endian::native == std::endian::little
+                             ? (63 - std::countl_zero(word)) / 8
+                             : 7 - std::countr_zero(word) / 8;
+        return d.substr(0, n - 8 + static_cast<std::size_t>(last) + 1);
+    }
+    while (n > 0 && d[n - 1] == ' ')
+        --n;
+    return d.substr(0, n);
 }
 
 // Reads the files named on the command line (none: the current log book) in the order given,
@@ -180,6 +257,12 @@ public:
         std::memcpy(p, text.data(), text.size());
         return p + text.size();
     }
+    // The first N bytes of `text`, in a copy of fixed size.
+    template <std::size_t N> static char *put(char *p, std::string_view text)
+    {
+        std::memcpy(p, text.data(), N);
+        return p + N;
+    }
 
 private:
     static constexpr std::size_t Size = 1 << 18;
@@ -188,60 +271,44 @@ private:
     std::size_t m_used = 0;
 };
 
-char *putNumber(char *p, std::int64_t n)
+// The decimal text of record numbers, which mostly go up by one: counted on in the text itself,
+// once a number is written, so that the next one is ready (and the copy out of the text never
+// waits for bytes just stored into it).
+class NumberText
 {
-    return std::to_chars(p, p + 20, n).ptr;
-}
-
-// "00" to "99", for writing two digits at once.
-constexpr struct DigitPairs
-{
-    char text[200];
-    constexpr DigitPairs() : text()
+public:
+    // The text of `n` (from 1), put in one copy of fixed size: 20 bytes are written.
+    char *put(char *p, std::int64_t n)
     {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        if (n != m_value) {
+            char digits[20];
+            const std::size_t size =
+                static_cast<std::size_t>(std::to_chars(digits, digits + 20, n).ptr - digits);
+            m_first = End - size;
+            std::memcpy(m_text + m_first, digits, size);
         }
+        std::memcpy(p, m_text + m_first, 20);
+        p += End - m_first;
+        // n + 1: the nines at the end turn to zeros, and the digit before them goes up.
+        std::size_t d = End;
+        while (d > m_first && m_text[d - 1] == '9')
+            m_text[--d] = '0';
+        if (d == m_first)
+            m_text[--m_first] = '1';
+        else
+            ++m_text[d - 1];
+        m_value = n + 1;
+        return p;
     }
-} Pairs;
 
-char *putTwoDigits(char *p, unsigned value)
-{
-    p[0] = Pairs.text[2 * value];
-    p[1] = Pairs.text[2 * value + 1];
-    return p + 2;
-}
-
-// An amount in plain decimal with exactly four places, as fourPlaces() writes it.
-char *putFourPlaces(char *p, std::int64_t raw)
-{
-    std::uint64_t magnitude =
-        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    if (raw < 0)
-        *p++ = '-';
-    const std::uint64_t whole = magnitude / Currency::Scale;
-    const unsigned fraction = static_cast<unsigned>(magnitude - whole * Currency::Scale);
-    if (whole < 10)
-        *p++ = static_cast<char>('0' + whole);
-    else if (whole < 100)
-        p = putTwoDigits(p, static_cast<unsigned>(whole));
-    else
-        p = std::to_chars(p, p + 20, whole).ptr;
-    *p++ = '.';
-    p = putTwoDigits(p, fraction / 100);
-    return putTwoDigits(p, fraction % 100);
-}
-
-char *putIsoDate(char *p, const CivilDate &d)
-{
-    p = putTwoDigits(p, static_cast<unsigned>(d.year / 100));
-    p = putTwoDigits(p, static_cast<unsigned>(d.year % 100));
-    *p++ = '-';
-    p = putTwoDigits(p, static_cast<unsigned>(d.month));
-    *p++ = '-';
-    return putTwoDigits(p, static_cast<unsigned>(d.day));
-}
+private:
+    // The digits end at End: 19 at most and room for a carry into a new first digit; then room
+    // for the copy of fixed size to read.
+    static constexpr std::size_t End = 21;
+    char m_text[End + 20] = {};
+    std::size_t m_first = End;
+    std::int64_t m_value = 0; // the number the text holds; 0 for none
+};
 
 // What each Windows-1252 byte of a description becomes in the two formats. CSV (RFC 4180) has no
 // escape for control characters, so those other than tab and line ends become "?" (the system's
@@ -252,6 +319,8 @@ struct Translation
     char bytes[256][8];
     unsigned char length[256];
     bool special[256]; // CSV: makes a field need quotes
+    // The two printable ASCII characters the format writes otherwise, in every byte of a word.
+    std::uint64_t escaped[2];
     void set(int b, std::string_view text)
     {
         text.copy(bytes[b], text.size());
@@ -262,6 +331,18 @@ struct Translation
         return std::string_view(bytes[b], length[b]);
     }
 };
+
+constexpr std::uint64_t everyByte(unsigned char b)
+{
+    return 0x0101010101010101ull * b;
+}
+
+// The zero bytes of `word`, marked by their high bit: none is marked when there is none, and the
+// lowest marked byte is zero (a borrow may mark bytes above it).
+constexpr std::uint64_t zeroBytes(std::uint64_t word)
+{
+    return (word - everyByte(1)) & ~word & everyByte(0x80);
+}
 
 // True for the C0 and C1 control characters and DEL, as a byte of the code page gives them.
 bool isControl(int byte)
@@ -275,6 +356,8 @@ const Translation &csvTranslation()
 {
     static const Translation table = [] {
         Translation t{};
+        t.escaped[0] = everyByte('"');
+        t.escaped[1] = everyByte(',');
         for (int b = 0; b < 256; ++b) {
             t.special[b] = b == ',' || b == '"' || b == '\r' || b == '\n';
             if (b == '"')
@@ -293,6 +376,8 @@ const Translation &jsonTranslation()
 {
     static const Translation table = [] {
         Translation t{};
+        t.escaped[0] = everyByte('"');
+        t.escaped[1] = everyByte('\\');
         for (int b = 0; b < 256; ++b) {
             std::string_view utf8 = utf8OfWindows1252(static_cast<unsigned char>(b));
             char escape[8];
@@ -332,13 +417,43 @@ char *putTranslated(char *p, std::string_view bytes, const Translation &table, b
     return p;
 }
 
-// A CSV field of Windows-1252 bytes, in quotes when it holds a comma, a quote or a line end: the
-// text is translated first and moved over for the opening quote only when one is needed.
-char *putCsvField(char *p, std::string_view bytes, const Translation &table)
+// Whether every byte of a description's 30 is printable ASCII that the format writes as it is,
+// looked at eight bytes at a time (the last word overlaps the one before) and without a branch.
+bool standsForItself(std::string_view description, const Translation &table)
+{
+    static_assert(DescriptionLength == 30);
+    std::uint64_t other = 0;
+    for (std::size_t at : {0, 8, 16, 22}) {
+        std::uint64_t word;
+        std::memcpy(&word, description.data() + at, 8);
+        // Below 0x20 (the high bit set by a borrow, in a byte that had none), from 0x80, DEL, and
+        // the format's own two.
+        other |= ((word - everyByte(0x20)) & ~word) | word | zeroBytes(word ^ everyByte(0x7F)) |
+                 zeroBytes(word ^ table.escaped[0]) | zeroBytes(word ^ table.escaped[1]);
+    }
+    return (other & everyByte(0x80)) == 0;
+}
+
+// A record's description without its trailing blanks through a translation (see putTranslated).
+// Almost every description is plain ASCII and goes over whole, at once.
+char *putDescription(char *p, const LogRecordView &v, const Translation &table, bool &special)
+{
+    const std::string_view d = withoutTrailingBlanks(v.description);
+    if (standsForItself(v.description, table)) {
+        std::memcpy(p, v.description.data(), DescriptionLength);
+        special = false;
+        return p + d.size();
+    }
+    return putTranslated(p, d, table, special);
+}
+
+// A description as a CSV field, in quotes when it holds a comma, a quote or a line end: the text
+// is translated first and moved over for the opening quote only when one is needed.
+char *putCsvField(char *p, const LogRecordView &v, const Translation &table)
 {
     char *start = p;
     bool quoted = false;
-    p = putTranslated(p, bytes, table, quoted);
+    p = putDescription(p, v, table, quoted);
     if (!quoted)
         return p;
     std::memmove(start + 1, start, static_cast<std::size_t>(p - start));
@@ -379,6 +494,42 @@ constexpr std::string_view CsvHeader =
     "file,number,description,amount,date,time,weekday,total,stamp_error\r\n";
 
 } // namespace
+
+// The digits are written from the right, two at a time, straight into their place.
+char *putFourPlaces(char *p, std::int64_t raw)
+{
+    const std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    *p = '-';
+    p += raw < 0;
+    std::uint64_t whole = magnitude / Currency::Scale;
+    const unsigned fraction = static_cast<unsigned>(magnitude - whole * Currency::Scale);
+    // The number of digits from the number of bits (log10 2 is about 1233 / 4096), set right by
+    // one comparison: no loop that waits on each step. "| 1" gives 0 its one digit.
+    static constexpr std::array<std::uint64_t, 20> Powers = [] {
+        std::array<std::uint64_t, 20> powers{};
+        std::uint64_t power = 1;
+        for (std::uint64_t &p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    const int estimate = (std::bit_width(whole | 1) * 1233) >> 12;
+    const int digits = estimate + 1 - ((whole | 1) < Powers[static_cast<std::size_t>(estimate)]);
+    char *const end = p + digits + 5; // the whole part, the point and four places
+    char *q = end;
+    putTwoDigits(q -= 2, fraction % 100);
+    putTwoDigits(q -= 2, fraction / 100);
+    *--q = '.';
+    for (; whole >= 100; whole /= 100)
+        putTwoDigits(q -= 2, static_cast<unsigned>(whole % 100));
+    if (whole >= 10)
+        putTwoDigits(q - 2, static_cast<unsigned>(whole));
+    else
+        q[-1] = static_cast<char>('0' + whole);
+    return end;
+}
 
 int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
               std::ostream &err)
@@ -421,49 +572,47 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
     std::int64_t running = 0;
     bool totalLost = false, first = true;
     std::string fileField; // the file's name as a field of the format
+    DayStamps days;
+    NumberText numbers;
     Status s = forEachRecord(
         line, places,
         [&](const std::string &file) { fileField = csv ? csvText(file) : jsonText(file); },
         [&](const std::string &file, std::int64_t number, const LogRecordView &v) {
-            const Stamps stamps = stampsOf(v);
+            const Stamps stamps = stampsOf(v, days);
             // A record without a readable date is never dropped: it is exported with its flag.
             if (stamps.date && (stamps.date->key() < from || stamps.date->key() > to))
                 return;
-            std::string error;
+            std::string errorField; // the stamps' fault, as a field; empty for a sound record
             if (!stamps.readable()) {
-                error = stampError(v, stamps);
-                err << "lg4: " << file << ": record " << number << ": " << error
-                    << "; exported without " << (stamps.date ? "its time" : "a date") << "\n";
+                const std::string error = stampError(v, stamps);
+                err << "lg4: " + file + ": record " + std::to_string(number) + ": " + error +
+                           "; exported without " + (stamps.date ? "its time" : "a date") + "\n";
+                errorField = csv ? csvText(error) : jsonText(error);
             }
             if (!totalLost && __builtin_add_overflow(running, v.amount, &running)) {
-                err << "lg4: " << file << ": record " << number
-                    << ": the running total is beyond the currency range; it is left empty from "
-                       "here\n";
+                err << "lg4: " + file + ": record " + std::to_string(number) +
+                           ": the running total is beyond the currency range; it is left empty "
+                           "from here\n";
                 totalLost = true;
             }
-            const std::string_view description = trimmedDescription(v);
-            const std::string errorField = error.empty() ? std::string()
-                                           : csv         ? csvText(error)
-                                                         : jsonText(error);
-            char *p =
-                sink.room(fileField.size() + errorField.size() + 6 * description.size() + 264);
+            char *p = sink.room(fileField.size() + errorField.size() + 6 * DescriptionLength + 320);
             if (csv) {
                 p = Sink::put(p, fileField);
                 *p++ = ',';
-                p = putNumber(p, number);
+                p = numbers.put(p, number);
                 *p++ = ',';
-                p = putCsvField(p, description, table);
+                p = putCsvField(p, v, table);
                 *p++ = ',';
                 p = putFourPlaces(p, v.amount);
                 *p++ = ',';
                 if (stamps.date)
-                    p = putIsoDate(p, *stamps.date);
+                    p = Sink::put<10>(p, days.isoDate());
                 *p++ = ',';
                 if (stamps.timeReadable)
-                    p = Sink::put(p, v.timeText);
+                    p = Sink::put<5>(p, v.timeText); // hh:mm
                 *p++ = ',';
                 if (stamps.date)
-                    p = Sink::put(p, v.dayText.substr(0, 3));
+                    p = Sink::put<3>(p, v.dayText); // the day name
                 *p++ = ',';
                 if (!totalLost)
                     p = putFourPlaces(p, running);
@@ -479,29 +628,29 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
             p = Sink::put(p, "{\"file\":");
             p = Sink::put(p, fileField);
             p = Sink::put(p, ",\"number\":");
-            p = putNumber(p, number);
+            p = numbers.put(p, number);
             p = Sink::put(p, ",\"description\":\"");
             bool special = false;
-            p = putTranslated(p, description, table, special);
+            p = putDescription(p, v, table, special);
             p = Sink::put(p, "\",\"amount\":");
             p = putFourPlaces(p, v.amount);
             if (stamps.date) {
                 p = Sink::put(p, ",\"date\":\"");
-                p = putIsoDate(p, *stamps.date);
+                p = Sink::put<10>(p, days.isoDate());
                 p = Sink::put(p, "\"");
             } else {
                 p = Sink::put(p, ",\"date\":null");
             }
             if (stamps.timeReadable) {
                 p = Sink::put(p, ",\"time\":\"");
-                p = Sink::put(p, v.timeText);
+                p = Sink::put<5>(p, v.timeText); // hh:mm
                 p = Sink::put(p, "\"");
             } else {
                 p = Sink::put(p, ",\"time\":null");
             }
             if (stamps.date) {
                 p = Sink::put(p, ",\"weekday\":\"");
-                p = Sink::put(p, v.dayText.substr(0, 3));
+                p = Sink::put<3>(p, v.dayText); // the day name
                 p = Sink::put(p, "\"");
             } else {
                 p = Sink::put(p, ",\"weekday\":null");
@@ -509,8 +658,8 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
             p = Sink::put(p, ",\"total\":");
             p = totalLost ? Sink::put(p, "null") : putFourPlaces(p, running);
             p = Sink::put(p, ",\"stamp_error\":");
-            p = Sink::put(p,
-                          error.empty() ? std::string_view("null") : std::string_view(errorField));
+            p = Sink::put(p, errorField.empty() ? std::string_view("null")
+                                                : std::string_view(errorField));
             p = Sink::put(p, format == Format::JsonLines ? "}\n" : "}");
             sink.commit(p);
         });
@@ -563,24 +712,55 @@ struct Group
     }
 };
 
-// Totals kept per description, looked up by the description's bytes without making a string.
+// A hash of a description's bytes that finds strings by a view of bytes, without making a string.
 struct BytesHash
 {
     using is_transparent = void;
-    // Descriptions are at most 30 bytes: mixed eight bytes at a time, the last word zero-padded.
-    std::size_t operator()(std::string_view s) const
-    {
-        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-        for (std::size_t at = 0; at < s.size(); at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, s.data() + at, std::min<std::size_t>(8, s.size() - at));
-            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 32;
-        }
-        return static_cast<std::size_t>(h);
-    }
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
-using GroupsByDescription = std::unordered_map<std::string, Group, BytesHash, std::equal_to<>>;
+
+// Totals per description, kept by the description's 30 bytes as stored: equal descriptions have
+// equal bytes, blanks and all, so nothing is cut or copied to find one. A small table of the
+// descriptions met lately is tried before the map.
+class DescriptionGroups
+{
+public:
+    Group &of(std::string_view bytes)
+    {
+        static_assert(DescriptionLength == 30);
+        std::uint64_t words[4];
+        for (std::size_t i = 0; i < 4; ++i)
+            std::memcpy(&words[i], bytes.data() + std::min<std::size_t>(8 * i, 22), 8);
+        const std::uint64_t mixed =
+            (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ull) ^ (words[2] * 0xC2B2AE3D27D4EB4Full) ^
+             (words[3] * 0x165667B19E3779F9ull)) *
+            0xFF51AFD7ED558CCDull;
+        Recent &recent = m_recent[mixed >> (64 - RecentBits)];
+        if (recent.group && std::memcmp(recent.bytes, bytes.data(), DescriptionLength) == 0)
+            return *recent.group;
+        auto found = m_all.find(bytes);
+        if (found == m_all.end())
+            found = m_all.emplace(std::string(bytes), Group()).first;
+        std::memcpy(recent.bytes, bytes.data(), DescriptionLength);
+        recent.group = &found->second; // elements of an unordered_map stay where they are
+        return found->second;
+    }
+    // Every description's 30 bytes with its totals.
+    const std::unordered_map<std::string, Group, BytesHash, std::equal_to<>> &all() const
+    {
+        return m_all;
+    }
+
+private:
+    static constexpr int RecentBits = 8;
+    struct Recent
+    {
+        char bytes[DescriptionLength];
+        Group *group = nullptr;
+    };
+    std::array<Recent, 1 << RecentBits> m_recent{};
+    std::unordered_map<std::string, Group, BytesHash, std::equal_to<>> m_all;
+};
 
 std::string monthName(int year, int month)
 {
@@ -591,14 +771,15 @@ std::string monthName(int year, int month)
 }
 
 // The spending limit of the settings, "Meter-Limit" in section "Startup"; 0 when it is not set or
-// cannot be read as an amount, as the program itself takes it.
+// cannot be read as an amount, as the program itself reads it (a value of up to 54 characters).
 Currency meterLimitOfSettings(const Lg4Places &places)
 {
+    const SettingDefinition *limit = findSetting("Meter-Limit");
     LinuxProfile profile([&] { return places.windowsDirectory.string(); });
     char buffer[55] = {};
-    profile.GetPrivateProfileString("Startup", "Meter-Limit", "0", buffer, sizeof buffer,
-                                    "Tollmark.Ini");
-    return Currency::parse(buffer).value_or(Currency());
+    profile.GetPrivateProfileString(StartupSection, limit->key, limit->defaultValue, buffer,
+                                    sizeof buffer, SettingsFileName);
+    return parseAmountSetting(buffer).value_or(Currency());
 }
 
 // amount * numerator / denominator to the nearest ten-thousandth, halves to even; nothing when it
@@ -632,7 +813,10 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
     const CurrencyFormat &money = CurrencyFormat::system();
     Currency limit;
     if (auto l = line.options.find("--limit"); l != line.options.end()) {
-        std::optional<Currency> given = money.parse(l->second);
+        // A plain number ("12.50") first, as the usage says, then the user's currency format.
+        std::optional<Currency> given = Currency::parse(l->second);
+        if (!given)
+            given = money.parse(l->second);
         if (!given || given->raw() < 0)
             return failed(Status::failure("--limit must be an amount of 0 or more, not '" +
                                           printable(l->second) + "'"),
@@ -643,44 +827,37 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
     }
 
     // One pass: totals per month (year * 12 + month - 1) or per description, the whole, the
-    // current month, and what had to be left out. Neighbouring records mostly share their month
-    // and often their description, so the last group found is tried first.
+    // current month, and what had to be left out. Neighbouring records mostly share their month,
+    // so the last month's group is tried first.
     const bool byMonth = by == "month";
     std::map<int, Group> months;
-    GroupsByDescription descriptions;
+    DescriptionGroups descriptions;
     Group all, thisMonth, leftOut;
     const int currentMonth = places.now.year() * 12 + places.now.month() - 1;
     std::vector<std::string> files;
     int lastMonth = -1;
-    Group *lastGroup = nullptr;
-    std::string lastDescription;
+    Group *lastGroup = nullptr; // of lastMonth
+    DayStamps dayStamps;
     Status s = forEachRecord(
         line, places, [&](const std::string &file) { files.push_back(file); },
         [&](const std::string &file, std::int64_t number, const LogRecordView &v) {
-            const Stamps stamps = stampsOf(v);
+            const Stamps stamps = stampsOf(v, dayStamps);
             if (!stamps.date) {
-                err << "lg4: " << file << ": record " << number << ": " << stampError(v, stamps)
-                    << "; left out of the report\n";
+                err << "lg4: " + file + ": record " + std::to_string(number) + ": " +
+                           stampError(v, stamps) + "; left out of the report\n";
                 leftOut.add(v.amount);
                 return;
             }
             const int month = stamps.date->year * 12 + stamps.date->month - 1;
-            if (byMonth) {
+            if (!byMonth) {
+                descriptions.of(v.description).add(v.amount);
+            } else {
                 if (month != lastMonth || !lastGroup) {
                     lastMonth = month;
                     lastGroup = &months[month];
                 }
-            } else {
-                const std::string_view description = trimmedDescription(v);
-                if (!lastGroup || description != lastDescription) {
-                    auto found = descriptions.find(description);
-                    if (found == descriptions.end())
-                        found = descriptions.emplace(std::string(description), Group()).first;
-                    lastGroup = &found->second;
-                    lastDescription.assign(description);
-                }
+                lastGroup->add(v.amount);
             }
-            lastGroup->add(v.amount);
             all.add(v.amount);
             if (month == currentMonth)
                 thisMonth.add(v.amount);
@@ -698,8 +875,8 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
         }
     } else {
         std::map<std::string, Group> named; // by the text shown
-        for (const auto &[bytes, group] : descriptions) {
-            const std::string text = printable(fromWindows1252(bytes));
+        for (const auto &[bytes, group] : descriptions.all()) {
+            const std::string text = printable(fromWindows1252(withoutTrailingBlanks(bytes)));
             named[by == "description" ? text : std::string(kindOfCharge(text))].add(group);
         }
         rows.assign(named.begin(), named.end());

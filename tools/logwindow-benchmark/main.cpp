@@ -3,8 +3,10 @@
 //
 // Every figure is the median of the rounds (default 11), the operations taking turns within a
 // round so that each sees the same caches and load. Goals: the grid shown within 300 ms; the export
-// within 3 times the plain read. The export flushes its file to disk before it takes its name, so
-// a plain write of the same size with a flush is shown as well, the fair comparison for that part.
+// within 3 times the plain read. The export flushes its file to disk before it takes its name, and
+// that flush is most of its time on a disk, so the export is measured twice more without it: its
+// text written to a plain file without a flush, and the whole export in memory (tmpfs), where a
+// flush costs nothing. The machine's load is printed with the figures.
 #include "logbook/Form3.h"
 #include "logbook/LogArchive.h"
 #include "logbook/LogBook.h"
@@ -22,7 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace tollmark;
@@ -69,8 +74,46 @@ const char *usage()
     return "usage: logwindow_benchmark [--rounds N] [--help]\n"
            "Times opening the log window on a log book of 100,000 records and exporting it as "
            "text,\n"
-           "each beside a plain read of the file, in a temporary folder. Runs offscreen unless\n"
-           "QT_QPA_PLATFORM says otherwise.\n";
+           "each beside a plain read of the file, in a temporary folder ($TMPDIR, else /tmp) and\n"
+           "again in /dev/shm (tmpfs, where a flush costs nothing) when there is one. Runs\n"
+           "offscreen unless QT_QPA_PLATFORM says otherwise.\n";
+}
+
+// A program folder with its log book "Tally.lg4", and the operations on it.
+struct Place
+{
+    TestContext test;
+    Operation read{"plain read of the file", [this] { failOn(readWholeFile(log()).status()); }};
+    Operation exportText{"export as text (written beside, flushed, renamed)", [this] {
+                             test.dialogs.fileAnswers.push_back({false, "bench.txt"});
+                             ConvertLogToText(test.context);
+                         }};
+
+    Place() { test.shared.LogFile = "TALLY.LG4"; }
+    std::filesystem::path folder(const char *name) const
+    {
+        return test.programFolder.path() / name;
+    }
+    std::filesystem::path log() const { return folder("Tally.lg4"); }
+    LogBook book() const { return LogBook(test.programFolder.path(), "Tally.lg4"); }
+};
+
+// "0.52 0.58 0.59", or "unknown".
+std::string loadAverage()
+{
+    const Expected<std::string> text = readWholeFile("/proc/loadavg");
+    if (!text)
+        return "unknown";
+    std::string fields;
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t end = text->find(' ', at);
+        fields += (i ? " " : "") + text->substr(at, end - at);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return fields;
 }
 
 } // namespace
@@ -105,9 +148,19 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    TestContext test;
-    test.shared.LogFile = "TALLY.LG4";
-    const std::filesystem::path log = test.programFolder.path() / "Tally.lg4";
+    // A log book in the usual temporary folder, on disk, and one in memory where there is tmpfs.
+    Place disk;
+    std::unique_ptr<Place> memory;
+    if (std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0) {
+        const char *saved = std::getenv("TMPDIR");
+        const std::string before = saved ? saved : "";
+        ::setenv("TMPDIR", "/dev/shm", 1);
+        memory = std::make_unique<Place>();
+        if (saved)
+            ::setenv("TMPDIR", before.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
     std::string content;
     content.reserve(static_cast<std::size_t>(Records) * LogRecordSize);
     for (int i = 0; i < Records; ++i) {
@@ -116,15 +169,16 @@ int main(int argc, char **argv)
         const LogRecordBytes bytes = encodeLogRecord(r);
         content.append(bytes.data(), bytes.size());
     }
-    failOn(replaceFileAtomically(log, content));
+    for (Place *place : {&disk, memory.get()})
+        if (place)
+            failOn(replaceFileAtomically(place->log(), content));
 
     ProgramWindows windows;
-    Operation read{"plain read of the file", [&] { failOn(readWholeFile(log).status()); }};
     std::size_t gridRows = 0;
     Operation open{"log window shown with its grid", [&] {
                        Form3 form;
                        windows.Form3 = &form;
-                       LogWindow behaviour(form, test.context, windows);
+                       LogWindow behaviour(form, disk.test.context, windows);
                        form.Show();
                        // The activation fills the grid; then the window is painted once.
                        QApplication::processEvents();
@@ -133,60 +187,88 @@ int main(int argc, char **argv)
                        form.hide();
                        windows.Form3 = nullptr;
                    }};
-    const std::filesystem::path written = test.programFolder.path() / "bench.txt";
-    Operation exportText{"export as text (written beside, flushed, renamed)", [&] {
-                             test.dialogs.fileAnswers.push_back({false, "bench.txt"});
-                             ConvertLogToText(test.context);
-                         }};
-    std::string sameSize;
-    Operation flushedWrite{
-        "plain write of the export's size, flushed",
-        [&] { failOn(replaceFileAtomically(test.programFolder.path() / "plain.txt", sameSize)); }};
-
-    // The parts of both, to see where the time goes.
-    Operation decode{"  of which: records read and decoded", [&] {
-                         std::vector<DecodedLogRecord> d;
-                         failOn(LogBook(test.programFolder.path(), "Tally.lg4").readAll(d));
-                     }};
     Operation layout{"  of which: grid content (read, amounts, balance)", [&] {
-                         if (!ReadLogGrid(test.context))
+                         if (!ReadLogGrid(disk.test.context))
                              std::exit(1);
                      }};
-    std::vector<LogRecord> records;
-    {
-        std::vector<DecodedLogRecord> d;
-        failOn(LogBook(test.programFolder.path(), "Tally.lg4").readAll(d));
-        for (DecodedLogRecord &x : d)
-            records.push_back(std::move(x.record));
-    }
-    Operation text{"  of which: export's text formatted", [&] {
-                       if (!ExportText(records, CurrencyFormat::system()))
+    // The export's own work without its flush and rename: the same text to a plain file.
+    Operation unflushed{
+        "export's text to a plain file, not flushed", [&] {
+            std::FILE *out = std::fopen(disk.folder("unflushed.txt").c_str(), "wb");
+            Expected<LogFileReader> reader = disk.book().openReading();
+            const auto write = [out](std::string_view lines) {
+                return std::fwrite(lines.data(), 1, lines.size(), out) == lines.size()
+                           ? Status::success()
+                           : Status::failure("write failed");
+            };
+            const bool done =
+                out && reader && WriteExportText(*reader, CurrencyFormat::system(), write);
+            if (!out || std::fclose(out) != 0 || !done)
+                std::exit(1);
+        }};
+    Operation text{"  of which: text made, written nowhere", [&] {
+                       Expected<LogFileReader> reader = disk.book().openReading();
+                       const auto nowhere = [](std::string_view) { return Status::success(); };
+                       if (!reader || !WriteExportText(*reader, CurrencyFormat::system(), nowhere))
                            std::exit(1);
                    }};
+    std::string sameSize;
+    Operation flushedWrite{"plain write of the export's size, flushed", [&] {
+                               failOn(replaceFileAtomically(disk.folder("plain.txt"), sameSize));
+                           }};
 
     // One export first, for its size and to see that it works.
-    exportText.work();
-    sameSize.assign(static_cast<std::size_t>(std::filesystem::file_size(written)), 'x');
-    exportText.millis.clear();
-    test.dialogs.shown.clear();
+    disk.exportText.work();
+    sameSize.assign(static_cast<std::size_t>(std::filesystem::file_size(disk.folder("bench.txt"))),
+                    'x');
 
-    const std::vector<Operation *> all{&read,   &open, &layout,      &exportText,
-                                       &decode, &text, &flushedWrite};
+    std::vector<Operation *> all{&disk.read, &open, &layout,      &disk.exportText,
+                                 &unflushed, &text, &flushedWrite};
+    if (memory) {
+        all.push_back(&memory->read);
+        all.push_back(&memory->exportText);
+    }
+    for (Operation *op : all)
+        op->millis.clear();
+    disk.test.dialogs.shown.clear();
+    const std::string loadBefore = loadAverage();
     measure(all, rounds);
-    if (gridRows != Records + 1 ||
-        test.dialogs.messages().size() != static_cast<std::size_t>(rounds)) {
+    const std::string loadAfter = loadAverage();
+    const auto exported = [rounds](const Place &place) {
+        return place.test.dialogs.messages() ==
+               std::vector<std::string>(static_cast<std::size_t>(rounds),
+                                        "File saved as bench.txt");
+    };
+    if (gridRows != Records + 1 || !exported(disk) || (memory && !exported(*memory))) {
         std::fprintf(stderr, "logwindow_benchmark: the window or the export did not do its work\n");
         return 1;
     }
 
-    const double reference = median(read.millis);
     std::printf("log book of %d records (%zu bytes), median of %d rounds\n", Records,
                 content.size(), rounds);
-    for (const Operation *op : all)
-        std::printf("  %-52s %9.2f ms  %7.1f x read\n", op->name, median(op->millis),
-                    median(op->millis) / reference);
-    std::printf("goals: grid within 300 ms (%s), export within 3 x read (%s)\n",
+    std::printf("load average (1, 5, 15 minutes) on %u processors: %s before, %s after\n",
+                std::thread::hardware_concurrency(), loadBefore.c_str(), loadAfter.c_str());
+    const auto show = [](const char *title, const std::vector<Operation *> &operations) {
+        std::printf("%s\n", title);
+        const double reference = median(operations.front()->millis);
+        for (const Operation *op : operations)
+            std::printf("  %-52s %9.2f ms  %7.1f x read\n", op->name, median(op->millis),
+                        median(op->millis) / reference);
+    };
+    show(("on disk (" + disk.test.programFolder.str() + ")").c_str(),
+         {&disk.read, &open, &layout, &disk.exportText, &unflushed, &text, &flushedWrite});
+    if (memory)
+        show(("in memory (" + memory->test.programFolder.str() + ", tmpfs: a flush costs nothing)")
+                 .c_str(),
+             {&memory->read, &memory->exportText});
+    const double read = median(disk.read.millis);
+    std::printf("goals: grid within 300 ms (%s); export within 3 x read: flushed %.1f x, "
+                "without its flush %.1f x",
                 median(open.millis) <= 300 ? "met" : "NOT met",
-                median(exportText.millis) <= 3 * reference ? "met" : "NOT met");
+                median(disk.exportText.millis) / read, median(unflushed.millis) / read);
+    if (memory)
+        std::printf(", in memory %.1f x",
+                    median(memory->exportText.millis) / median(memory->read.millis));
+    std::printf("\n");
     return 0;
 }

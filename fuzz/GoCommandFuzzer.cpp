@@ -1,0 +1,113 @@
+// Fuzz target: a GO command typed into the settings window, as any bytes: it is stored at once,
+// upper-cased without trailing blanks, and the next start reads back what was stored.
+#include "common/Text.h"
+#include "fuzz/FuzzContext.h"
+#include "settings/SetupBehaviour.h"
+#include "startup/LoadSettings.h"
+#include "startup/StartupView.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+using namespace tollmark;
+
+namespace {
+
+class PlainSetupView : public SetupView
+{
+public:
+    std::string Caption(std::string_view control) override
+    {
+        return captions[std::string(control)];
+    }
+    void SetCaption(std::string_view control, std::string_view text) override
+    {
+        captions[std::string(control)] = std::string(text);
+    }
+    bool Enabled(std::string_view) override { return true; }
+    void SetEnabled(std::string_view, bool) override {}
+    int BevelWidth(std::string_view) override { return 2; }
+    void SetBevelWidth(std::string_view, int) override {}
+    bool EntryPanelVisible() override { return entryVisible; }
+    void SetEntryPanelVisible(bool visible) override { entryVisible = visible; }
+    std::string EntryText() override { return entry; }
+    void SetEntryText(std::string_view text) override { entry = std::string(text); }
+    void FocusEntry() override {}
+    bool IsOpen() override { return true; }
+    void Close() override {}
+    std::pair<int, int> MeterPosition() override { return {0, 0}; }
+    void ShowStartupWindow() override {}
+
+    std::map<std::string, std::string> captions;
+    bool entryVisible = false;
+    std::string entry;
+};
+
+class HiddenStartupView : public StartupView
+{
+public:
+    bool IsVisible() override { return true; }
+    std::string Caption() override { return {}; }
+    int WidthTwips() override { return 4665; }
+    void Cls() override {}
+    void SetFontSize(double) override {}
+    void SetFontBold(bool) override {}
+    int TextWidth(std::string_view text) override { return static_cast<int>(text.size()) * 100; }
+    void SetCurrentX(int) override {}
+    void Print(std::string_view) override {}
+    void Unload() override {}
+    void ShowMeterWindow() override {}
+    void ShowSettingsWindow() override {}
+};
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string typed(reinterpret_cast<const char *>(data), size);
+    FuzzContext test;
+    test.shared.RateSection = "Startup";
+    PlainSetupView view;
+    SetupBehaviour setup(test.context, view);
+    setup.Activate();
+    // The user types the command and presses Enter while the entry waits.
+    int turns = 0;
+    test.pump.step = [&] {
+        if (++turns == 1) {
+            view.SetEntryText(typed);
+            check(setup.EntryKeyPress(13));
+        }
+        check(turns < 100);
+    };
+    setup.Click("Command3D4");
+    check(!setup.entryPending() && !view.entryVisible);
+
+    const std::string command = upperCased(trimmedRight(typed));
+    check(test.shared.GoCommand == command);
+    check(view.captions["Command3D4"] == "GO " + command);
+    if (!test.dialogs.messages().empty())
+        return 0; // refused (a line end in it) and reported
+
+    // What the next start reads: the stored command as the reading rules give it back, at most
+    // 54 characters up to a NUL. Those rules drop blanks, tabs and Ctrl+Z around a value and one
+    // pair of quotes around it; a command without them reads back as stored.
+    Shared &shared = test.shared;
+    shared.GoCommand.clear();
+    HiddenStartupView startup;
+    LoadSettings(test.context, startup);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\x1a'; };
+    std::string expected = textBeforeNul(std::string_view(command).substr(0, 54));
+    bool plain = !expected.empty() && !blank(expected.front()) && !blank(expected.back()) &&
+                 expected.front() != '"' && expected.front() != '\'';
+    if (plain && expected.size() == std::min<std::size_t>(command.size(), 54))
+        check(shared.GoCommand == expected);
+    return 0;
+}

@@ -1,0 +1,58 @@
+// FileSteps: the small POSIX steps the file operations on Linux share (failure text, folders,
+// writing everything, flushing a folder).
+#pragma once
+
+#include "common/Status.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace tollmark::fileSteps {
+
+// "<path>: <reason of err>".
+inline Status fail(const std::filesystem::path &p, int err)
+{
+    return Status::failure(p.string() + ": " + std::strerror(err));
+}
+
+// The folder a path lies in; "." for a bare name.
+inline std::filesystem::path folderOf(const std::filesystem::path &p)
+{
+    return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+}
+
+// Writes all `size` bytes; false with errno set when that fails (a write that takes nothing
+// counts as a full disk).
+inline bool writeAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Flushes a folder's entries to disk, so a rename or a new name in it lasts; best effort.
+inline void syncFolder(const std::filesystem::path &folder)
+{
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace tollmark::fileSteps

@@ -1,0 +1,250 @@
+// SettingsScenarios: writes of single keys into "Tollmark.Ini" through the profile functions.
+#include "logbook/LogBook.h"
+#include "logbook/LogRecordCodec.h"
+#include "platform/ProfileText.h"
+#include "settings/SettingsTable.h"
+#include "startup/LoadSettings.h"
+#include "startup/StartupView.h"
+#include "tools/crashtest/CrashScenario.h"
+
+namespace tollmark {
+
+namespace {
+
+const std::string SettingsFile = "windows/Tollmark.Ini";
+
+const std::vector<std::string> Sections = {"Startup", "Evening", "9600", "STARTUP", "Night Rates"};
+const std::vector<std::string> Keys = {
+    "Extended-Rate", "Premium-Rate",      "CB-Rate",       "News-Rate",   "Special-Rate",
+    "Basic-Prime",   "Basic-off",         "Network-Prime", "Network-off", "Meter-Limit",
+    "Start-OPT",     "Go-Command",        "PortID",        "WindowsPath", "WinCimPath",
+    "TimerXY",       "Monthly-Basic-Rate"};
+const std::vector<std::string> ValueLetters = {"0", "1", "5", "9", ".", "|", "\\", "A", "z",
+                                               " ", "-", "=", ";", "[", "]", "\"", "é"};
+const std::vector<std::string> LineEnds = {"\r\n", "\n", "\r"};
+
+template <typename T> const T &pick(std::mt19937_64 &random, const std::vector<T> &from)
+{
+    return from[static_cast<std::size_t>(
+        randomBetween(random, 0, static_cast<std::int64_t>(from.size()) - 1))];
+}
+
+std::string randomValue(std::mt19937_64 &random)
+{
+    switch (randomBetween(random, 0, 4)) {
+    case 0:
+        return std::to_string(randomBetween(random, 0, 99)) + "." +
+               std::to_string(randomBetween(random, 0, 99));
+    case 1:
+        return std::to_string(randomBetween(random, 0, 20000)) + "|" +
+               std::to_string(randomBetween(random, 0, 20000));
+    case 2:
+        return std::to_string(randomBetween(random, 0, 30)) + "\\" +
+               pick(random, std::vector<std::string>{"", "Jan", "Feb", "Dec"});
+    case 3:
+        return pick(random, std::vector<std::string>{"B", "C", "D", ""});
+    default:
+        return randomText(random, 70, ValueLetters);
+    }
+}
+
+// A settings file as users and earlier runs leave it: sections, keys, comments, blank lines,
+// mixed line ends; or no file at all.
+std::string randomSettings(std::mt19937_64 &random)
+{
+    std::string text;
+    std::int64_t lines = randomBetween(random, 0, 40);
+    for (std::int64_t i = 0; i < lines; ++i) {
+        switch (randomBetween(random, 0, 5)) {
+        case 0:
+            text += "[" + pick(random, Sections) + "]";
+            break;
+        case 1:
+            text += "; " + randomText(random, 30, ValueLetters);
+            break;
+        case 2:
+            break;
+        default:
+            text += pick(random, Keys) + (randomChance(random, 0.5) ? "=" : " = ") +
+                    randomValue(random);
+        }
+        text += pick(random, LineEnds);
+    }
+    return text;
+}
+
+// WritePrivateProfileString of one key after another, as the settings window's CLOSE, its GO
+// entry, the meter's position key and the monthly marker make them.
+class SettingsWriteScenario : public CrashScenario
+{
+public:
+    std::string name() const override { return "settings-write"; }
+
+    Snapshot prepare(const CrashFolders &folders, std::mt19937_64 &random) override
+    {
+        Snapshot files;
+        if (randomChance(random, 0.85)) {
+            std::string text = randomSettings(random);
+            writeRunFile(folders.root / SettingsFile, text);
+            files[SettingsFile] = text;
+        }
+        m_writes.clear();
+        for (std::size_t i = 0; i <= Operations; ++i)
+            m_writes.push_back({pick(random, Sections), pick(random, Keys), randomValue(random)});
+        return files;
+    }
+
+    std::size_t operationCount() const override { return Operations; }
+
+    Snapshot apply(const Snapshot &before, std::size_t op) const override
+    {
+        const Write &w = m_writes[op];
+        Snapshot after = before;
+        auto it = before.find(SettingsFile);
+        after[SettingsFile] = ProfileText::withValue(
+            it == before.end() ? std::string_view() : std::string_view(it->second), w.section,
+            w.key, w.value);
+        return after;
+    }
+
+    Status perform(CrashContext &crash, const CrashFolders &, const Snapshot &,
+                   std::size_t op) override
+    {
+        const Write &w = m_writes[op];
+        if (!crash.profile.WritePrivateProfileString(w.section, w.key, w.value, "Tollmark.Ini"))
+            return Status::failure("the write of " + w.key + "=" + w.value + " into [" + w.section +
+                                   "] was refused");
+        return Status::success();
+    }
+
+private:
+    static constexpr std::size_t Operations = 6;
+    struct Write
+    {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    std::vector<Write> m_writes;
+};
+
+// A start-up window that shows nothing: LoadSettings draws its welcome text on the way.
+class HiddenStartupView : public StartupView
+{
+public:
+    bool IsVisible() override { return true; }
+    std::string Caption() override { return {}; }
+    int WidthTwips() override { return 4665; }
+    void Cls() override {}
+    void SetFontSize(double) override {}
+    void SetFontBold(bool) override {}
+    int TextWidth(std::string_view text) override { return static_cast<int>(text.size()) * 100; }
+    void SetCurrentX(int) override {}
+    void Print(std::string_view) override {}
+    void Unload() override {}
+    void ShowMeterWindow() override {}
+    void ShowSettingsWindow() override {}
+};
+
+const std::string CurrentLog = "program/Tally.lg4";
+const std::vector<std::string> Months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Start-ups through LoadSettings, a month or so apart: each that finds the current month missing
+// from "Monthly-Basic-Rate" records the month there and books the fee into "Tally.lg4". The two
+// files change together or not at all: a fee recorded as booked but missing from the log is lost
+// for good, one booked but not recorded is booked twice.
+class MonthlyFeeScenario : public CrashScenario
+{
+public:
+    std::string name() const override { return "monthly-fee"; }
+
+    Snapshot prepare(const CrashFolders &folders, std::mt19937_64 &random) override
+    {
+        Snapshot files;
+        std::string log;
+        for (std::int64_t i = randomBetween(random, 0, 40); i > 0; --i) {
+            LogRecord r{fixedDescription(randomText(random, 30, {"a", "B", " ", "+"})),
+                        Currency::fromRaw(randomBetween(random, 100, 900000)), "Mon-01/15/96",
+                        "10:00"};
+            LogRecordBytes bytes = encodeLogRecord(r);
+            log.append(bytes.data(), bytes.size());
+        }
+        if (!log.empty()) {
+            writeRunFile(folders.root / CurrentLog, log);
+            files[CurrentLog] = log;
+        }
+
+        int month = static_cast<int>(randomBetween(random, 1, 12));
+        Currency fee =
+            Currency::fromRaw(randomChance(random, 0.1) ? 0 : randomBetween(random, 1, 300) * 500);
+        std::string marker = randomChance(random, 0.3) ? "" : Months[(month + 10) % 12];
+        std::string settings = randomSettings(random);
+        settings += "[Startup]\r\nStart-OPT=B\r\nMonthly-Basic-Rate=" +
+                    formatMonthlyBasicRate(fee, marker) + "\r\n";
+        writeRunFile(folders.root / SettingsFile, settings);
+        files[SettingsFile] = settings;
+
+        m_starts.clear();
+        DateTime when = DateTime::fromFields(1996, month, 1, 9, 0, 0)
+                            .addSeconds(randomBetween(random, 0, 20 * 86400));
+        for (std::size_t i = 0; i <= Operations; ++i) {
+            m_starts.push_back(when);
+            // Mostly the next month; now and then a second start in the same one.
+            when = when.addSeconds(randomChance(random, 0.25) ? 3600 : 31 * 86400);
+        }
+        return files;
+    }
+
+    std::size_t operationCount() const override { return Operations; }
+
+    Snapshot apply(const Snapshot &before, std::size_t op) const override
+    {
+        Snapshot after = before;
+        std::string stored =
+            ProfileText::lookup(before.at(SettingsFile), "Startup", "Monthly-Basic-Rate")
+                .value_or("")
+                .substr(0, 54);
+        Currency fee = monthlyBasicRateAmount(stored).value_or(Currency());
+        std::string month = m_starts[op].format("mmm");
+        if (monthlyFeeBooked(stored, month))
+            return after;
+        after[SettingsFile] =
+            ProfileText::withValue(before.at(SettingsFile), "Startup", "Monthly-Basic-Rate",
+                                   formatMonthlyBasicRate(fee, month));
+        if (fee.raw() >= Currency::Scale / 100) {
+            std::string &log = after[CurrentLog];
+            LogRecordBytes bytes = encodeLogRecord(
+                LogRecord{fixedDescription("Monthly Basic Fee"), fee,
+                          m_starts[op].format("ddd-mm/dd/yy"), m_starts[op].format("hh:mm")});
+            log.append(bytes.data(), bytes.size());
+        }
+        return after;
+    }
+
+    Status perform(CrashContext &crash, const CrashFolders &, const Snapshot &,
+                   std::size_t op) override
+    {
+        crash.clock.set(m_starts[op]);
+        crash.shared.RateSection = "Startup";
+        HiddenStartupView view;
+        LoadSettings(crash.context, view);
+        return Status::success();
+    }
+
+private:
+    static constexpr std::size_t Operations = 3;
+    std::vector<DateTime> m_starts;
+};
+
+} // namespace
+
+std::vector<std::unique_ptr<CrashScenario>> settingsScenarios()
+{
+    std::vector<std::unique_ptr<CrashScenario>> all;
+    all.push_back(std::make_unique<SettingsWriteScenario>());
+    all.push_back(std::make_unique<MonthlyFeeScenario>());
+    return all;
+}
+
+} // namespace tollmark
