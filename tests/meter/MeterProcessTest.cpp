@@ -73,6 +73,7 @@ protected:
                                      "WINCIM_SCRIPT=" + folder.str() + "/session.txt"});
     }
 
+    // A ribbon child reads "Disconnect" (a new Leave button is on top of it for a moment).
     bool connected()
     {
         const Hwnd main = observer.FindWindow("Cim:Main", std::nullopt);
@@ -82,9 +83,13 @@ protected:
             observer.GetClassName(w, name, sizeof name);
             if (std::string(name) != "RibbonClass")
                 continue;
-            char text[32] = {};
-            observer.GetWindowText(observer.GetWindow(w, GW_CHILD), text, sizeof text);
-            return std::string(text) == "Disconnect";
+            for (Hwnd b = observer.GetWindow(w, GW_CHILD); b;
+                 b = observer.GetWindow(b, GW_HWNDNEXT)) {
+                char text[32] = {};
+                observer.GetWindowText(b, text, sizeof text);
+                if (std::string(text) == "Disconnect")
+                    return true;
+            }
         }
         return false;
     }
