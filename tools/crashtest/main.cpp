@@ -217,8 +217,9 @@ int main(int argc, char **argv)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d runs failed, in %.1f s. Columns: killed inside an operation, between two (or "
                 "before the first), finished before the kill; left in a sound halfway state (a "
-                "copy across file systems complete beside its original); hidden temporaries "
-                "still there after the later run.\n",
+                "copy across file systems complete beside its original, a monthly fee booked "
+                "before its month was recorded); hidden temporaries still there after the later "
+                "run.\n",
                 failedRuns, seconds);
     const std::size_t shown = 40;
     for (std::size_t i = 0; i < faults.size() && i < shown; ++i)
