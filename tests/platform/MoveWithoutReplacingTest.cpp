@@ -2,11 +2,14 @@
 // by the copy that a move across file systems takes.
 #include "platform/MoveWithoutReplacing.h"
 
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +77,35 @@ TEST(MoveWithoutReplacing, MissingOrOddSourceIsRefusedByName)
         EXPECT_NE(s.message().find("dir.lg4"), std::string::npos) << s.message();
         EXPECT_FALSE(std::filesystem::exists(folder.path() / "to.lg4"));
     }
+}
+
+// A copy cut short by the end of the process leaves nothing beside its target: no half copy under
+// the new name, no hidden full one either. The file-size limit ends the copying process in the
+// middle of a write, as a kill would.
+TEST(MoveWithoutReplacing, ACopyCutShortLeavesNothingBehind)
+{
+    TestFolder folder;
+    std::filesystem::create_directory(folder.path() / "archive");
+    const std::string log(70 * 2000, 'r');
+    folder.write("Tally.lg4", log);
+    const std::filesystem::path from = folder.path() / "Tally.lg4";
+    const std::filesystem::path to = folder.path() / "archive" / "15Jan96.lg4";
+    const int code = exitCodeOfChild([&] {
+        const rlimit noCore{0, 0};
+        const rlimit small{70 * 100, 70 * 100};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ::signal(SIGXFSZ, SIG_DFL);
+        return moveFileByCopy(from, to).ok() ? 1 : 2;
+    });
+    EXPECT_EQ(code, -1) << "the copy was not cut short";
+    EXPECT_EQ(folder.read("Tally.lg4"), log);
+    EXPECT_EQ(namesIn(folder.path() / "archive"), std::set<std::string>{});
+
+    // The next move is not hindered by anything the first one left.
+    ASSERT_TRUE(moveFileByCopy(from, to).ok());
+    EXPECT_EQ(folder.read("archive/15Jan96.lg4"), log);
+    EXPECT_EQ(namesIn(folder.path() / "archive"), std::set<std::string>{"15Jan96.lg4"});
 }
 
 // /dev/shm is a memory file system on Debian, another file system than the temporary folder, so
