@@ -89,7 +89,7 @@ Status copyThroughScratchFile(int in, const std::filesystem::path &from,
 
 } // namespace
 
-Status moveFileByCopy(const std::filesystem::path &from, const std::filesystem::path &to)
+Expected<Moved> moveFileByCopy(const std::filesystem::path &from, const std::filesystem::path &to)
 {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
@@ -114,16 +114,16 @@ Status moveFileByCopy(const std::filesystem::path &from, const std::filesystem::
     syncFolder(folderOf(to));
 
     if (::unlink(from.c_str()) != 0) {
-        // The copy is in place; the original stays too, so nothing is lost, but say so.
-        int err = errno;
-        return Status::failure(to.string() + " was written, but " + from.string() +
-                               " could not be removed: " + std::strerror(err));
+        // The copy is in place and the original stays too: nothing is lost, but the caller must
+        // say so.
+        return Moved{fail(from, errno).message()};
     }
     syncFolder(folderOf(from));
-    return Status::success();
+    return Moved{};
 }
 
-Status moveFileWithoutReplacing(const std::filesystem::path &from, const std::filesystem::path &to)
+Expected<Moved> moveFileWithoutReplacing(const std::filesystem::path &from,
+                                         const std::filesystem::path &to)
 {
     struct stat st;
     if (::lstat(from.c_str(), &st) != 0)
@@ -134,7 +134,7 @@ Status moveFileWithoutReplacing(const std::filesystem::path &from, const std::fi
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         syncFolder(folderOf(to));
         syncFolder(folderOf(from));
-        return Status::success();
+        return Moved{};
     }
     int err = errno;
     if (err == EXDEV)
@@ -157,7 +157,7 @@ Status moveFileWithoutReplacing(const std::filesystem::path &from, const std::fi
         return fail(from, err);
     }
     syncFolder(folderOf(from));
-    return Status::success();
+    return Moved{};
 }
 
 } // namespace tollmark

@@ -25,7 +25,7 @@ std::set<std::string> namesIn(const std::filesystem::path &folder)
     return names;
 }
 
-using Move = Status (*)(const std::filesystem::path &, const std::filesystem::path &);
+using Move = Expected<Moved> (*)(const std::filesystem::path &, const std::filesystem::path &);
 
 } // namespace
 
@@ -47,9 +47,11 @@ TEST(MoveWithoutReplacing, MovesToAFreeNameAndRefusesEveryOther)
             const std::string log(70 * 3, 'r');
             folder.write("Tally.lg4", log);
             folder.write("taken.lg4", "kept");
-            const Status s = move(folder.path() / "Tally.lg4", folder.path() / c.to);
+            const Expected<Moved> moved = move(folder.path() / "Tally.lg4", folder.path() / c.to);
+            const Status &s = moved.status();
             EXPECT_EQ(s.ok(), c.moved) << c.to << ": " << s.message();
             if (c.moved) {
+                EXPECT_EQ(moved->originalKept, "");
                 EXPECT_EQ(folder.read(c.to), log);
                 EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{c.to, "taken.lg4"}));
             } else {
@@ -69,10 +71,10 @@ TEST(MoveWithoutReplacing, MissingOrOddSourceIsRefusedByName)
     TestFolder folder;
     std::filesystem::create_directory(folder.path() / "dir.lg4");
     for (Move move : {&moveFileWithoutReplacing, &moveFileByCopy}) {
-        Status s = move(folder.path() / "none.lg4", folder.path() / "to.lg4");
+        Status s = move(folder.path() / "none.lg4", folder.path() / "to.lg4").status();
         EXPECT_EQ(s.message(),
                   (folder.path() / "none.lg4").string() + ": No such file or directory");
-        s = move(folder.path() / "dir.lg4", folder.path() / "to.lg4");
+        s = move(folder.path() / "dir.lg4", folder.path() / "to.lg4").status();
         EXPECT_FALSE(s.ok());
         EXPECT_NE(s.message().find("dir.lg4"), std::string::npos) << s.message();
         EXPECT_FALSE(std::filesystem::exists(folder.path() / "to.lg4"));
@@ -134,7 +136,8 @@ TEST(MoveWithoutReplacing, AcrossFileSystemsTheSourceGoesOnlyOnceTheCopyIsWhole)
 
     // Back again onto a name that is taken: refused, both files whole.
     folder.write("15Jan96.lg4", "kept");
-    Status s = moveFileWithoutReplacing(other / "15Jan96.lg4", folder.path() / "15Jan96.lg4");
+    Status s =
+        moveFileWithoutReplacing(other / "15Jan96.lg4", folder.path() / "15Jan96.lg4").status();
     EXPECT_EQ(s.message(), (folder.path() / "15Jan96.lg4").string() + ": File exists");
     EXPECT_EQ(folder.read("15Jan96.lg4"), "kept");
     EXPECT_EQ(std::filesystem::file_size(other / "15Jan96.lg4", ec), log.size());
