@@ -778,15 +778,22 @@ TEST_F(DesktopServerTest, NamesAndClassesFromProgramsReachTheTerminalEscaped)
 
     DesktopClient owner;
     open(owner, "owner");
-    Hwnd w = owner.CreateWindow(0, "Cls\x1b[2J", "T\x1b[H", WS_VISIBLE);
+    // C0 escapes, and C1 controls written as UTF-8 (U+009B is a one-character CSI, U+0090 a DCS)
+    // as well as raw.
+    Hwnd w = owner.CreateWindow(0, "Cls\x1b[2J\xC2\x9B",
+                                "T\x1b[H\xC2\x9B"
+                                "2J\xC2\x90q\x9b",
+                                WS_VISIBLE);
     ASSERT_NE(w, 0);
     int status = -1;
     std::string out = runSpy("--socket " + socket, &status);
-    char expected[128];
+    char expected[160];
     std::snprintf(expected, sizeof expected,
-                  "%04X Cls\\x1B[2J \"T\\x1B[H\" 10000000 visible active\n", w);
+                  "%04X Cls\\x1B[2J\\xC2\\x9B \"T\\x1B[H\\xC2\\x9B2J\\xC2\\x90q\\x9B\" 10000000 "
+                  "visible active\n",
+                  w);
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find_first_of("\x1b\x90\x9b"), std::string::npos);
 }
 
 TEST(DesktopServerLimits, OutOfDescriptorsTurnsNewcomersAwayOnceLoggedAndServesTheOthers)
