@@ -226,7 +226,9 @@ int main(int argc, char **argv)
         std::printf("FAULT %s\n", faults[i].c_str());
     if (faults.size() > shown)
         std::printf("... and %zu more faults\n", faults.size() - shown);
-    if (madeFolder && failedRuns == 0) {
+    // A failed run keeps its folder for a look, except in the self-check, whose runs fail on
+    // purpose.
+    if (madeFolder && (failedRuns == 0 || selfCheck)) {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
