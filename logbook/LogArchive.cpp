@@ -70,11 +70,18 @@ void SaveLogs(const Context &context)
     if (!answer.cancelled && !answer.path.empty()) {
         const std::filesystem::path from = resolveFileName(folder, CurrentLogName);
         const std::filesystem::path to = resolveFileName(folder, answer.path);
-        const Status s = moveFileWithoutReplacing(from, to);
-        if (!s)
-            context.dialogs.MsgBox("The log book was not archived.\n" + s.message() +
+        const Expected<Moved> moved = moveFileWithoutReplacing(from, to);
+        if (!moved)
+            context.dialogs.MsgBox("The log book was not archived.\n" + moved.message() +
                                        "\nEvery record stays in " + CurrentLogName + ".",
                                    MB_OK | MB_ICONSTOP, ApplicationTitle);
+        else if (!moved->originalKept.empty())
+            context.dialogs.MsgBox("The log book was archived as " + to.string() + ", but " +
+                                       CurrentLogName + " could not be removed.\n" +
+                                       moved->originalKept +
+                                       "\nEvery record is in both files, and " + CurrentLogName +
+                                       " stays the current log.",
+                                   MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
     }
     context.shared.LogFile = ShownCurrentLog;
 }

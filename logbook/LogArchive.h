@@ -21,7 +21,9 @@ namespace tollmark {
 // "ddmmmyy.lg4") and moves "Tally.lg4" there, directory included. The move never replaces a file:
 // an existing name is refused by the file system in the same step, and across file systems the
 // log is copied and flushed before it is removed. A move that fails tells the user the file and
-// the reason; every record stays in "Tally.lg4". In every case LogFile is "TALLY.LG4" afterwards
+// the reason; every record stays in "Tally.lg4". A copy that landed while "Tally.lg4" could not be
+// removed is told as well: the records are then in both files, and "Tally.lg4" stays the current
+// log. In every case LogFile is "TALLY.LG4" afterwards
 // and the window reloads; after a move the reload starts the current log anew, empty.
 void SaveLogs(const Context &context);
 

@@ -33,20 +33,24 @@ using ContentWriter =
     std::function<Status(const std::function<Status(std::string_view piece)> &write)>;
 
 // Writes `bytes` as the new file `scratch`, which appears under its name only complete and flushed
-// to disk, with the permission bits `permissions`. What already has that name (a file left by a
-// write that was killed, or a link planted there) is removed first, and the new file is created
-// exclusively, never through a link. On failure nothing is left under the name.
+// to disk, with the permission bits `permissions`, or without them those any new file gets (0666
+// less the umask). What already has that name (a file left by a write that was killed, or a link
+// planted there) is removed first, and the new file is created exclusively, never through a link.
+// On failure nothing is left under the name.
 Status writeScratchFile(const std::filesystem::path &scratch, const std::string &bytes,
-                        unsigned permissions = 0600);
+                        std::optional<unsigned> permissions = std::nullopt);
 // The same with the content from `content`; when it fails, nothing is left under the name either.
+// `content` may be asked twice for the whole content (where the file system makes no unnamed
+// files, after the first attempt): it starts from the beginning each time.
 Status writeScratchFile(const std::filesystem::path &scratch, const ContentWriter &content,
-                        unsigned permissions = 0600);
+                        std::optional<unsigned> permissions = std::nullopt);
 
 // Writes `bytes` to the scratch file "." + name + ".tmp" beside `target` (see writeScratchFile),
 // renames it over `target` and flushes the folder; creates missing folders first. The new file
-// keeps the permissions of the one it replaces. A write killed midway leaves at most that one
-// scratch file, which the next write replaces. On failure the old file is untouched and the
-// message names the file and the reason.
+// keeps the permissions of the one it replaces; where there was none, it gets those of any new
+// file (0666 less the umask). A write killed midway leaves at most that one scratch file, which
+// the next write replaces. On failure the old file is untouched and the message names the file
+// and the reason.
 Status replaceFileAtomically(const std::filesystem::path &target, const std::string &bytes);
 // The same with the content from `content`; when it fails, the old file is untouched.
 Status replaceFileAtomically(const std::filesystem::path &target, const ContentWriter &content);

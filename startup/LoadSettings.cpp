@@ -3,11 +3,14 @@
 
 #include "common/Text.h"
 #include "logbook/AppendLogRecord.h"
+#include "logbook/LogBook.h"
+#include "logbook/LogRecordCodec.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsTable.h"
 #include "startup/ShowWelcome.h"
 
 #include <array>
+#include <optional>
 #include <variant>
 
 namespace tollmark {
@@ -15,6 +18,8 @@ namespace tollmark {
 namespace {
 
 constexpr int BufferSize = 55;
+constexpr const char *MonthlyFeeDescription = "Monthly Basic Fee";
+constexpr std::int64_t SmallestBooking = Currency::Scale / 100; // 0.01, as AppendLogRecord books
 using Buffer = std::array<char, BufferSize>;
 
 // Reads one key into the buffer and answers the text before the first NUL. The buffer is not
@@ -36,6 +41,31 @@ void store(Shared &shared, const SettingDefinition &d, const std::string &value)
     }
 }
 
+// The current log's last record, when it can be read; nothing when the log is absent or empty.
+std::optional<LogRecord> lastLogRecord(const Context &context)
+{
+    const LogBook log(context.programs.ProgramDirectory(), CurrentLogName);
+    const Expected<LogFileReader> reader = LogFileReader::open(log.path());
+    if (!reader || reader->count() == 0)
+        return std::nullopt;
+    const Expected<LogRecordBytes> bytes = reader->recordBytes(reader->count());
+    if (!bytes)
+        return std::nullopt;
+    return decodeLogRecord(std::string_view(bytes->data(), bytes->size())).record;
+}
+
+// Whether the fee of `now`'s month is the log's last record: booked by a start that ended before
+// it could record the month. Its day stamp "ddd-mm/dd/yy" tells the month and the year.
+bool feeIsLastRecord(const Context &context, Currency fee, const DateTime &now)
+{
+    const std::optional<LogRecord> last = lastLogRecord(context);
+    if (!last || trimmedRight(last->Description) != MonthlyFeeDescription || last->Amount != fee ||
+        !isDayStamp(last->Day))
+        return false;
+    return last->Day.substr(4, 2) == now.format("mm") &&
+           last->Day.substr(10, 2) == now.format("yy");
+}
+
 void bookMonthlyFee(const Context &context, Buffer &buffer)
 {
     Shared &shared = context.shared;
@@ -44,19 +74,31 @@ void bookMonthlyFee(const Context &context, Buffer &buffer)
     const std::string stored = readInto(context, monthly, buffer);
     if (std::optional<Currency> amount = monthlyBasicRateAmount(stored))
         shared.MonthlyBasicRate = *amount;
-    const std::string month = context.clock.Now().format("mmm");
+    const DateTime now = context.clock.Now();
+    const std::string month = now.format("mmm");
     if (monthlyFeeBooked(stored, month))
         return;
+    // The fee goes into the log first and its month into the settings file after, so a start cut
+    // short between the two leaves the fee booked and the month open: the next start finds the
+    // fee as the log's last record and only records the month. The other order would lose the
+    // fee of that month for good.
+    if (!feeIsLastRecord(context, shared.MonthlyBasicRate, now)) {
+        shared.LogRec.Description = MonthlyFeeDescription;
+        shared.BookAmount = shared.MonthlyBasicRate;
+        const bool due = shared.BookAmount.raw() >= SmallestBooking; // less books nothing
+        AppendLogRecord(context);
+        // A log that could not be written has been reported; the month stays open, so the next
+        // start books the fee.
+        if (due && lastLogRecord(context) != shared.LogRec)
+            return;
+    }
     const Status written =
         WriteSetting(context, monthly, formatMonthlyBasicRate(shared.MonthlyBasicRate, month));
     if (!written.ok())
         ReportSettingsWriteFailure(context,
                                    "The month of the monthly fee could not be recorded, so the "
-                                   "fee will be booked again at the next start.",
+                                   "fee may be booked again at the next start.",
                                    written);
-    shared.LogRec.Description = "Monthly Basic Fee";
-    shared.BookAmount = shared.MonthlyBasicRate;
-    AppendLogRecord(context);
 }
 
 } // namespace

@@ -12,9 +12,12 @@ namespace tollmark {
 // Reads the keys of the settings table in its order through one buffer of 55 characters (so a
 // value holds at most 54), the nine rates from RateSection and the rest from "Startup". A value
 // that does not convert leaves its variable as it was. Then the monthly fee: when the current
-// month's abbreviation ("Jan", case-sensitive) does not occur in "Monthly-Basic-Rate", the key is
-// rewritten as the amount, "\" and the month, and the fee is booked as "Monthly Basic Fee" (an
-// amount below 0.01 books nothing). A failed rewrite is reported; the fee is booked all the same.
+// month's abbreviation ("Jan", case-sensitive) does not occur in "Monthly-Basic-Rate", the fee is
+// booked as "Monthly Basic Fee" (an amount below 0.01 books nothing) and then the key is
+// rewritten as the amount, "\" and the month. A fee already in the log as its last record, of
+// this month and year and of this amount, is not booked again: a start cut short after the
+// booking left it there. A fee that could not be booked (reported) leaves the key as it was, so
+// the next start books it; a failed rewrite is reported.
 // Draws the welcome text on the start-up window on the way (ShowWelcome).
 void LoadSettings(const Context &context, StartupView &view);
 

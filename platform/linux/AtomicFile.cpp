@@ -26,14 +26,21 @@ Status removeStale(const std::filesystem::path &scratch)
     return fail(scratch, errno);
 }
 
+// The mode a scratch file is created with: those given are set once it is written; without, it
+// has what the umask leaves of 0666 from the start, as any new file.
+mode_t creationMode(const std::optional<unsigned> &permissions)
+{
+    return permissions ? 0600 : 0666;
+}
+
 // Fills and flushes the open file; closes it on failure.
 Status fill(int fd, const std::filesystem::path &scratch, const ContentWriter &content,
-            unsigned permissions)
+            const std::optional<unsigned> &permissions)
 {
     Status s = content([&](std::string_view piece) {
         return writeAll(fd, piece.data(), piece.size()) ? Status::success() : fail(scratch, errno);
     });
-    if (s && (::fchmod(fd, permissions & 07777) != 0 || ::fsync(fd) != 0))
+    if (s && ((permissions && ::fchmod(fd, *permissions & 07777) != 0) || ::fsync(fd) != 0))
         s = fail(scratch, errno);
     if (!s)
         ::close(fd);
@@ -88,42 +95,39 @@ Expected<std::string> readWholeFile(const std::filesystem::path &path, std::size
 }
 
 Status writeScratchFile(const std::filesystem::path &scratch, const std::string &bytes,
-                        unsigned permissions)
+                        std::optional<unsigned> permissions)
 {
     return writeScratchFile(scratch, wholly(bytes), permissions);
 }
 
 Status writeScratchFile(const std::filesystem::path &scratch, const ContentWriter &content,
-                        unsigned permissions)
+                        std::optional<unsigned> permissions)
 {
-    const std::filesystem::path folder = folderOf(scratch);
     // An unnamed file in the folder, linked under the scratch name only once it is complete: a
     // write killed before that leaves nothing behind, and the name never holds half a file.
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = openUnnamedFile(folderOf(scratch), creationMode(permissions));
     if (fd >= 0) {
         Status filled = fill(fd, scratch, content, permissions);
         if (!filled)
             return filled;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
         int err = 0;
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (Status removed = removeStale(scratch); !removed) {
                 ::close(fd);
                 return removed;
             }
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, scratch.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
+            err = linkUnnamedFile(fd, scratch);
+            if (err == 0) {
                 ::close(fd);
                 return Status::success();
             }
-            err = errno;
             if (err != EEXIST)
                 break;
         }
         ::close(fd);
         if (err != ENOENT) // without /proc the named way below still works
             return fail(scratch, err);
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    } else if (!unnamedFilesUnsupported(errno)) {
         return fail(scratch, errno);
     }
 
@@ -132,7 +136,8 @@ Status writeScratchFile(const std::filesystem::path &scratch, const ContentWrite
     for (int attempt = 0;; ++attempt) {
         if (Status removed = removeStale(scratch); !removed)
             return removed;
-        fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    creationMode(permissions));
         if (fd >= 0)
             break;
         if (errno != EEXIST || attempt == 2)
@@ -162,9 +167,11 @@ Status replaceFileAtomically(const std::filesystem::path &target, const ContentW
     const std::filesystem::path folder = folderOf(target);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    // Keep the permissions of the file being replaced.
+    // Keep the permissions of the file being replaced; a new file gets those of any new file.
     struct stat st;
-    unsigned permissions = ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0600;
+    std::optional<unsigned> permissions;
+    if (::stat(target.c_str(), &st) == 0)
+        permissions = st.st_mode & 07777;
     const std::filesystem::path scratch = scratchFileFor(target);
     Status s = writeScratchFile(scratch, content, permissions);
     if (!s)

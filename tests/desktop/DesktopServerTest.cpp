@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -109,24 +110,39 @@ void sendRaw(int fd, const std::string &bytes)
               static_cast<ssize_t>(bytes.size()));
 }
 
+// Appends exactly `count` bytes from `fd` to `in`; false when they do not come within 3 s.
+bool receiveExactly(int fd, std::size_t count, std::string &in)
+{
+    char chunk[4096];
+    while (count > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 3000) <= 0)
+            return false;
+        ssize_t n = ::recv(fd, chunk, std::min(count, sizeof chunk), 0);
+        if (n <= 0)
+            return false;
+        in.append(chunk, static_cast<std::size_t>(n));
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Sends `m` and reads the answer's frame, and not a byte more: what the server sends after it (the
+// keystrokes of another program, say) stays in the socket for the next read.
 DesktopMessage rawCall(int fd, DesktopMessage m)
 {
     sendRaw(fd, FrameCodec::encode(m));
     std::string in;
-    char chunk[4096];
-    for (;;) {
-        FrameCodec::Decoded d =
-            FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(in.data()), in.size());
-        if (d.state == FrameCodec::Decoded::State::Complete)
-            return d.message;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 3000) <= 0)
-            return {};
-        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0)
-            return {};
-        in.append(chunk, static_cast<std::size_t>(n));
-    }
+    if (!receiveExactly(fd, 4, in))
+        return {};
+    const auto *b = reinterpret_cast<const std::uint8_t *>(in.data());
+    const std::size_t length = std::size_t(b[0]) | std::size_t(b[1]) << 8 |
+                               std::size_t(b[2]) << 16 | std::size_t(b[3]) << 24;
+    if (!receiveExactly(fd, length, in))
+        return {};
+    FrameCodec::Decoded d =
+        FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(in.data()), in.size());
+    return d.state == FrameCodec::Decoded::State::Complete ? d.message : DesktopMessage{};
 }
 
 // Says hello (and that it takes keystrokes, when asked), then opens its window "Raw".
@@ -778,15 +794,22 @@ TEST_F(DesktopServerTest, NamesAndClassesFromProgramsReachTheTerminalEscaped)
 
     DesktopClient owner;
     open(owner, "owner");
-    Hwnd w = owner.CreateWindow(0, "Cls\x1b[2J", "T\x1b[H", WS_VISIBLE);
+    // C0 escapes, and C1 controls written as UTF-8 (U+009B is a one-character CSI, U+0090 a DCS)
+    // as well as raw.
+    Hwnd w = owner.CreateWindow(0, "Cls\x1b[2J\xC2\x9B",
+                                "T\x1b[H\xC2\x9B"
+                                "2J\xC2\x90q\x9b",
+                                WS_VISIBLE);
     ASSERT_NE(w, 0);
     int status = -1;
     std::string out = runSpy("--socket " + socket, &status);
-    char expected[128];
+    char expected[160];
     std::snprintf(expected, sizeof expected,
-                  "%04X Cls\\x1B[2J \"T\\x1B[H\" 10000000 visible active\n", w);
+                  "%04X Cls\\x1B[2J\\xC2\\x9B \"T\\x1B[H\\xC2\\x9B2J\\xC2\\x90q\\x9B\" 10000000 "
+                  "visible active\n",
+                  w);
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find_first_of("\x1b\x90\x9b"), std::string::npos);
 }
 
 TEST(DesktopServerLimits, OutOfDescriptorsTurnsNewcomersAwayOnceLoggedAndServesTheOthers)

@@ -1,8 +1,12 @@
 // Tests of "Save Logs", "See Logs", "Delete Logs" and the text export.
 #include "logbook/LogArchive.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
+#include "platform/testing/ChildProcess.h"
 #include "tests/logbook/LogFixture.h"
+
+#include <cstdio>
 
 #include <limits>
 #include <set>
@@ -119,6 +123,42 @@ TEST_F(LogArchiveTest, SaveLogsNeverReplacesAFileAndSaysSo)
         EXPECT_EQ(shared.LogFile, "TALLY.LG4");
     }
     EXPECT_EQ(files(), (std::set<std::string>{"Tally.lg4", "15Jan96.lg4"}));
+}
+
+// An archive on another file system whose copy landed while the current log could not be
+// removed: the records are in both files, and the message says so. As root every file can be
+// removed, so the move is made by a child process that gives up root first.
+TEST_F(LogArchiveTest, AnArchiveCopiedWhoseOriginalStaysSaysItIsInBothFiles)
+{
+    char pattern[] = "/dev/shm/tollmark-archive-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr) << "/dev/shm is needed for this test";
+    const std::filesystem::path other(pattern);
+    std::filesystem::permissions(other, std::filesystem::perms::all);
+    writeLog("Tally.lg4", numbered(3));
+    const std::string before = bytes("Tally.lg4");
+    const std::filesystem::path archive = other / "15Jan96.lg4";
+    const std::string expected =
+        "The log book was archived as " + archive.string() +
+        ", but Tally.lg4 could not be removed.\n" + inFolder("Tally.lg4") +
+        ": Permission denied\nEvery record is in both files, and Tally.lg4 stays the current log.";
+    answerFile(archive.string());
+
+    const int code = exitCodeOfChild([&] {
+        if (!becomeOrdinaryUser())
+            return 10;
+        SaveLogs(context);
+        if (dialogs.messages() != std::vector<std::string>{expected}) {
+            for (const std::string &m : dialogs.messages())
+                std::fprintf(stderr, "shown: %s\n", m.c_str());
+            return 11;
+        }
+        return dialogs.shown.back().style == (MB_OK | MB_ICONEXCLAMATION) ? 0 : 12;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(bytes("Tally.lg4"), before);
+    EXPECT_EQ(readWholeFile(archive).valueOr(""), before);
+    std::error_code ec;
+    std::filesystem::remove_all(other, ec);
 }
 
 TEST_F(LogArchiveTest, CancelChangesNoFile)

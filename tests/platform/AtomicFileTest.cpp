@@ -78,6 +78,23 @@ TEST(AtomicFile, ReplaceKeepsPermissionsAndLeavesNoScratchFile)
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.ini"});
 }
 
+// A file that did not exist gets what any new file gets under the user's umask; the scratch file's
+// own narrow mode is not left on it.
+TEST(AtomicFile, ANewFileGetsThePermissionsOfAnyNewFile)
+{
+    for (mode_t mask : {022, 027, 077, 002}) {
+        SCOPED_TRACE(mask);
+        TestFolder folder;
+        const mode_t old = ::umask(mask);
+        const Status s = replaceFileAtomically(folder.path() / "export.txt", "text");
+        ::umask(old);
+        ASSERT_TRUE(s.ok()) << s.message();
+        struct stat st;
+        ASSERT_EQ(::stat((folder.path() / "export.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+    }
+}
+
 // What a killed write or a hostile user can leave under the scratch file's name: the next write
 // takes the name over, leaves nothing behind and writes through no link.
 TEST(AtomicFile, WhatHoldsTheScratchNameIsReplacedNeverFollowed)

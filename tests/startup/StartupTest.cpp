@@ -118,6 +118,76 @@ TEST_F(StartupTest, TheMonthlyFeeIsBookedOncePerMonth)
     }
 }
 
+// A start that ended after booking the fee and before recording its month left the fee as the
+// log's last record: the next start records the month and books nothing more. Any other last
+// record leaves the fee to be booked.
+TEST_F(StartupTest, AFeeBookedButNotRecordedIsNotBookedTwice)
+{
+    struct Case
+    {
+        const char *description;
+        std::int64_t raw;
+        const char *day;
+        bool bookedAgain;
+    };
+    for (const Case &c : {Case{"Monthly Basic Fee", 89500, "Thu-02/01/96", false},
+                          Case{"Monthly Basic Fee", 89500, "Thu-02/15/96", false},
+                          Case{"Monthly Basic Fee", 89500, "Mon-01/15/96", true},
+                          Case{"Monthly Basic Fee", 89500, "Wed-02/15/95", true},
+                          Case{"Monthly Basic Fee", 99500, "Thu-02/15/96", true},
+                          Case{"Monthly Basic Fees", 89500, "Thu-02/15/96", true},
+                          Case{"Prime-Time Basic Charges", 89500, "Thu-02/15/96", true}}) {
+        SCOPED_TRACE(std::string(c.description) + " of " + std::to_string(c.raw) + " on " + c.day);
+        std::filesystem::remove(test.programFolder.path() / CurrentLogName);
+        const LogBook log(test.programFolder.path(), CurrentLogName);
+        ASSERT_TRUE(log.append({fixedDescription("Prime-Time Basic Charges"),
+                                Currency::fromRaw(25000), "Thu-02/15/96", "09:00"})
+                        .ok());
+        const LogRecord last{fixedDescription(c.description), Currency::fromRaw(c.raw), c.day,
+                             "09:30"};
+        ASSERT_TRUE(log.append(last).ok());
+        shared = Shared();
+        shared.RateSection = "Startup";
+        clock.set(DateTime::fromFields(1996, 2, 15, 10, 0, 0));
+        writeSettings("[Startup]\r\nMonthly-Basic-Rate=8.95\\Jan\r\n");
+        LoadSettings(context, view);
+        EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=8.95\\Feb\r\n");
+        const std::vector<LogRecord> records = logRecords();
+        ASSERT_EQ(records.size(), c.bookedAgain ? 3u : 2u);
+        EXPECT_EQ(records[1], last);
+        if (c.bookedAgain) {
+            EXPECT_EQ(records[2].Description, fixedDescription("Monthly Basic Fee"));
+            EXPECT_EQ(records[2].Amount.toPlainText(), "8.95");
+            EXPECT_EQ(records[2].Day, "Thu-02/15/96");
+        }
+        EXPECT_TRUE(messages().empty());
+    }
+}
+
+// The month is recorded only once the fee is in the log: a fee that could not be booked is tried
+// again at the next start instead of being lost.
+TEST_F(StartupTest, AFeeThatCannotBeBookedLeavesItsMonthUnrecorded)
+{
+    // A folder where the log should be: no record can be written there.
+    std::filesystem::create_directory(test.programFolder.path() / CurrentLogName);
+    clock.set(DateTime::fromFields(1996, 2, 15, 10, 0, 0));
+    writeSettings("[Startup]\r\nMonthly-Basic-Rate=8.95\\Jan\r\n");
+    LoadSettings(context, view);
+    EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=8.95\\Jan\r\n");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind("The log book could not be written.\n", 0), 0u) << messages()[0];
+    EXPECT_NE(messages()[0].find("\"Monthly Basic Fee\""), std::string::npos) << messages()[0];
+
+    // Once the log can be written, the next start books it.
+    std::filesystem::remove(test.programFolder.path() / CurrentLogName);
+    dialogs.shown.clear();
+    LoadSettings(context, view);
+    EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=8.95\\Feb\r\n");
+    ASSERT_EQ(logRecords().size(), 1u);
+    EXPECT_EQ(logRecords()[0].Amount.toPlainText(), "8.95");
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(StartupTest, AFeeWhoseMonthCannotBeRecordedIsBookedAndReported)
 {
     // A folder where the settings file should be: it can be read no longer and written no more.
@@ -136,7 +206,7 @@ TEST_F(StartupTest, AFeeWhoseMonthCannotBeRecordedIsBookedAndReported)
         }
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0].rfind("The month of the monthly fee could not be recorded, so the "
-                                      "fee will be booked again at the next start.\n",
+                                      "fee may be booked again at the next start.\n",
                                       0),
                   0u)
             << messages()[0];

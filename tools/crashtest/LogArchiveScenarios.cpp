@@ -139,7 +139,12 @@ public:
             std::error_code ec;
             if (!std::filesystem::exists(from, ec) || std::filesystem::exists(to, ec))
                 return Status::success(); // the log window refuses these before any copying
-            return moveFileByCopy(from, to);
+            const Expected<Moved> moved = moveFileByCopy(from, to);
+            if (!moved)
+                return moved.status();
+            if (!moved->originalKept.empty())
+                return Status::failure(moved->originalKept);
+            return Status::success();
         }
         crash.dialogs.fileAnswers.push_back({false, step.answer});
         SaveLogs(crash.context);

@@ -1,4 +1,5 @@
 // SettingsScenarios: writes of single keys into "Tollmark.Ini" through the profile functions.
+#include "common/Text.h"
 #include "logbook/LogBook.h"
 #include "logbook/LogRecordCodec.h"
 #include "platform/ProfileText.h"
@@ -151,9 +152,10 @@ const std::vector<std::string> Months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Start-ups through LoadSettings, a month or so apart: each that finds the current month missing
-// from "Monthly-Basic-Rate" records the month there and books the fee into "Tally.lg4". The two
-// files change together or not at all: a fee recorded as booked but missing from the log is lost
-// for good, one booked but not recorded is booked twice.
+// from "Monthly-Basic-Rate" books the fee into "Tally.lg4" and then records the month there. A
+// start killed between the two leaves the fee booked and the month open, and the next start must
+// only record the month: a fee recorded as booked but missing from the log is lost for good, one
+// booked twice is charged twice.
 class MonthlyFeeScenario : public CrashScenario
 {
 public:
@@ -200,26 +202,24 @@ public:
 
     Snapshot apply(const Snapshot &before, std::size_t op) const override
     {
+        const Plan plan = planFor(before, op);
         Snapshot after = before;
-        std::string stored =
-            ProfileText::lookup(before.at(SettingsFile), "Startup", "Monthly-Basic-Rate")
-                .value_or("")
-                .substr(0, 54);
-        Currency fee = monthlyBasicRateAmount(stored).value_or(Currency());
-        std::string month = m_starts[op].format("mmm");
-        if (monthlyFeeBooked(stored, month))
-            return after;
-        after[SettingsFile] =
-            ProfileText::withValue(before.at(SettingsFile), "Startup", "Monthly-Basic-Rate",
-                                   formatMonthlyBasicRate(fee, month));
-        if (fee.raw() >= Currency::Scale / 100) {
-            std::string &log = after[CurrentLog];
-            LogRecordBytes bytes = encodeLogRecord(
-                LogRecord{fixedDescription("Monthly Basic Fee"), fee,
-                          m_starts[op].format("ddd-mm/dd/yy"), m_starts[op].format("hh:mm")});
-            log.append(bytes.data(), bytes.size());
-        }
+        if (plan.book)
+            after[CurrentLog] += plan.record;
+        if (plan.recordMonth)
+            after[SettingsFile] = plan.settings;
         return after;
+    }
+
+    std::vector<Snapshot> halfwayStates(const Snapshot &before, std::size_t op) const override
+    {
+        // The fee booked, its month not yet recorded.
+        const Plan plan = planFor(before, op);
+        if (!plan.book || !plan.recordMonth)
+            return {};
+        Snapshot booked = before;
+        booked[CurrentLog] += plan.record;
+        return {booked};
     }
 
     Status perform(CrashContext &crash, const CrashFolders &, const Snapshot &,
@@ -233,6 +233,53 @@ public:
     }
 
 private:
+    // What start `op` does to the files `before`.
+    struct Plan
+    {
+        bool book = false;        // appends `record` to the log
+        bool recordMonth = false; // writes `settings`
+        std::string record;
+        std::string settings;
+    };
+
+    Plan planFor(const Snapshot &before, std::size_t op) const
+    {
+        Plan plan;
+        const std::string &settings = before.at(SettingsFile);
+        std::string stored = ProfileText::lookup(settings, "Startup", "Monthly-Basic-Rate")
+                                 .value_or("")
+                                 .substr(0, 54);
+        Currency fee = monthlyBasicRateAmount(stored).value_or(Currency());
+        const DateTime &now = m_starts[op];
+        std::string month = now.format("mmm");
+        if (monthlyFeeBooked(stored, month))
+            return plan;
+        plan.recordMonth = true;
+        plan.settings = ProfileText::withValue(settings, "Startup", "Monthly-Basic-Rate",
+                                               formatMonthlyBasicRate(fee, month));
+        if (fee.raw() < Currency::Scale / 100)
+            return plan;
+        // A fee of this month and amount that is the log's last record is booked already.
+        auto log = before.find(CurrentLog);
+        if (log != before.end() && log->second.size() >= LogRecordSize) {
+            // The logs of this scenario hold whole records only.
+            LogRecord last =
+                decodeLogRecord(
+                    std::string_view(log->second).substr(log->second.size() - LogRecordSize))
+                    .record;
+            if (trimmedRight(last.Description) == "Monthly Basic Fee" && last.Amount == fee &&
+                last.Day.substr(4, 2) == now.format("mm") &&
+                last.Day.substr(10, 2) == now.format("yy"))
+                return plan;
+        }
+        plan.book = true;
+        LogRecordBytes bytes =
+            encodeLogRecord(LogRecord{fixedDescription("Monthly Basic Fee"), fee,
+                                      now.format("ddd-mm/dd/yy"), now.format("hh:mm")});
+        plan.record.assign(bytes.data(), bytes.size());
+        return plan;
+    }
+
     static constexpr std::size_t Operations = 3;
     std::vector<DateTime> m_starts;
 };

@@ -217,15 +217,18 @@ int main(int argc, char **argv)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     std::printf("%d runs failed, in %.1f s. Columns: killed inside an operation, between two (or "
                 "before the first), finished before the kill; left in a sound halfway state (a "
-                "copy across file systems complete beside its original); hidden temporaries "
-                "still there after the later run.\n",
+                "copy across file systems complete beside its original, a monthly fee booked "
+                "before its month was recorded); hidden temporaries still there after the later "
+                "run.\n",
                 failedRuns, seconds);
     const std::size_t shown = 40;
     for (std::size_t i = 0; i < faults.size() && i < shown; ++i)
         std::printf("FAULT %s\n", faults[i].c_str());
     if (faults.size() > shown)
         std::printf("... and %zu more faults\n", faults.size() - shown);
-    if (madeFolder && failedRuns == 0) {
+    // A failed run keeps its folder for a look, except in the self-check, whose runs fail on
+    // purpose.
+    if (madeFolder && (failedRuns == 0 || selfCheck)) {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }

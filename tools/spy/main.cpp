@@ -48,13 +48,13 @@ int main(int argc, char **argv)
 
     DesktopClient desktop;
     if (Status s = desktop.open(options); !s) {
-        std::fprintf(stderr, "tollmark-spy: %s\n", s.message().c_str());
+        std::fprintf(stderr, "tollmark-spy: %s\n", SpyPrinter::escaped(s.message()).c_str());
         return 1;
     }
 
     if (keys) {
         if (Status s = desktop.SendKeys(*keys); !s) {
-            std::fprintf(stderr, "tollmark-spy: %s\n", s.message().c_str());
+            std::fprintf(stderr, "tollmark-spy: %s\n", SpyPrinter::escaped(s.message()).c_str());
             return 1;
         }
         return 0;
