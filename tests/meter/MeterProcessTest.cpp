@@ -141,9 +141,19 @@ TEST_F(MeterProcessTest, ASessionIsBookedAsItWentAndTollmarkEndsWithTheClient)
     // How long the client is on line, as the desktop shows it.
     ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
     const auto on = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return !connected(); }, 60s));
-    const double online =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - on).count();
+    // A walk of the ribbon may miss its "Disconnect" child while the client rebuilds the ribbon
+    // on entering or leaving an area; the connection is over once it has been missing for good
+    // (the client exits two seconds after disconnecting), and lasted until it was last seen.
+    auto lastSeen = on;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (connected())
+                lastSeen = now;
+            return now - lastSeen > 1500ms;
+        },
+        60s));
+    const double online = std::chrono::duration<double>(lastSeen - on).count();
     const std::optional<int> exit = program->exitCode(60s);
     ASSERT_EQ(exit, 0) << folder.read("tollmark.log");
 
