@@ -456,7 +456,9 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
             std::error_code ec;
             const std::uintmax_t size = std::filesystem::file_size(folder + "/home/Tally.lg4", ec);
             const std::uintmax_t now70 = ec ? 0 : size / 70;
-            if (now70 > records) {
+            // Each new entry answers the oldest change still waiting for one; an area's entry and
+            // the connection's can come in one read.
+            for (; records < now70; ++records) {
                 if (leaveGone != Never) {
                     f.area.push_back(since(leaveGone, now));
                     leaveGone = Never;
@@ -465,7 +467,6 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
                         .push_back(since(disconnectGone, now));
                     disconnectGone = Never;
                 }
-                records = now70;
             }
         }
         stretchAt(off, now);
@@ -491,7 +492,10 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
     if (f.error.empty() && (int(f.basic.size()) != o.rounds || int(f.area.size()) != o.rounds ||
                             int(f.connection.size()) != leaving ||
                             int(f.connectionFromArea.size()) != o.rounds - leaving))
-        f.error = "not every round was seen";
+        f.error = "not every round was seen: " + std::to_string(f.basic.size()) + " connections, " +
+                  std::to_string(f.area.size()) + " areas booked, " +
+                  std::to_string(f.connection.size()) + " + " +
+                  std::to_string(f.connectionFromArea.size()) + " connections booked";
     if (!ended) {
         ::kill(tollmark, SIGKILL);
         ::waitpid(tollmark, nullptr, 0);
@@ -601,7 +605,8 @@ int main(int argc, char **argv)
     const Figures *runs[] = {reference ? &*reference : nullptr, &figures};
     for (const Figures *f : runs) {
         if (f && !f->error.empty()) {
-            std::fprintf(stderr, "tollmark-meter-bench: %s\n", f->error.c_str());
+            std::fprintf(stderr, "tollmark-meter-bench: %s: %s\n",
+                         (f == &figures ? o.program : o.reference).c_str(), f->error.c_str());
             return 1;
         }
     }
