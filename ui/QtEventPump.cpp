@@ -21,6 +21,36 @@ public:
     bool event(QEvent *e) override { return e->type() == QEvent::Timer || QObject::event(e); }
 };
 
+// Notes that one of the program's own events was dispatched: a timer's tick other than the
+// bound's, a key or a mouse button going down.
+class OwnEvents : public QObject
+{
+public:
+    explicit OwnEvents(const QObject &bound) : m_bound(bound) {}
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::Timer:
+            seen = seen || receiver != &m_bound;
+            break;
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            seen = true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    const QObject &m_bound;
+};
+
 } // namespace
 
 struct QtEventPump::Watch
@@ -29,12 +59,15 @@ struct QtEventPump::Watch
     ReadableHandler onReadable;
     IdleBackoff backoff;
     WaitBound bound;
+    OwnEvents own{bound};
     int timer = 0; // the bound's timer while it ticks
     std::chrono::milliseconds interval{0};
     bool changed = false;
     Watch(int descriptor, ReadableHandler handler)
         : notifier(descriptor, QSocketNotifier::Read), onReadable(std::move(handler))
     {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(&own);
         QObject::connect(&notifier, &QSocketNotifier::activated, [this] {
             if (onReadable && onReadable())
                 changed = true;
@@ -56,6 +89,8 @@ void QtEventPump::watch(int descriptor, ReadableHandler onReadable)
 
 void QtEventPump::DoEvents()
 {
+    if (m_watch)
+        m_watch->own.seen = false;
     QCoreApplication::sendPostedEvents();
     auto *dispatcher = QAbstractEventDispatcher::instance();
     if (!m_watch) {
@@ -85,11 +120,13 @@ void QtEventPump::DoEvents()
         }
         dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
     }
-    // Only a change on the desktop makes the next calls quick: the loop that polls reads one
-    // window a call and has more to read. The program's own events (a timer's tick, a click) are
-    // dispatched and answered at once by this call's return, and need no more.
+    // A change on the desktop makes the next calls quick: the loop that polls reads one window a
+    // call and has more to read. The program's own event does so only while a change is recent
+    // (IdleBackoff::woke): it ends a pause after which the loop looks at what changed.
     if (w.changed)
         w.backoff.changed(IdleBackoff::Clock::now());
+    else if (w.own.seen)
+        w.backoff.woke(IdleBackoff::Clock::now());
 }
 
 } // namespace tollmark

@@ -33,9 +33,11 @@ public:
     // that finds nothing to dispatch waits in one wait on the program's own events and that
     // descriptor, and returns as soon as either has something. `onReadable` is called when the
     // descriptor is readable and answers whether something changed (DesktopClient's
-    // processIncoming()). The wait is bounded by IdleBackoff: none right after a change, a few
-    // milliseconds at most once nothing has changed for a while, so that a loop reading a copy
-    // of the window tree after each call sees a change at once and still costs next to nothing.
+    // processIncoming()). The wait is bounded by IdleBackoff: none right after a change (or
+    // after the program's own event that ends a pause soon after one), a few milliseconds while
+    // a change is recent and a few tens once things have been still for seconds, so that a loop
+    // reading a copy of the window tree after each call sees a change at once and still costs
+    // next to nothing.
     using ReadableHandler = std::function<bool()>;
     void watch(int descriptor, ReadableHandler onReadable);
     void DoEvents() override;

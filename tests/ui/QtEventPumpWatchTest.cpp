@@ -19,17 +19,47 @@ using namespace std::chrono_literals;
 TEST(IdleBackoffTest, WaitsLongerTheLongerNothingChanged)
 {
     const auto t0 = IdleBackoff::Clock::now();
-    IdleBackoff backoff(t0);
     struct Case
     {
         std::chrono::milliseconds still;
         std::chrono::milliseconds wait;
-    } cases[] = {{0ms, 0ms},  {1ms, 0ms},  {2ms, 1ms},   {41ms, 1ms},
-                 {42ms, 2ms}, {82ms, 4ms}, {122ms, 8ms}, {10000ms, 8ms}};
+    } cases[] = {{0ms, 0ms},     {1ms, 0ms},     {2ms, 1ms},     {41ms, 1ms},   {42ms, 2ms},
+                 {82ms, 4ms},    {122ms, 8ms},   {2999ms, 8ms},  {3999ms, 8ms}, {4000ms, 16ms},
+                 {4999ms, 16ms}, {5000ms, 32ms}, {60000ms, 32ms}};
+    IdleBackoff backoff(t0);
     for (const Case &c : cases)
         EXPECT_EQ(backoff.wait(t0 + c.still), c.wait) << c.still.count();
     backoff.changed(t0 + 5000ms);
     EXPECT_EQ(backoff.wait(t0 + 5001ms), 0ms);
+    EXPECT_EQ(backoff.wait(t0 + 5200ms), 8ms);
+}
+
+TEST(IdleBackoffTest, TheProgramsOwnEventSoonAfterAChangeMakesTheNextCallsQuick)
+{
+    const auto t0 = IdleBackoff::Clock::now();
+    struct Case
+    {
+        const char *what;
+        std::chrono::milliseconds woke; // after the change
+        std::chrono::milliseconds wait; // 1 ms after that
+    } cases[] = {
+        {"a pause's end right after the change", 300ms, 0ms},
+        {"a pause's end while the change is recent", 2900ms, 0ms},
+        {"a tick in stillness", 3000ms, 8ms},
+        {"a tick long after", 60000ms, 32ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        IdleBackoff backoff(t0);
+        backoff.changed(t0);
+        backoff.woke(t0 + c.woke);
+        EXPECT_EQ(backoff.wait(t0 + c.woke + 1ms), c.wait);
+    }
+    // Answering a change does not make it recent again.
+    IdleBackoff backoff(t0);
+    backoff.woke(t0 + 2900ms);
+    backoff.woke(t0 + 5000ms);
+    EXPECT_EQ(backoff.wait(t0 + 5001ms), 32ms);
 }
 
 namespace {

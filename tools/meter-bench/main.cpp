@@ -1,0 +1,672 @@
+// tollmark-meter-bench: what the real tollmark costs at rest, and how soon it reacts.
+//
+// Each program measured runs as a user runs it: the desktop server on a socket of its own,
+// tollmark on a private X display (Xvfb), and the simulated client that tollmark starts, playing a
+// script. The bench watches from outside: the client's windows through the desktop (a copy kept
+// current by notices), the meter window's caption through X, the log book through inotify, and
+// the processor time of tollmark and the server through /proc. It measures the processor time
+// over wall time off line and connected inside a "+" area, and over a few rounds the delay from
+// "Disconnect" appearing to the caption "Basic", from an area's "Leave" going to its booking, from
+// "Disconnect" going to the connection's first entry, and from the client's end to tollmark's.
+#include "common/Text.h"
+#include "platform/desktop/DesktopClient.h"
+#include "platform/desktop/VisibleText.h"
+#include "platform/testing/VirtualDisplay.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+using namespace tollmark;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char Usage[] =
+    "usage: tollmark-meter-bench [--seconds N] [--rounds N] [--reference TOLLMARK] [TOLLMARK]\n"
+    "  Runs TOLLMARK (default: the one built beside this bench) with the desktop server and the\n"
+    "  simulated client on a private X display, and measures the processor time of tollmark and\n"
+    "  the server over N seconds (default 30) off line and N seconds connected inside a \"+\"\n"
+    "  area, and over the given rounds (default 4) how soon the meter shows \"Basic\" after\n"
+    "  \"Disconnect\" appears, books an area after its \"Leave\" goes and books the connection\n"
+    "  after \"Disconnect\" goes (every other round from inside the area). With --reference, "
+    "another tollmark program (an older build)\n"
+    "  is measured the same way in the same run and every figure is shown beside it; without,\n"
+    "  the processor figures are shown beside the simulated client's, an idle Qt program.\n";
+
+struct Options
+{
+    double seconds = 30;
+    int rounds = 4;
+    std::string program = TOLLMARK_EXE;
+    std::string reference;
+};
+
+// What one run of one program gave.
+struct Figures
+{
+    double offTollmark = 0, offServer = 0, offClient = 0;
+    double plusTollmark = 0, plusServer = 0, plusClient = 0;
+    // Milliseconds; a connection ended from inside an area apart from one ended off it.
+    std::vector<double> basic, area, connection, connectionFromArea;
+    std::optional<double> ended; // milliseconds
+    std::string error;
+};
+
+double since(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Seconds a process has run on a processor: /proc's scheduler figures (nanoseconds), else its
+// clock ticks.
+double cpuSeconds(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long ns = 0;
+    if (sched >> ns)
+        return double(ns) / 1e9;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::vector<std::string> fields;
+    std::string field;
+    for (char ch : text.substr(close + 2)) {
+        if (ch == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += ch;
+        }
+    }
+    if (fields.size() < 13)
+        return 0;
+    return double(std::stoll(fields[11]) + std::stoll(fields[12])) / double(::sysconf(_SC_CLK_TCK));
+}
+
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double a = 0, b = 0, c = 0;
+    in >> a >> b >> c;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a, b, c);
+    return text;
+}
+
+pid_t spawn(const std::vector<std::string> &command, const std::vector<std::string> &environment,
+            const std::string &logFile)
+{
+    std::vector<std::string> env = environment;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool overridden = std::any_of(env.begin(), env.end(), [&](const std::string &x) {
+            return x.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (!overridden)
+            env.push_back(entry);
+    }
+    std::vector<char *> argv, envp;
+    std::vector<std::string> args = command;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+void writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The names of the X windows on the display, for the meter window's caption.
+class XWatch
+{
+public:
+    explicit XWatch(const std::string &display)
+    {
+        m_conn = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(m_conn))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+        m_name = atom("_NET_WM_NAME");
+        m_utf8 = atom("UTF8_STRING");
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_conn);
+    }
+    ~XWatch()
+    {
+        if (m_conn)
+            xcb_disconnect(m_conn);
+    }
+    bool ok() const { return m_conn && !xcb_connection_has_error(m_conn); }
+    int descriptor() const { return xcb_get_file_descriptor(m_conn); }
+
+    // Takes in what the server said; answers the meter window's caption when it changed.
+    std::optional<std::string> process()
+    {
+        std::optional<std::string> changed;
+        while (xcb_generic_event_t *e = xcb_poll_for_event(m_conn)) {
+            const std::uint8_t type = e->response_type & 0x7f;
+            xcb_window_t w = 0;
+            if (type == XCB_CREATE_NOTIFY)
+                w = reinterpret_cast<xcb_create_notify_event_t *>(e)->window;
+            else if (type == XCB_MAP_NOTIFY)
+                w = reinterpret_cast<xcb_map_notify_event_t *>(e)->window;
+            else if (type == XCB_PROPERTY_NOTIFY &&
+                     reinterpret_cast<xcb_property_notify_event_t *>(e)->atom == m_name)
+                w = reinterpret_cast<xcb_property_notify_event_t *>(e)->window;
+            std::free(e);
+            if (!w)
+                continue;
+            if (type != XCB_PROPERTY_NOTIFY) {
+                const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(m_conn, w, XCB_CW_EVENT_MASK, &mask);
+            }
+            const std::string name = nameOf(w);
+            // The meter is the window that opens as "Off-Line".
+            if (!m_meter && name == "Off-Line")
+                m_meter = w;
+            if (w == m_meter && name != m_caption) {
+                m_caption = name;
+                changed = name;
+            }
+        }
+        xcb_flush(m_conn);
+        return changed;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
+            m_conn, xcb_intern_atom(m_conn, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    }
+    std::string nameOf(xcb_window_t w)
+    {
+        xcb_get_property_reply_t *p = xcb_get_property_reply(
+            m_conn, xcb_get_property(m_conn, 0, w, m_name, m_utf8, 0, 64), nullptr);
+        std::string name;
+        if (p)
+            name.assign(static_cast<const char *>(xcb_get_property_value(p)),
+                        std::size_t(xcb_get_property_value_length(p)));
+        std::free(p);
+        return name;
+    }
+
+    xcb_connection_t *m_conn = nullptr;
+    xcb_window_t m_root = 0, m_meter = 0;
+    xcb_atom_t m_name = 0, m_utf8 = 0;
+    std::string m_caption;
+};
+
+// What the client's windows show, read from the bench's copy of the desktop.
+struct ClientState
+{
+    bool up = false;        // the client's main window is there
+    bool connected = false; // a ribbon child reads "Disconnect"
+    bool inArea = false;    // a ribbon child reads "Leave"
+};
+
+ClientState readClient(DesktopClient &desktop)
+{
+    ClientState s;
+    const Hwnd main = desktop.FindWindow("Cim:Main", std::nullopt);
+    s.up = main != 0;
+    for (Hwnd w = desktop.GetWindow(main, GW_CHILD); w; w = desktop.GetWindow(w, GW_HWNDNEXT)) {
+        char name[32] = {};
+        desktop.GetClassName(w, name, sizeof name);
+        if (!startsWith(name, "RibbonClass"))
+            continue;
+        for (Hwnd b = desktop.GetWindow(w, GW_CHILD); b; b = desktop.GetWindow(b, GW_HWNDNEXT)) {
+            char text[50] = {};
+            desktop.GetWindowText(b, text, sizeof text);
+            s.connected = s.connected || startsWith(text, "Disconnect");
+            s.inArea = s.inArea || startsWith(text, "Leave");
+        }
+    }
+    return s;
+}
+
+// A stretch of wall time over which processor time is measured.
+struct Stretch
+{
+    std::optional<Clock::time_point> from, until;
+    double t0 = 0, s0 = 0, c0 = 0;
+    bool done = false;
+};
+
+// The client's script: `seconds` at rest off line, then rounds of connecting, entering a "+" area
+// and disconnecting; the first round stays `seconds` in the area. Even rounds leave the area before
+// disconnecting, odd ones disconnect from inside it. Times count from the client's start; the
+// meter opens within a few seconds of it.
+std::string sessionScript(const Options &o)
+{
+    const int rest = static_cast<int>(o.seconds + 0.999);
+    std::string s;
+    int t = rest + 10;
+    for (int r = 0; r < o.rounds; ++r) {
+        s += std::to_string(t) + " connect\n";       // "Disconnect" a second later
+        s += std::to_string(t + 3) + " go QUOTES\n"; // Stock Quotes +
+        int end = t + 3 + (r == 0 ? rest + 8 : 4);
+        if (r % 2 == 0) {
+            s += std::to_string(end) + " leave\n";
+            end += 3;
+        }
+        s += std::to_string(end) + " disconnect\n";
+        t = end + 4;
+    }
+    s += std::to_string(t) + " exit\n";
+    return s;
+}
+
+Figures run(const std::string &program, const Options &o, const std::string &display)
+{
+    Figures f;
+    char folderTemplate[] = "/tmp/tollmark-meter-bench-XXXXXX";
+    if (!::mkdtemp(folderTemplate)) {
+        f.error = std::string("mkdtemp: ") + std::strerror(errno);
+        return f;
+    }
+    const std::string folder = folderTemplate;
+    for (const char *dir : {"win", "home", "cserve", "run"})
+        std::filesystem::create_directories(folder + "/" + dir);
+    ::chmod((folder + "/run").c_str(), 0700);
+    writeFile(folder + "/cserve/wincim.exe",
+              "#!/bin/sh\necho $$ > '" + folder + "/wincim.pid'\nexec '" WINCIM_EXE "' \"$@\"\n");
+    ::chmod((folder + "/cserve/wincim.exe").c_str(), 0755);
+    // Start option C: the client stays off line until its script connects it. Prime and
+    // non-prime rates alike, so that the entries do not depend on the time of day.
+    writeFile(folder + "/win/Tollmark.Ini",
+              "[Startup]\r\nStart-OPT=C\r\nWinCimPath=" + folder +
+                  "/cserve\r\nBasic-Prime=6\r\nBasic-off=6\r\nNetwork-Prime=2.4\r\n"
+                  "Network-off=2.4\r\nExtended-Rate=4.8\r\n");
+    writeFile(folder + "/session.txt", sessionScript(o));
+    const std::string socket = folder + "/desktop";
+    const std::string log = folder + "/log.txt";
+
+    const pid_t server = spawn({DESKTOP_SERVER, "--socket", socket}, {}, log);
+    DesktopClient desktop;
+    DesktopClient::Options d;
+    d.socketPath = socket;
+    d.programName = "tollmark-meter-bench";
+    d.startServer = false;
+    d.observe = true;
+    for (int i = 0; i < 500 && !desktop.isConnected(); ++i) {
+        if (!desktop.open(d).ok())
+            std::this_thread::sleep_for(10ms);
+    }
+    XWatch x(display);
+    const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ::inotify_add_watch(notify, (folder + "/home").c_str(),
+                        IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
+    pid_t tollmark = -1;
+    if (server > 0 && desktop.isConnected() && x.ok() && notify >= 0)
+        tollmark = spawn({program},
+                         {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "WINDIR=" + folder + "/win",
+                          "TOLLMARK_HOME=" + folder + "/home", "TOLLMARK_DESKTOP=" + socket,
+                          "XDG_RUNTIME_DIR=" + folder + "/run",
+                          "WINCIM_SCRIPT=" + folder + "/session.txt"},
+                         log);
+    if (tollmark <= 0)
+        f.error = "could not start the desktop server, the X watch or " + program;
+    const int tollmarkEnd = tollmark > 0 ? int(::syscall(SYS_pidfd_open, tollmark, 0)) : -1;
+
+    pid_t client = -1;
+    ClientState state;
+    // Moments the bench saw; Never while not seen (or taken as a reaction's start).
+    const Clock::time_point Never = Clock::time_point::min();
+    Clock::time_point offLine = Never, appeared = Never, leaveGone = Never, disconnectGone = Never,
+                      clientGone = Never;
+    bool fromArea = false;
+    Stretch off, plus;
+    std::uintmax_t records = 0;
+    const auto limit =
+        Clock::now() + std::chrono::duration<double>(4 * o.seconds + 60.0 + 15.0 * o.rounds);
+    auto stretchAt = [&](Stretch &s, Clock::time_point now) {
+        if (s.done || !s.from)
+            return;
+        if (!s.until && now >= *s.from) {
+            s.until = now + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(o.seconds));
+            s.t0 = cpuSeconds(tollmark);
+            s.s0 = cpuSeconds(server);
+            s.c0 = cpuSeconds(client);
+        }
+    };
+    auto stretchEnd = [&](Stretch &s, Clock::time_point now, double &t, double &sv, double &c) {
+        if (s.done || !s.until || now < *s.until)
+            return;
+        const double wall = since(*s.until, now) / 1000.0 + o.seconds;
+        t = (cpuSeconds(tollmark) - s.t0) / wall;
+        sv = (cpuSeconds(server) - s.s0) / wall;
+        c = (cpuSeconds(client) - s.c0) / wall;
+        s.done = true;
+    };
+    bool ended = tollmark <= 0;
+    while (!ended && f.error.empty()) {
+        const auto now0 = Clock::now();
+        if (now0 > limit) {
+            f.error = "the session did not end in time";
+            break;
+        }
+        int timeout = 1000;
+        for (const Stretch *s : {&off, &plus}) {
+            const std::optional<Clock::time_point> next = !s->until ? s->from : s->until;
+            if (!s->done && next)
+                timeout = std::clamp(int(since(now0, *next)) + 1, 0, timeout);
+        }
+        pollfd fds[] = {{desktop.descriptor(), POLLIN, 0},
+                        {x.descriptor(), POLLIN, 0},
+                        {notify, POLLIN, 0},
+                        {tollmarkEnd, POLLIN, 0}};
+        ::poll(fds, tollmarkEnd >= 0 ? 4 : 3, tollmarkEnd >= 0 ? timeout : std::min(timeout, 5));
+        const auto now = Clock::now();
+        if (fds[0].revents) {
+            desktop.processIncoming();
+            const ClientState was = state;
+            state = readClient(desktop);
+            if (client <= 0 && state.up) {
+                const std::string pid = readFile(folder + "/wincim.pid");
+                client = pid.empty() ? -1 : pid_t(std::atoi(pid.c_str()));
+            }
+            if (!was.connected && state.connected)
+                appeared = now;
+            if (was.inArea && !state.inArea)
+                leaveGone = now;
+            if (was.connected && !state.connected) {
+                disconnectGone = now;
+                // The area's Leave went with the connection and its booking is still to come.
+                fromArea = leaveGone != Never;
+            }
+            if (was.up && !state.up)
+                clientGone = now;
+            if (state.inArea && !plus.from)
+                plus.from = now + 3s;
+            if ((off.from && !off.done && state.connected) ||
+                (plus.from && !plus.done && !state.inArea))
+                f.error = "the script moved on before a measurement ended; the start took too long";
+        }
+        if (fds[1].revents) {
+            if (const std::optional<std::string> caption = x.process()) {
+                if (*caption == "Off-Line" && offLine == Never) {
+                    offLine = now;
+                    off.from = now + 3s;
+                }
+                if (*caption == "Basic" && appeared != Never) {
+                    f.basic.push_back(since(appeared, now));
+                    appeared = Never;
+                }
+            }
+        }
+        if (fds[2].revents) {
+            char buffer[4096];
+            while (::read(notify, buffer, sizeof buffer) > 0) {
+            }
+            std::error_code ec;
+            const std::uintmax_t size = std::filesystem::file_size(folder + "/home/Tally.lg4", ec);
+            const std::uintmax_t now70 = ec ? 0 : size / 70;
+            // Each new entry answers the oldest change still waiting for one; an area's entry and
+            // the connection's can come in one read.
+            for (; records < now70; ++records) {
+                if (leaveGone != Never) {
+                    f.area.push_back(since(leaveGone, now));
+                    leaveGone = Never;
+                } else if (disconnectGone != Never) {
+                    (fromArea ? f.connectionFromArea : f.connection)
+                        .push_back(since(disconnectGone, now));
+                    disconnectGone = Never;
+                }
+            }
+        }
+        stretchAt(off, now);
+        stretchAt(plus, now);
+        stretchEnd(off, now, f.offTollmark, f.offServer, f.offClient);
+        stretchEnd(plus, now, f.plusTollmark, f.plusServer, f.plusClient);
+        if (tollmarkEnd < 0 || fds[3].revents) {
+            int status = 0;
+            if (::waitpid(tollmark, &status, tollmarkEnd < 0 ? WNOHANG : 0) == tollmark) {
+                ended = true;
+                if (clientGone != Never)
+                    f.ended = since(clientGone, now);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    f.error = "tollmark did not end normally";
+            }
+        }
+    }
+    if (!f.error.empty() && !off.done)
+        f.error += " (off line not measured)";
+    if (f.error.empty() && (!off.done || !plus.done))
+        f.error = "a measurement did not happen";
+    const int leaving = (o.rounds + 1) / 2;
+    if (f.error.empty() && (int(f.basic.size()) != o.rounds || int(f.area.size()) != o.rounds ||
+                            int(f.connection.size()) != leaving ||
+                            int(f.connectionFromArea.size()) != o.rounds - leaving))
+        f.error = "not every round was seen: " + std::to_string(f.basic.size()) + " connections, " +
+                  std::to_string(f.area.size()) + " areas booked, " +
+                  std::to_string(f.connection.size()) + " + " +
+                  std::to_string(f.connectionFromArea.size()) + " connections booked";
+    if (!ended) {
+        ::kill(tollmark, SIGKILL);
+        ::waitpid(tollmark, nullptr, 0);
+    }
+    if (client > 0)
+        ::kill(client, SIGKILL);
+    desktop.close();
+    if (server > 0) {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+    }
+    if (tollmarkEnd >= 0)
+        ::close(tollmarkEnd);
+    if (notify >= 0)
+        ::close(notify);
+    if (!f.error.empty()) {
+        f.error += "\n--- log of the run:\n" + readFile(log);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return f;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double worst(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+std::string padded(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.resize(width, ' ');
+    return text + " ";
+}
+
+std::string format(const char *pattern, double a, double b = 0, double c = 0)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if ((a == "--seconds" || a == "--rounds") && i + 1 < argc) {
+            char *end = nullptr;
+            const double v = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(v >= 1) || v > 3600) {
+                std::fprintf(stderr, "tollmark-meter-bench: %s needs a number from 1 to 3600\n",
+                             a.c_str());
+                return 2;
+            }
+            if (a == "--seconds")
+                o.seconds = v;
+            else
+                o.rounds = static_cast<int>(v);
+            continue;
+        }
+        if (a == "--reference" && i + 1 < argc) {
+            o.reference = argv[++i];
+            continue;
+        }
+        if (!a.empty() && a[0] != '-') {
+            o.program = a;
+            continue;
+        }
+        std::fprintf(stderr, "tollmark-meter-bench: unknown option \"%s\" (see --help)\n",
+                     VisibleText::escaped(a).c_str());
+        return 2;
+    }
+    for (const std::string &p : {o.program, o.reference}) {
+        if (!p.empty() && ::access(p.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "tollmark-meter-bench: %s: %s\n", p.c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+    VirtualDisplay display;
+    if (!display.started()) {
+        std::fprintf(stderr, "tollmark-meter-bench: %s\n", display.error().c_str());
+        return 1;
+    }
+    std::printf("tollmark-meter-bench: %u processors, load %s at the start\n",
+                std::thread::hardware_concurrency(), loadAverage().c_str());
+    std::fflush(stdout);
+    // The reference first, so that neither program always has the machine's later load.
+    std::optional<Figures> reference;
+    if (!o.reference.empty())
+        reference = run(o.reference, o, display.name());
+    const Figures figures = run(o.program, o, display.name());
+    const Figures *runs[] = {reference ? &*reference : nullptr, &figures};
+    for (const Figures *f : runs) {
+        if (f && !f->error.empty()) {
+            std::fprintf(stderr, "tollmark-meter-bench: %s: %s\n",
+                         (f == &figures ? o.program : o.reference).c_str(), f->error.c_str());
+            return 1;
+        }
+    }
+    std::printf("load %s at the end\n", loadAverage().c_str());
+    const bool withReference = reference.has_value();
+    std::printf("this:      %s\n", o.program.c_str());
+    std::printf("reference: %s\n\n",
+                withReference ? o.reference.c_str()
+                              : "the simulated client beside it, an idle Qt program (processor "
+                                "figures only)");
+
+    std::printf("processor time over wall time, %.0f s each, tollmark + tollmark-desktop:\n",
+                o.seconds);
+    std::printf("  %s%s%s%sgoal\n", padded("", 30).c_str(), padded("this", 26).c_str(),
+                padded("reference", 26).c_str(), padded("ratio", 7).c_str());
+    const Figures none;
+    const Figures &r = withReference ? *reference : none;
+    auto shareLine = [&](const char *what, double t, double s, double refT, double refS,
+                         double client) {
+        const double mine = 100 * (t + s);
+        const double ref = withReference ? 100 * (refT + refS) : 100 * client;
+        std::printf("  %s%s%s%sunder 1 %%\n", padded(what, 30).c_str(),
+                    padded(format("%.3f %% (%.3f + %.3f)", mine, 100 * t, 100 * s), 26).c_str(),
+                    padded(withReference
+                               ? format("%.3f %% (%.3f + %.3f)", ref, 100 * refT, 100 * refS)
+                               : format("%.3f %%", ref),
+                           26)
+                        .c_str(),
+                    padded(ref > 0 ? format("%.3f", mine / ref) : "-", 7).c_str());
+    };
+    shareLine("off line", figures.offTollmark, figures.offServer, r.offTollmark, r.offServer,
+              figures.offClient);
+    shareLine("connected, inside a \"+\" area", figures.plusTollmark, figures.plusServer,
+              r.plusTollmark, r.plusServer, figures.plusClient);
+
+    std::printf("\nreactions over %d rounds, median / worst:\n", o.rounds);
+    std::printf("  %s%s%s%sgoal\n", padded("", 50).c_str(), padded("this", 20).c_str(),
+                padded(withReference ? "reference" : "", 20).c_str(),
+                padded(withReference ? "ratio" : "", 7).c_str());
+    auto delayLine = [&](const char *what, const std::vector<double> &mine,
+                         const std::vector<double> &ref, const char *goal) {
+        std::string line = "  " + padded(what, 50) +
+                           padded(format("%.1f / %.1f ms", median(mine), worst(mine)), 20);
+        line += padded(withReference ? format("%.1f / %.1f ms", median(ref), worst(ref)) : "", 20);
+        line += padded(
+            withReference && median(ref) > 0 ? format("%.3f", median(mine) / median(ref)) : "", 7);
+        std::printf("%s%s\n", line.c_str(), goal);
+    };
+    delayLine("caption \"Basic\" after \"Disconnect\" appeared", figures.basic, r.basic,
+              "within 100 ms");
+    delayLine("area booked after its \"Leave\" went", figures.area, r.area, "within 1500 ms");
+    delayLine("connection booked after \"Disconnect\" went", figures.connection, r.connection,
+              "within 1000 ms");
+    delayLine("  the same, disconnected inside the area", figures.connectionFromArea,
+              r.connectionFromArea, "");
+    std::vector<double> end, refEnd;
+    if (figures.ended)
+        end.push_back(*figures.ended);
+    if (r.ended)
+        refEnd.push_back(*r.ended);
+    delayLine("tollmark ended after the client's windows went", end, refEnd, "");
+    return 0;
+}
