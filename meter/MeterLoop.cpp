@@ -31,6 +31,12 @@ bool desktopLost(const Context &context)
     return !context.windows.lostReason().empty();
 }
 
+std::string desktopLostText(const std::string &reason)
+{
+    return "Tollmark lost the desktop, through which it watches Wincim:\n" + reason +
+           "\nWhat it metered until then is booked. Tollmark ends.";
+}
+
 Hwnd nextSibling(const Context &context, Hwnd window)
 {
     return context.windows.GetWindow(window, GW_HWNDNEXT);
@@ -167,18 +173,12 @@ void MeterLoop(const Context &context, MeterWindowView &window)
             BookNetworkCharges(context);
     }
     if (desktopLost(context)) {
-        context.dialogs.MsgBox(DesktopLostText(context.windows.lostReason()), MB_OK | MB_ICONSTOP,
+        context.dialogs.MsgBox(desktopLostText(context.windows.lostReason()), MB_OK | MB_ICONSTOP,
                                ApplicationTitle);
         context.programs.EndProgram(1);
         return;
     }
     context.programs.EndProgram(0);
-}
-
-std::string DesktopLostText(const std::string &reason)
-{
-    return "Tollmark lost the desktop, through which it watches Wincim:\n" + reason +
-           "\nWhat it metered until then is booked. Tollmark ends.";
 }
 
 void MeterSurchargeArea(const Context &context, MeterWindowView &window)

@@ -31,7 +31,7 @@ void ShowCaption(MeterWindowView &window, std::string_view caption);
 // (context.programs.EndProgram; in-process the request is recorded and this returns).
 // Should the desktop be lost meanwhile (context.windows.lostReason()), the client's windows read
 // as gone: the running surcharge (terminal metering too) and the connection are booked as far as
-// they had come, the user is told DesktopLostText, and the program ends with exit code 1.
+// they had come, the user is told so, and the program ends with exit code 1.
 //
 // Each round: "Off-Line" is shown, then four passes look at up to 18 children of the client's
 // ribbon each. A child reading "Disconnect" means the client is on line: the connection's time
@@ -42,9 +42,6 @@ void ShowCaption(MeterWindowView &window, std::string_view caption);
 // child has lost its text, the rest of that pass and three more passes look for it again; when
 // they do not find it the connection charges are booked.
 void MeterLoop(const Context &context, MeterWindowView &window);
-
-// What the user is told when the desktop was lost while the meter ran, `reason` its one line.
-std::string DesktopLostText(const std::string &reason);
 
 // Meters the surcharged area the client's main title shows, by the first marker found ("+", "$",
 // "CB Simulator", "Executive News"), counting started minutes once a second while the Leave

@@ -128,9 +128,9 @@ public:
 
     // ---- the desktop itself ----
     // Empty while this program reaches the desktop. Once it has lost it (the server ended or
-    // stopped answering): why, in one line. A lost desktop stays lost; every query then answers as
-    // for a window that has gone, so a program watching another one can tell the difference
-    // between "that program's windows went" and "nothing can be seen any more" only here.
+    // stopped answering): why, in one line. A lost desktop stays lost, and every query then
+    // answers as for a window that has gone; this is how a program watching another tells "its
+    // windows went" from "nothing can be seen any more".
     virtual const std::string &lostReason() const = 0;
 };
 
