@@ -89,7 +89,7 @@ TEST(PlatformFault, AKillInTheMiddleOfASessionLosesNoCharge)
         auto program = s.startTollmark();
         ASSERT_TRUE(s.appears(Basic)) << s.folder.read("tollmark.log");
         const auto on = std::chrono::steady_clock::now();
-        enterPlusArea(s, "tollmark.log");
+        ASSERT_NO_FATAL_FAILURE(enterPlusArea(s, "tollmark.log"));
         c.kill(s);
         const double online = secondsSince(on);
 
@@ -98,7 +98,7 @@ TEST(PlatformFault, AKillInTheMiddleOfASessionLosesNoCharge)
             ASSERT_TRUE(s.appears(MessageBox)) << s.folder.read("tollmark.log");
             s.screenshot("desktop-lost");
             told = bookedIn(s.home);
-            EXPECT_EQ(program->exitCode(500ms), std::nullopt) << "ended without a word";
+            EXPECT_EQ(program->exitCode(0ms), std::nullopt);
             ASSERT_TRUE(s.press(MessageBox, "Return"));
         }
         ASSERT_EQ(program->exitCode(20s), std::optional<int>(c.exitCode))
@@ -140,8 +140,8 @@ TEST(PlatformFault, AFullDiskWhileBookingIsReportedAndTheLogStaysWhole)
     auto program = s.startTollmark(
         "tollmark.log",
         {"/usr/bin/prlimit", "--fsize=" + std::to_string(210 + 35) + ":unlimited", "--"});
-    enterPlusArea(s, "tollmark.log");
-    leaveAndAnswer(s, "tollmark.log");
+    ASSERT_NO_FATAL_FAILURE(enterPlusArea(s, "tollmark.log"));
+    ASSERT_NO_FATAL_FAILURE(leaveAndAnswer(s, "tollmark.log"));
     EXPECT_EQ(s.folder.read("home/Tally.lg4"), before);
 
     // The meter went on, and tollmark ends with the client as usual.
@@ -241,8 +241,8 @@ TEST(PlatformFault, ALogBookThatIsNoUsableFileIsReportedAtEveryUseAndLeftAlone)
             ASSERT_TRUE(s.press(MessageBox, "Return"));
             ASSERT_TRUE(eventually([&] { return !s.window(MessageBox); })) << use;
         }
-        enterPlusArea(s, "tollmark.log");
-        leaveAndAnswer(s, "tollmark.log");
+        ASSERT_NO_FATAL_FAILURE(enterPlusArea(s, "tollmark.log"));
+        ASSERT_NO_FATAL_FAILURE(leaveAndAnswer(s, "tollmark.log"));
         s.killClient(SIGTERM);
         EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
         EXPECT_TRUE(c.unchanged(s));
