@@ -27,6 +27,7 @@
 #include <QApplication>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -59,6 +60,9 @@ int main(int argc, char **argv)
         std::puts("Tollmark 4.09");
         return 0;
     }
+    // Under a file-size limit a write past it fails (EFBIG) and is reported like a full disk,
+    // instead of the signal ending the program in the middle of a record.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Money is shown in the user's currency format, which is read once: take the locale first.
     takeSystemLocale();
 
@@ -86,10 +90,6 @@ int main(int argc, char **argv)
                        MB_OK | MB_ICONSTOP, ApplicationTitle);
         return 1;
     }
-    desktop.setServerLostHandler([&](const std::string &message) {
-        std::fprintf(stderr, "tollmark: %s\n", message.c_str());
-        programs.EndProgram(1);
-    });
     LinuxProfile profile([&] { return programs.WindowsDirectory(); });
     LinuxSystemInfo systemInfo;
     SystemClock clock;
@@ -118,6 +118,18 @@ int main(int argc, char **argv)
     // The meter window runs the meter from its load; the log book's bookings fill its gauge.
     meter.attach(context, windows, RunStartOption);
     context.checkMeterLimit = [&] { CheckMeterLimit(context, meter.gauge()); };
+
+    desktop.setServerLostHandler([&](const std::string &message) {
+        std::fprintf(stderr, "tollmark: %s\n", message.c_str());
+        // Once the meter runs, it books what it has metered so far and then tells the user
+        // itself; before, there is nothing to book.
+        if (meter.isLoaded())
+            return;
+        dialogs.MsgBox("Tollmark lost the desktop, through which it watches Wincim:\n" + message +
+                           "\nTollmark ends.",
+                       MB_OK | MB_ICONSTOP, ApplicationTitle);
+        programs.EndProgram(1);
+    });
 
     startup.Show();
     return app.exec();

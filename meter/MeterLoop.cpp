@@ -23,6 +23,20 @@ std::int16_t segmentMinutes(const Context &context)
     return StartedMinuteCount(context.shared.SegmentStart.value_or(now), now);
 }
 
+// Whether the desktop, through which the meter sees the client, has gone: the client's windows
+// then read as gone, so what runs is booked as it would be had the client ended, and the meter
+// ends, as it can watch nothing any more.
+bool desktopLost(const Context &context)
+{
+    return !context.windows.lostReason().empty();
+}
+
+std::string desktopLostText(const std::string &reason)
+{
+    return "Tollmark lost the desktop, through which it watches Wincim:\n" + reason +
+           "\nWhat it metered until then is booked. Tollmark ends.";
+}
+
 Hwnd nextSibling(const Context &context, Hwnd window)
 {
     return context.windows.GetWindow(window, GW_HWNDNEXT);
@@ -121,7 +135,7 @@ void ShowCaption(MeterWindowView &window, std::string_view caption)
 void MeterLoop(const Context &context, MeterWindowView &window)
 {
     Shared &shared = context.shared;
-    while (context.programs.GetModuleUsage(shared.CimInstance) != 0) {
+    while (context.programs.GetModuleUsage(shared.CimInstance) != 0 && !desktopLost(context)) {
         SyncMeterVisibility(context, window);
         context.pump.DoEvents();
         ShowCaption(window, "Off-Line");
@@ -157,6 +171,12 @@ void MeterLoop(const Context &context, MeterWindowView &window)
             BookBasicCharges(context);
         if (shared.NetworkStart)
             BookNetworkCharges(context);
+    }
+    if (desktopLost(context)) {
+        context.dialogs.MsgBox(desktopLostText(context.windows.lostReason()), MB_OK | MB_ICONSTOP,
+                               ApplicationTitle);
+        context.programs.EndProgram(1);
+        return;
     }
     context.programs.EndProgram(0);
 }
@@ -246,8 +266,9 @@ void MeterTerminal(const Context &context, MeterWindowView &window)
     std::int16_t shown = 0;
     while (context.windows.IsWindowVisible(shared.hCimTop)) {
         context.pump.DoEvents();
-        // Metering runs from "Start" until "Stop", whatever the terminal window does meanwhile.
-        while (shared.MeteringOn) {
+        // Metering runs from "Start" until "Stop", whatever the terminal window does meanwhile;
+        // only a lost desktop ends it sooner, since the meter then ends with what it has counted.
+        while (shared.MeteringOn && !desktopLost(context)) {
             shared.ChargePending = true;
             count.advance(shared, context.clock.Now());
             if (shared.MeterMinutes != shown) {

@@ -29,6 +29,9 @@ void ShowCaption(MeterWindowView &window, std::string_view caption);
 
 // Runs until GetModuleUsage reports that the client has ended, then ends the program
 // (context.programs.EndProgram; in-process the request is recorded and this returns).
+// Should the desktop be lost meanwhile (context.windows.lostReason()), the client's windows read
+// as gone: the running surcharge (terminal metering too) and the connection are booked as far as
+// they had come, the user is told so, and the program ends with exit code 1.
 //
 // Each round: "Off-Line" is shown, then four passes look at up to 18 children of the client's
 // ribbon each. A child reading "Disconnect" means the client is on line: the connection's time

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -124,6 +125,13 @@ public:
     // program's windows, in order; the batch counts as processed when the handler returns.
     using KeyHandler = std::function<void(Hwnd activeWindow, const std::vector<KeyEvent> &keys)>;
     virtual void SetKeyHandler(KeyHandler handler) = 0;
+
+    // ---- the desktop itself ----
+    // Empty while this program reaches the desktop. Once it has lost it (the server ended or
+    // stopped answering): why, in one line. A lost desktop stays lost, and every query then
+    // answers as for a window that has gone; this is how a program watching another tells "its
+    // windows went" from "nothing can be seen any more".
+    virtual const std::string &lostReason() const = 0;
 };
 
 } // namespace tollmark

@@ -124,6 +124,8 @@ public:
     bool ShowWindow(Hwnd window, bool visible) override;
     bool SetWindowPos(Hwnd window, int insertAfter, unsigned flags) override;
     void SetKeyHandler(KeyHandler handler) override;
+    // Set from the moment the loss is noticed, before the ServerLostHandler runs.
+    const std::string &lostReason() const override { return m_lostMessage; }
 
 private:
     Status connectSocket(bool mayStart);

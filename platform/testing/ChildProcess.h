@@ -25,6 +25,7 @@ public:
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     // Sends a signal and returns at once.
     void signal(int signal);
     // Sends a signal and waits until the program has ended.

@@ -21,45 +21,51 @@ ModelWindowSystem::~ModelWindowSystem()
         m_model.setKeyHandler(m_program, {});
 }
 
+void ModelWindowSystem::loseDesktop(std::string reason)
+{
+    m_lost = std::make_unique<DesktopModel>();
+    m_lostReason = std::move(reason);
+}
+
 Hwnd ModelWindowSystem::FindWindow(std::string_view className,
                                    std::optional<std::string_view> title)
 {
-    return m_model.findWindow(className, title);
+    return seen().findWindow(className, title);
 }
 
 Hwnd ModelWindowSystem::GetWindow(Hwnd window, int relation)
 {
-    return m_model.getWindow(window, relation);
+    return seen().getWindow(window, relation);
 }
 
 int ModelWindowSystem::GetClassName(Hwnd window, char *buffer, int size)
 {
-    return m_model.getClassName(window, buffer, size);
+    return seen().getClassName(window, buffer, size);
 }
 
 int ModelWindowSystem::GetWindowText(Hwnd window, char *buffer, int size)
 {
-    return m_model.getWindowText(window, buffer, size);
+    return seen().getWindowText(window, buffer, size);
 }
 
 Hwnd ModelWindowSystem::GetTopWindow(Hwnd window)
 {
-    return m_model.getTopWindow(window);
+    return seen().getTopWindow(window);
 }
 
 bool ModelWindowSystem::IsWindowVisible(Hwnd window)
 {
-    return m_model.isWindowVisible(window);
+    return seen().isWindowVisible(window);
 }
 
 std::int32_t ModelWindowSystem::GetWindowLong(Hwnd window, int index)
 {
-    return m_model.getWindowLong(window, index);
+    return seen().getWindowLong(window, index);
 }
 
 Status ModelWindowSystem::ActivateWindowByTitle(std::string_view title)
 {
-    return m_model.activateWindowByTitle(title);
+    return seen().activateWindowByTitle(title);
 }
 
 Status ModelWindowSystem::SendKeys(std::string_view keys)
@@ -69,10 +75,10 @@ Status ModelWindowSystem::SendKeys(std::string_view keys)
         return parsed.status();
     if (parsed->empty())
         return Status::success();
-    Hwnd target = m_model.activeWindow();
+    Hwnd target = seen().activeWindow();
     if (target == 0)
         return Status::failure("There is no active window to receive the keystrokes");
-    KeyHandler handler = m_model.keyHandler(m_model.ownerOf(target));
+    KeyHandler handler = seen().keyHandler(seen().ownerOf(target));
     if (!handler)
         return Status::failure("The program of the active window does not accept keystrokes");
     handler(target, *parsed);
@@ -82,38 +88,38 @@ Status ModelWindowSystem::SendKeys(std::string_view keys)
 Hwnd ModelWindowSystem::CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
                                      std::int32_t style)
 {
-    return m_model.createWindow(m_program, parent, className, text, style);
+    return seen().createWindow(m_program, parent, className, text, style);
 }
 
 bool ModelWindowSystem::DestroyWindow(Hwnd window)
 {
-    return m_model.destroyWindow(m_program, window);
+    return seen().destroyWindow(m_program, window);
 }
 
 bool ModelWindowSystem::SetWindowText(Hwnd window, std::string_view text)
 {
-    return m_model.setWindowText(m_program, window, text);
+    return seen().setWindowText(m_program, window, text);
 }
 
 std::int32_t ModelWindowSystem::SetWindowLong(Hwnd window, int index, std::int32_t value)
 {
-    return m_model.setWindowLong(m_program, window, index, value);
+    return seen().setWindowLong(m_program, window, index, value);
 }
 
 bool ModelWindowSystem::ShowWindow(Hwnd window, bool visible)
 {
-    return m_model.showWindow(m_program, window, visible);
+    return seen().showWindow(m_program, window, visible);
 }
 
 bool ModelWindowSystem::SetWindowPos(Hwnd window, int insertAfter, unsigned flags)
 {
-    return m_model.setWindowPos(m_program, window, insertAfter, flags);
+    return seen().setWindowPos(m_program, window, insertAfter, flags);
 }
 
 void ModelWindowSystem::SetKeyHandler(KeyHandler handler)
 {
     m_setHandler = true;
-    m_model.setKeyHandler(m_program, std::move(handler));
+    seen().setKeyHandler(m_program, std::move(handler));
 }
 
 } // namespace tollmark

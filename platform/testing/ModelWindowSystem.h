@@ -4,12 +4,19 @@
 #include "platform/WindowSystem.h"
 #include "platform/desktop/DesktopModel.h"
 
+#include <memory>
+#include <string>
+
 namespace tollmark {
 
 // Several of these, each bound to its own program, share one DesktopModel in tests: Tollmark's
 // logic, the simulated client and the test itself run in one process and one thread. SendKeys
 // parses the keystrokes and calls the key handler of the program that owns the active window
 // synchronously, so the keys have been processed when it returns.
+//
+// loseDesktop() plays the loss of the desktop server for this one program: from then on it sees an
+// empty desktop (every query answers as for a vanished window, every request of an owner is
+// refused) and lostReason() tells why, while the model and its other programs go on.
 class ModelWindowSystem : public WindowSystem
 {
 public:
@@ -24,6 +31,7 @@ public:
 
     DesktopModel &model() const { return m_model; }
     ProgramId program() const { return m_program; }
+    void loseDesktop(std::string reason);
 
     Hwnd FindWindow(std::string_view className, std::optional<std::string_view> title) override;
     Hwnd GetWindow(Hwnd window, int relation) override;
@@ -43,9 +51,15 @@ public:
     bool ShowWindow(Hwnd window, bool visible) override;
     bool SetWindowPos(Hwnd window, int insertAfter, unsigned flags) override;
     void SetKeyHandler(KeyHandler handler) override;
+    const std::string &lostReason() const override { return m_lostReason; }
 
 private:
+    // The model this program sees: the shared one, or an empty one once the desktop is lost.
+    DesktopModel &seen() const { return m_lost ? *m_lost : m_model; }
+
     DesktopModel &m_model;
+    std::unique_ptr<DesktopModel> m_lost;
+    std::string m_lostReason;
     ProgramId m_program;
     bool m_ownsProgram;
     bool m_setHandler = false;

@@ -531,6 +531,7 @@ TEST_F(DesktopServerTest, LosingTheServerAnswersAsForVanishedWindowsAndTellsTheO
 {
     DesktopClient owner;
     open(owner, "owner");
+    EXPECT_EQ(owner.lostReason(), "");
     Hwnd w = owner.CreateWindow(0, "Cim:Main", "Compuserve Information Manager", WS_VISIBLE);
     owner.SetKeyHandler([](Hwnd, const std::vector<KeyEvent> &) {});
     std::vector<std::string> told;
@@ -545,6 +546,7 @@ TEST_F(DesktopServerTest, LosingTheServerAnswersAsForVanishedWindowsAndTellsTheO
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].find('\n'), std::string::npos);
     EXPECT_NE(told[0].find("Lost the desktop server"), std::string::npos) << told[0];
+    EXPECT_EQ(owner.lostReason(), told[0]); // and stays so, for whoever asks later
     EXPECT_FALSE(owner.isConnected());
 
     char buffer[16] = "keep";
@@ -568,7 +570,8 @@ TEST_F(DesktopServerTest, AnObserverNoticesTheLossInsideAQuery)
     observer.setServerLostHandler([&](const std::string &m) { told.push_back(m); });
     server->kill(SIGKILL);
     EXPECT_EQ(observer.FindWindow("Anything", std::nullopt), 0);
-    EXPECT_TRUE(told.empty()); // not from inside the query...
+    EXPECT_TRUE(told.empty());            // not from inside the query...
+    EXPECT_NE(observer.lostReason(), ""); // though the query knows it
     pollfd p{observer.descriptor(), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 1000), 1);
     observer.processIncoming(); // ...but from the event loop

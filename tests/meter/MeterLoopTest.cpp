@@ -168,11 +168,16 @@ public:
         });
     }
 
-    // Runs the meter until the client has ended.
-    void run()
+    // Runs the meter until it ends.
+    void meter()
     {
         test.pump.step = [this] { step(); };
         MeterLoop(test.context, window);
+    }
+    // Runs the meter, which ends with the client.
+    void run()
+    {
+        meter();
         EXPECT_EQ(test.programs.endRequested, 0);
         EXPECT_TRUE(cim->hasExited());
     }
@@ -510,4 +515,54 @@ TEST(MeterLoop, AnAreaEnteredWhileTheLimitMessageIsOpenIsMeteredAsAStayOfItsOwn)
     for (const std::string &message : s.test.dialogs.messages())
         EXPECT_EQ(message, "Meter Maximum has been reached");
     EXPECT_EQ(gauge.fill, 100);
+}
+
+// With the desktop gone the meter sees nothing any more, though the client may still run: what
+// it was metering is booked as far as it had come, the user is told, and the program ends.
+TEST(MeterLoop, ALostDesktopBooksWhatWasRunningTellsTheUserAndEnds)
+{
+    struct Case
+    {
+        const char *what;
+        const char *script;
+        std::function<void(MeterSession &)> user;
+        double lost;
+        Bookings surcharge;
+    } cases[] = {
+        {"inside a \"+\" area",
+         "0 go QUOTES\n",
+         [](MeterSession &) {},
+         61,
+         {{"Stock Quotes +", 1600}}},
+        // Terminal metering, which otherwise runs until "Stop", ends with what it has counted.
+        {"terminal metering on",
+         "0 go TERMINAL\n",
+         [](MeterSession &s) {
+             s.pressRate(5, "+");
+             s.pressStartStop(6);
+         },
+         67,
+         {{"Terminal Mode (+)", 1600}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MeterSession s;
+        s.startClient(c.script);
+        c.user(s);
+        s.at(c.lost, [&s] {
+            s.test.windows.loseDesktop("Lost the desktop server (/run/desktop): it closed");
+        });
+        s.meter();
+        EXPECT_NEAR(s.seconds(), c.lost, 1.5);
+        EXPECT_FALSE(s.cim->hasExited());
+        EXPECT_EQ(s.booked(), c.surcharge + primeConnection(std::llround(c.lost) - 1));
+        ASSERT_EQ(s.test.dialogs.shown.size(), 1u);
+        EXPECT_EQ(s.test.dialogs.shown[0].text,
+                  "Tollmark lost the desktop, through which it watches Wincim:\n"
+                  "Lost the desktop server (/run/desktop): it closed\n"
+                  "What it metered until then is booked. Tollmark ends.");
+        EXPECT_EQ(s.test.dialogs.shown[0].style, MB_OK | MB_ICONSTOP);
+        EXPECT_EQ(s.test.dialogs.shown[0].title, "Tollmark4");
+        EXPECT_EQ(s.test.programs.endRequested, 1);
+    }
 }

@@ -97,36 +97,6 @@ protected:
     std::vector<Booked> booked() const { return bookedIn(folder.path() / "home"); }
 };
 
-// The connection entries that follow the surcharges: basic before network, non-prime before prime
-// within each; their amounts summed by kind.
-struct ConnectionEntries
-{
-    bool inOrder = true;
-    std::int64_t basic = 0;
-    std::int64_t network = 0;
-};
-
-ConnectionEntries connectionEntries(const std::vector<Booked> &entries, std::size_t from)
-{
-    const std::vector<std::string> order = {"Non-Prime Basic Charges", "Prime-Time Basic Charges",
-                                            "Non-Prime Network Charges",
-                                            "Prime-Time Network Charges"};
-    ConnectionEntries c;
-    std::size_t next = 0;
-    for (std::size_t i = from; i < entries.size(); ++i) {
-        std::size_t k = next;
-        while (k < order.size() && order[k] != entries[i].description)
-            ++k;
-        if (k == order.size()) {
-            c.inOrder = false;
-            break;
-        }
-        next = k + 1;
-        (k < 2 ? c.basic : c.network) += entries[i].amount;
-    }
-    return c;
-}
-
 } // namespace
 
 TEST_F(MeterProcessTest, ASessionIsBookedAsItWentAndTollmarkEndsWithTheClient)

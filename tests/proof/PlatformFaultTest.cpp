@@ -1,0 +1,255 @@
+// End-to-end tests of tollmark when the platform fails it: the client or the desktop server killed
+// in the middle of a session, a disk that fills up while a charge is booked, a settings folder it
+// may not write, a log book that is no file it can use.
+#include "logbook/LogBook.h"
+#include "platform/testing/Eventually.h"
+#include "tests/meter/MeterTestSupport.h"
+#include "tests/proof/ProcessSession.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace tollmark;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Meter captions as xdotool patterns: on line; a minute of a "+" area at 4.80 an hour.
+const std::string Basic = "Basic";
+const std::string FirstPlusMinute = "01m \\$0\\.08";
+// The title of every message box tollmark shows here.
+const std::string MessageBox = "Tollmark4";
+
+// Prime and non-prime rates are the same, so the amounts do not depend on the time of day.
+const std::string AllRates = "Extended-Rate=4.8\r\nBasic-Prime=6\r\nBasic-off=6\r\n"
+                             "Network-Prime=2.4\r\nNetwork-off=2.4\r\n";
+// Only the "+" areas cost anything: the one booking of a session is its stay in one.
+const std::string PlusRateOnly = "Extended-Rate=4.8\r\n";
+
+LogRecord entry(const std::string &description, std::int64_t amount)
+{
+    return {fixedDescription(description), Currency::fromRaw(amount), "Mon-01/15/96", "10:00"};
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// From the meter's "Basic" to a minute counted in "Stock Quotes +": the client is sent GO QUOTES
+// as a person at its keyboard sends it.
+void enterPlusArea(ProcessSession &s, const std::string &log)
+{
+    ASSERT_TRUE(s.appears(Basic)) << s.folder.read(log);
+    ASSERT_TRUE(s.typeIntoDesktop("^GQUOTES~")) << s.folder.read("spy.log");
+    ASSERT_TRUE(s.appears(FirstPlusMinute)) << s.folder.read(log);
+}
+
+// Leaves the area (GO MAIL, which has a Leave button of its own but costs nothing) and answers the
+// message box that the failed booking shows.
+void leaveAndAnswer(ProcessSession &s, const std::string &log)
+{
+    ASSERT_TRUE(s.typeIntoDesktop("^GMAIL~")) << s.folder.read("spy.log");
+    ASSERT_TRUE(s.appears(MessageBox)) << s.folder.read(log);
+    s.screenshot("booking-refused");
+    ASSERT_TRUE(s.press(MessageBox, "Return"));
+    ASSERT_TRUE(s.appears(Basic)) << s.folder.read(log);
+}
+
+// Killed while the client is on line and inside a "+" area: the client (its windows go with it)
+// or the desktop server (every window goes out of sight at once). Either way the stay and the
+// connection are booked as far as they had come; without a desktop tollmark says so before it
+// ends, and it has booked before the user answers.
+TEST(PlatformFault, AKillInTheMiddleOfASessionLosesNoCharge)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(ProcessSession &)> kill;
+        bool told;
+        int exitCode;
+    } cases[] = {
+        {"the client", [](ProcessSession &s) { s.killClient(SIGKILL); }, false, 0},
+        {"the desktop server", [](ProcessSession &s) { s.killDesktop(SIGKILL); }, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessSession s;
+        ASSERT_EQ(s.problem(), "");
+        s.writeSettings(AllRates);
+        ASSERT_TRUE(s.startDesktop());
+        auto program = s.startTollmark();
+        ASSERT_TRUE(s.appears(Basic)) << s.folder.read("tollmark.log");
+        const auto on = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(enterPlusArea(s, "tollmark.log"));
+        c.kill(s);
+        const double online = secondsSince(on);
+
+        std::vector<Booked> told;
+        if (c.told) {
+            ASSERT_TRUE(s.appears(MessageBox)) << s.folder.read("tollmark.log");
+            s.screenshot("desktop-lost");
+            told = bookedIn(s.home);
+            EXPECT_EQ(program->exitCode(0ms), std::nullopt);
+            ASSERT_TRUE(s.press(MessageBox, "Return"));
+        }
+        ASSERT_EQ(program->exitCode(20s), std::optional<int>(c.exitCode))
+            << s.folder.read("tollmark.log");
+
+        const std::vector<Booked> entries = bookedIn(s.home);
+        // Booked at the moment of the loss, not once the user had read the message.
+        if (c.told) {
+            EXPECT_EQ(told, entries);
+        }
+        ASSERT_GE(entries.size(), 2u);
+        EXPECT_EQ(entries[0], (Booked{"Stock Quotes +", 800})); // its first minute
+        const ConnectionEntries connection = connectionEntries(entries, 1);
+        EXPECT_TRUE(connection.inOrder);
+        // The time on line with the minute the basic fee adds, at 6.00 an hour (1/600 of a unit
+        // a second), within three seconds; the network fee at 2.40 an hour.
+        EXPECT_GE(connection.basic, (online - 3 + 60) * 10000 / 600) << online;
+        EXPECT_LE(connection.basic, (online + 3 + 60) * 10000 / 600) << online;
+        EXPECT_GE(connection.network, (online - 3) * 24000 / 3600 - 100) << online;
+        EXPECT_LE(connection.network, (online + 3) * 24000 / 3600) << online;
+    }
+}
+
+// The disk fills up while the stay in a "+" area is booked, played by a file-size limit that lets
+// half a record through: the user is told, the log book keeps exactly the records it had (no
+// fragment that a later count would take for a record), and metering goes on.
+TEST(PlatformFault, AFullDiskWhileBookingIsReportedAndTheLogStaysWhole)
+{
+    ProcessSession s;
+    ASSERT_EQ(s.problem(), "");
+    const LogBook book(s.home, CurrentLogName);
+    for (const LogRecord &r : {entry("Monthly Basic Fee", 89500), entry("Stock Quotes +", 800),
+                               entry("PC Forum +", 1600)})
+        ASSERT_TRUE(book.append(r).ok());
+    const std::string before = s.folder.read("home/Tally.lg4");
+    ASSERT_EQ(before.size(), 210u);
+    s.writeSettings(PlusRateOnly);
+    ASSERT_TRUE(s.startDesktop());
+    auto program = s.startTollmark(
+        "tollmark.log",
+        {"/usr/bin/prlimit", "--fsize=" + std::to_string(210 + 35) + ":unlimited", "--"});
+    ASSERT_NO_FATAL_FAILURE(enterPlusArea(s, "tollmark.log"));
+    ASSERT_NO_FATAL_FAILURE(leaveAndAnswer(s, "tollmark.log"));
+    EXPECT_EQ(s.folder.read("home/Tally.lg4"), before);
+
+    // The meter went on, and tollmark ends with the client as usual.
+    s.killClient(SIGTERM);
+    EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
+    EXPECT_EQ(s.folder.read("home/Tally.lg4"), before);
+}
+
+// A settings folder the user may not write: the monthly fee is booked, and the user is told that
+// its month could not be recorded; F10 says the position could not be stored. The next start
+// finds the fee as the log's last record and does not book it twice. The settings file and its
+// folder stay as they were.
+TEST(PlatformFault, ASettingsFolderThatCannotBeWrittenIsReportedAndBooksTheFeeOnce)
+{
+    ProcessSession s;
+    ASSERT_EQ(s.problem(), "");
+    s.runAsOrdinaryUser();
+    s.writeSettings("Monthly-Basic-Rate=8.95\\\r\n");
+    const std::string settings = s.folder.read("win/Tollmark.Ini");
+    std::filesystem::permissions(s.win, std::filesystem::perms(0555));
+    ASSERT_TRUE(s.startDesktop());
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const std::string log = "tollmark-" + std::to_string(start) + ".log";
+        auto program = s.startTollmark(log);
+        ASSERT_TRUE(s.appears(MessageBox)) << s.folder.read(log);
+        s.screenshot("settings-folder-" + std::to_string(start));
+        ASSERT_TRUE(s.press(MessageBox, "Return"));
+        ASSERT_TRUE(s.appears(Basic)) << s.folder.read(log);
+        EXPECT_EQ(bookedIn(s.home), (std::vector<Booked>{{"Monthly Basic Fee", 89500}}));
+        if (start == 1) {
+            ASSERT_TRUE(s.press(Basic, "F10"));
+            ASSERT_TRUE(s.appears(MessageBox)) << s.folder.read(log);
+            s.screenshot("settings-folder-f10");
+            ASSERT_TRUE(s.press(MessageBox, "Return"));
+        }
+        s.killClient(SIGTERM);
+        EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read(log);
+    }
+    EXPECT_EQ(s.folder.read("win/Tollmark.Ini"), settings);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.win),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// A log book tollmark cannot use: a folder, a FIFO (which would keep a reader waiting for ever)
+// or a file the user may not read. Every use says so (the monthly fee, the limit check when the
+// meter opens, the stay in a "+" area), nothing waits, and the name is left as it was.
+TEST(PlatformFault, ALogBookThatIsNoUsableFileIsReportedAtEveryUseAndLeftAlone)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(ProcessSession &)> make;
+        std::function<bool(ProcessSession &)> unchanged;
+    } cases[] = {
+        {"a folder",
+         [](ProcessSession &s) {
+             std::filesystem::create_directory(s.home / "Tally.lg4");
+             s.giveToUser("home/Tally.lg4");
+         },
+         [](ProcessSession &s) { return std::filesystem::is_empty(s.home / "Tally.lg4"); }},
+        {"a FIFO",
+         [](ProcessSession &s) {
+             ::mkfifo((s.home / "Tally.lg4").c_str(), 0600);
+             s.giveToUser("home/Tally.lg4");
+         },
+         [](ProcessSession &s) { return std::filesystem::is_fifo(s.home / "Tally.lg4"); }},
+        {"unreadable",
+         [](ProcessSession &s) {
+             s.folder.write("home/Tally.lg4", std::string(140, 'R'));
+             s.giveToUser("home/Tally.lg4");
+             std::filesystem::permissions(s.home / "Tally.lg4", std::filesystem::perms::none);
+         },
+         [](ProcessSession &s) {
+             const std::filesystem::path log = s.home / "Tally.lg4";
+             const bool closed =
+                 std::filesystem::status(log).permissions() == std::filesystem::perms::none;
+             std::filesystem::permissions(log, std::filesystem::perms::owner_read);
+             return closed && s.folder.read("home/Tally.lg4") == std::string(140, 'R');
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessSession s;
+        ASSERT_EQ(s.problem(), "");
+        s.runAsOrdinaryUser();
+        c.make(s);
+        s.writeSettings(PlusRateOnly + "Meter-Limit=50\r\nMonthly-Basic-Rate=8.95\\\r\n");
+        ASSERT_TRUE(s.startDesktop());
+        auto program = s.startTollmark();
+        // The monthly fee, then the limit check of the meter's opening.
+        for (const char *use : {"fee", "limit"}) {
+            ASSERT_TRUE(s.appears(MessageBox)) << use << "\n" << s.folder.read("tollmark.log");
+            s.screenshot(std::string("log-book-") + use);
+            ASSERT_TRUE(s.press(MessageBox, "Return"));
+            ASSERT_TRUE(eventually([&] { return !s.window(MessageBox); })) << use;
+        }
+        ASSERT_NO_FATAL_FAILURE(enterPlusArea(s, "tollmark.log"));
+        ASSERT_NO_FATAL_FAILURE(leaveAndAnswer(s, "tollmark.log"));
+        s.killClient(SIGTERM);
+        EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
+        EXPECT_TRUE(c.unchanged(s));
+        // The fee was not booked, so its month stays open for the next start.
+        EXPECT_NE(s.folder.read("win/Tollmark.Ini").find("Monthly-Basic-Rate=8.95\\\r\n"),
+                  std::string::npos);
+    }
+}
+
+} // namespace
