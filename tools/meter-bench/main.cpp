@@ -344,6 +344,8 @@ std::optional<Time> clientComplete(const ClientWatch &client, Time since)
 
 std::optional<Start> tollmarkStart(Bench &bench, const std::string &display)
 {
+    std::error_code ec;
+    std::filesystem::remove(bench.place.root / "wincim.pid", ec);
     if (!writeText(bench.place.session, "600 exit\n"))
         return std::nullopt;
     const Time started = Clock::now();
@@ -673,6 +675,8 @@ int main(int argc, char **argv)
 
     // The main run.
     const Schedule schedule = makeSchedule(o);
+    std::error_code ec;
+    std::filesystem::remove(place.root / "wincim.pid", ec);
     if (!writeText(place.session, schedule.script))
         return fail(place, "cannot write the client's script");
     const std::uintmax_t logBefore = log.bytes();
@@ -808,7 +812,6 @@ int main(int argc, char **argv)
         return 1;
     }
     server.stop();
-    std::error_code ec;
     std::filesystem::remove_all(place.root, ec);
     return 0;
 }
