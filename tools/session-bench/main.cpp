@@ -1,4 +1,4 @@
-// tollmark-meter-bench: the real meter, measured from outside as a person would watch it.
+// tollmark-session-bench: the real meter, measured from outside as a person would watch it.
 //
 // A private X display (Xvfb), a desktop server on a socket of its own, and tollmark, which starts
 // the simulated client (through a small wrapper that hands it a script). The benchmark watches
@@ -14,10 +14,10 @@
 //     a keystroke's round trip to the client in the same run;
 //   - tollmark's resident memory while the client goes through every area of its catalogue, again
 //     and again, and its growth rate, from which the figure for an hour of metering is projected.
-#include "tools/meter-bench/BenchProcess.h"
-#include "tools/meter-bench/ClientWatch.h"
-#include "tools/meter-bench/LogGrowthWatch.h"
-#include "tools/meter-bench/TitleWatch.h"
+#include "tools/session-bench/BenchProcess.h"
+#include "tools/session-bench/ClientWatch.h"
+#include "tools/session-bench/LogGrowthWatch.h"
+#include "tools/session-bench/TitleWatch.h"
 
 #include "platform/testing/VirtualDisplay.h"
 
@@ -50,13 +50,15 @@ using namespace std::chrono_literals;
 namespace {
 
 const char Usage[] =
-    "usage: tollmark-meter-bench [--seconds N] [--reactions N] [--starts N] [--memory-minutes M]\n"
+    "usage: tollmark-session-bench [--seconds N] [--reactions N] [--starts N] [--memory-minutes "
+    "M]\n"
     "  Runs tollmark, tollmark-desktop and the simulated client on a private X display and\n"
     "  measures from outside: the start-up to the meter window (N starts, default 5), processor\n"
     "  time over wall time off line, connected and inside a \"+\" area (N seconds each, default\n"
     "  30), the meter's reactions to a connection, a Leave and a disconnection (N rounds,\n"
     "  default 10), and tollmark's resident memory while the client goes through every area of\n"
-    "  its catalogue for M minutes (default 10), projected to an hour of metering.\n";
+    "  its catalogue for M minutes (default 10), projected to an hour of metering. --seconds 0\n"
+    "  and --reactions 0 leave those measurements out.\n";
 
 struct Options
 {
@@ -175,19 +177,22 @@ Schedule makeSchedule(const Options &o)
         script += clientSeconds(t) + " " + action + "\n";
     };
     const double p = o.seconds;
-    s.offLineFrom = 8; // tollmark's meter is up long before
-    s.offLineTo = s.offLineFrom + p;
-    const double connect = s.offLineTo + 1;
-    line(connect, "connect");
-    s.connectedFrom = connect + 4; // the client takes a second to connect
-    s.connectedTo = s.connectedFrom + p;
-    const double area = s.connectedTo + 1;
-    line(area, "go QUOTES");
-    s.plusFrom = area + 3;
-    s.plusTo = s.plusFrom + p;
-    line(s.plusTo + 1, "leave");
-    line(s.plusTo + 4, "disconnect");
-    s.reactionsFrom = s.plusTo + 7;
+    s.offLineFrom = s.offLineTo = 8; // tollmark's meter is up long before
+    s.reactionsFrom = s.offLineTo + 1;
+    if (p > 0) {
+        s.offLineTo = s.offLineFrom + p;
+        const double connect = s.offLineTo + 1;
+        line(connect, "connect");
+        s.connectedFrom = connect + 4; // the client takes a second to connect
+        s.connectedTo = s.connectedFrom + p;
+        const double area = s.connectedTo + 1;
+        line(area, "go QUOTES");
+        s.plusFrom = area + 3;
+        s.plusTo = s.plusFrom + p;
+        line(s.plusTo + 1, "leave");
+        line(s.plusTo + 4, "disconnect");
+        s.reactionsFrom = s.plusTo + 7;
+    }
     for (int i = 0; i < o.reactions; ++i) {
         const double b = s.reactionsFrom + 13.0 * i;
         const double early = std::fmod(0.618 * i, 1.0), late = std::fmod(0.5 + 0.382 * i, 1.0);
@@ -568,9 +573,9 @@ bool readNumber(const char *text, double low, double high, double &value)
 std::filesystem::path freshFolder()
 {
     std::string pattern =
-        (std::filesystem::temp_directory_path() / "tollmark-meter-bench-XXXXXX").string();
+        (std::filesystem::temp_directory_path() / "tollmark-session-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "tollmark-meter-bench: mkdtemp: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "tollmark-session-bench: mkdtemp: %s\n", std::strerror(errno));
         std::exit(1);
     }
     return pattern;
@@ -578,8 +583,8 @@ std::filesystem::path freshFolder()
 
 int fail(const Place &place, const std::string &why)
 {
-    std::fprintf(stderr, "tollmark-meter-bench: %s (the programs' output is in %s)\n", why.c_str(),
-                 place.root.c_str());
+    std::fprintf(stderr, "tollmark-session-bench: %s (the programs' output is in %s)\n",
+                 why.c_str(), place.root.c_str());
     return 1;
 }
 
@@ -596,9 +601,9 @@ int main(int argc, char **argv)
         }
         double v = 0;
         const bool number = i + 1 < argc;
-        if (a == "--seconds" && number && readNumber(argv[i + 1], 1, 3600, v))
+        if (a == "--seconds" && number && readNumber(argv[i + 1], 0, 3600, v) && (v == 0 || v >= 1))
             o.seconds = v;
-        else if (a == "--reactions" && number && readNumber(argv[i + 1], 1, 1000, v))
+        else if (a == "--reactions" && number && readNumber(argv[i + 1], 0, 1000, v))
             o.reactions = static_cast<int>(v);
         else if (a == "--starts" && number && readNumber(argv[i + 1], 1, 100, v))
             o.starts = static_cast<int>(v);
@@ -606,7 +611,7 @@ int main(int argc, char **argv)
             o.memoryMinutes = v;
         else {
             std::fprintf(stderr,
-                         "tollmark-meter-bench: \"%s\" is not an option or lacks its number "
+                         "tollmark-session-bench: \"%s\" is not an option or lacks its number "
                          "(--help lists them)\n",
                          a.c_str());
             return 2;
@@ -716,11 +721,14 @@ int main(int argc, char **argv)
     // The reference for the reactions: keystrokes that change nothing, answered by the client.
     pumpTo(schedule.offLineFrom - 2);
     std::vector<double> keystrokes;
-    for (int i = 0; i < 20; ++i)
+    const std::size_t expectedReactions = (o.seconds > 0 ? 1 : 0) + std::size_t(o.reactions);
+    for (int i = 0; i < 20 && expectedReactions > 0; ++i)
         if (std::optional<double> ms = client.keystrokeRoundTrip())
             keystrokes.push_back(*ms);
 
     auto measure = [&](double from, double to) {
+        if (from >= to)
+            return Share{};
         pumpTo(from);
         const Sample a = sampleOf(pids);
         pumpTo(to);
@@ -753,26 +761,30 @@ int main(int argc, char **argv)
                                          at(c0, schedule.memoryFrom - 0.5));
 
     // ---- the figures ----
-    std::printf("tollmark-meter-bench: %u processors, load average %s before\n",
+    std::printf("tollmark-session-bench: %u processors, load average %s before\n",
                 std::thread::hardware_concurrency(), loadBefore.c_str());
     const Spread t = spreadOf(totals), c = spreadOf(afterClient), a = spreadOf(alone);
     std::printf("start-up, median of %zu: tollmark started until its meter window is shown %.1f "
                 "ms, of which after the client's windows were up %.1f ms; the client alone "
                 "started until its windows are up %.1f ms\n",
                 t.n, t.median, c.median, a.median);
-    std::printf("processor time over wall time, tollmark + tollmark-desktop, beside the simulated "
-                "client's own:\n");
-    printShare("off line", offLine);
-    printShare("connected", connected);
-    printShare("inside a \"+\" area", plusArea);
-    std::printf("reactions, beside a keystroke's round trip to the client: median %.2f ms (n = "
-                "%zu)\n",
-                spreadOf(keystrokes).median, keystrokes.size());
-    printSpread("connect seen (\"Disconnect\" appeared until the title is \"Basic\")",
-                r.connectSeen);
-    printSpread("Leave booked (\"Leave\" went until its record is in the log)", r.leaveBooked);
-    printSpread("disconnect booked (\"Disconnect\" went until the last charge)",
-                r.disconnectBooked);
+    if (o.seconds > 0) {
+        std::printf("processor time over wall time, tollmark + tollmark-desktop, beside the "
+                    "simulated client's own:\n");
+        printShare("off line", offLine);
+        printShare("connected", connected);
+        printShare("inside a \"+\" area", plusArea);
+    }
+    if (expectedReactions > 0) {
+        std::printf("reactions, beside a keystroke's round trip to the client: median %.2f ms "
+                    "(n = %zu)\n",
+                    spreadOf(keystrokes).median, keystrokes.size());
+        printSpread("connect seen (\"Disconnect\" appeared until the title is \"Basic\")",
+                    r.connectSeen);
+        printSpread("Leave booked (\"Leave\" went until its record is in the log)", r.leaveBooked);
+        printSpread("disconnect booked (\"Disconnect\" went until the last charge)",
+                    r.disconnectBooked);
+    }
     if (r.missed)
         std::printf("  MISSED: %d changes of the client brought no reaction within 5 s\n",
                     r.missed);
@@ -800,13 +812,13 @@ int main(int argc, char **argv)
     std::printf("load average %s after\n", loadAverage().c_str());
 
     const bool complete = offLine.quiet && connected.quiet && plusArea.quiet && r.missed == 0 &&
-                          r.connectSeen.size() == std::size_t(o.reactions) + 1 &&
-                          r.leaveBooked.size() == std::size_t(o.reactions) + 1 &&
-                          r.disconnectBooked.size() == std::size_t(o.reactions) + 1;
+                          r.connectSeen.size() == expectedReactions &&
+                          r.leaveBooked.size() == expectedReactions &&
+                          r.disconnectBooked.size() == expectedReactions;
     std::fflush(stdout);
     if (!complete) {
         std::fprintf(stderr,
-                     "tollmark-meter-bench: the run did not go as planned; its files are "
+                     "tollmark-session-bench: the run did not go as planned; its files are "
                      "kept in %s\n",
                      place.root.c_str());
         return 1;

@@ -1,5 +1,5 @@
 // TitleWatch: reading the X display's top-level windows and their titles as they change.
-#include "tools/meter-bench/TitleWatch.h"
+#include "tools/session-bench/TitleWatch.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // BenchProcess: spawning and ending the measured programs, and reading their figures from /proc.
-#include "tools/meter-bench/BenchProcess.h"
+#include "tools/session-bench/BenchProcess.h"
 
 #include <csignal>
 #include <cstring>
