@@ -800,11 +800,12 @@ int main(int argc, char **argv)
         double(last.tollmark) + std::max(0.0, slope) * std::max(0.0, 60 - last.minutes);
     const std::uintmax_t bookings = (log.bytes() - logBefore) / 70;
     std::printf("resident memory of tollmark: %s when metering began; %s after %.1f min of "
-                "metering, %d rounds through the catalogue (%zu changes of the client, %ju "
+                "metering, %d round%s through the catalogue (%zu changes of the client, %ju "
                 "bookings of %ju in the whole run); growth %.1f KiB a minute over the last %.1f "
                 "min; after an hour, projected: %s (%.3f x the start)\n",
                 mib(double(first.tollmark)).c_str(), mib(double(last.tollmark)).c_str(),
-                last.minutes, schedule.memoryRounds, changes, memoryBookings, bookings, slope,
+                last.minutes, schedule.memoryRounds, schedule.memoryRounds == 1 ? "" : "s", changes,
+                memoryBookings, bookings, slope,
                 late.empty() ? 0.0 : last.minutes - late.front().minutes, mib(hour).c_str(),
                 hour / double(first.tollmark));
     std::printf("resident memory of tollmark-desktop: %s when metering began, %s at the end\n",
