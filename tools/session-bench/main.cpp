@@ -266,6 +266,11 @@ private:
         const Time now = Clock::now();
         if (now >= until)
             return false;
+        if (lost) {
+            // Nothing more will come; the run fails once it looks.
+            std::this_thread::sleep_until(until);
+            return false;
+        }
         const long wait = static_cast<long>(std::ceil(millis(until - now)));
         // The client's changes first: what tollmark did about them, told in the same wake-up,
         // is stamped after them.
@@ -789,6 +794,8 @@ int main(int argc, char **argv)
         std::printf("  MISSED: %d changes of the client brought no reaction within 5 s\n",
                     r.missed);
 
+    if (resident.empty())
+        return fail(place, "tollmark's resident memory could not be read");
     // Memory: the growth over the second half of the catalogue rounds, carried on to an hour.
     const std::vector<Resident> rounds(resident.begin() + static_cast<long>(memoryFrom),
                                        resident.end());
