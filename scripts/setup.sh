@@ -79,11 +79,16 @@ tollmark_jobs() {
   echo "$n"
 }
 
+# Optimised, with line tables for debuggers, profilers and sanitizer reports: full debug
+# information (-g) would double the compile time of a 2-core machine for no use in a test run.
+TOLLMARK_OPTIMIZE="-O2 -g1 -DNDEBUG"
+
 # tollmark_build BUILD_DIR [cmake options...]
 tollmark_build() {
   local dir=$1
   shift
-  cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1 || {
+  cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$TOLLMARK_OPTIMIZE" "$@" >"$dir/configure.log" 2>&1 || {
     cat "$dir/configure.log" >&2
     echo "Configuring $dir failed." >&2
     return 1
@@ -98,7 +103,8 @@ tollmark_build() {
 tollmark_build_target() {
   local dir=$1 target=$2
   shift 2
-  cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1 || {
+  cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$TOLLMARK_OPTIMIZE" "$@" >"$dir/configure.log" 2>&1 || {
     cat "$dir/configure.log" >&2
     echo "Configuring $dir failed." >&2
     return 1
