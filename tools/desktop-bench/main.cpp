@@ -7,8 +7,9 @@
 // measured in the same run: the old one (every query a round trip, a pump that sleeps 1 ms when
 // idle) and the new one (queries read the copy the server keeps current, the pump waits on the
 // desktop and its own events). Figures: processor time over wall time of the observer and the
-// server together, off line and connected inside a "+" area, and the delay from a "Disconnect"
-// button appearing until the observer's scan sees it.
+// server together, off line and connected inside a "+" area, the delay from a "Disconnect"
+// button appearing until the observer's scan sees it, and what one query and one scan of the
+// ribbon cost by themselves (no pump between them), also a query after a pause.
 #include "common/Text.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/desktop/DesktopPaths.h"
@@ -51,7 +52,8 @@ const char Usage[] =
     "  sleeps 1 ms) and the new way (a copy kept current by notices, a pump that waits):\n"
     "  processor time of the observer and the server over N seconds each off line and inside\n"
     "  a \"+\" area (default 30), and the delay until a new \"Disconnect\" button is seen, over\n"
-    "  the given number of changes (default 20). --way measures only one of them.\n";
+    "  the given number of changes (default 20), and one query and one ribbon scan by\n"
+    "  themselves. --way measures only one of them.\n";
 
 const char MainTitle[] = "Compuserve Information Manager";
 constexpr std::int32_t MainStyle = 0x16CF0000;
@@ -213,6 +215,21 @@ public:
         timerWait(1000);
         m_desktop.GetWindowText(leave, text, 50);
     }
+    // One query and one scan of the ribbon's 18 children (text and next), nothing between them.
+    void oneQuery()
+    {
+        char text[50];
+        m_desktop.GetWindowText(m_ribbon, text, sizeof text);
+    }
+    void ribbonScan()
+    {
+        Hwnd child = m_desktop.GetWindow(m_ribbon, GW_CHILD);
+        for (int button = 1; button <= 18 && child; ++button) {
+            char text[50];
+            m_desktop.GetWindowText(child, text, sizeof text);
+            child = m_desktop.GetWindow(child, GW_HWNDNEXT);
+        }
+    }
     Hwnd findLeave()
     {
         for (Hwnd h = m_desktop.GetWindow(m_ribbon, GW_CHILD); h;
@@ -243,7 +260,8 @@ struct Way
 struct Figures
 {
     Share offLine, plusArea;
-    std::vector<double> delays; // milliseconds
+    std::vector<double> delays;                  // milliseconds
+    double query = 0, pausedQuery = 0, scan = 0; // microseconds, medians
 };
 
 double percentile(std::vector<double> v, double q)
@@ -252,6 +270,34 @@ double percentile(std::vector<double> v, double q)
         return 0;
     std::sort(v.begin(), v.end());
     return v[static_cast<std::size_t>(q * double(v.size() - 1) + 0.5)];
+}
+
+// Microseconds per call of `work`: the median of 7 batches of `calls` back to back.
+template <typename Work> double microsecondsPer(int calls, Work work)
+{
+    std::vector<double> batches;
+    for (int b = 0; b < 7; ++b) {
+        const auto start = Clock::now();
+        for (int i = 0; i < calls; ++i)
+            work();
+        batches.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                          calls);
+    }
+    return percentile(batches, 0.5);
+}
+
+// Microseconds of one call of `work` after 10 ms of rest, when nothing is warm: the median of
+// `times`.
+template <typename Work> double microsecondsAfterRest(int times, Work work)
+{
+    std::vector<double> single;
+    for (int i = 0; i < times; ++i) {
+        std::this_thread::sleep_for(10ms);
+        const auto start = Clock::now();
+        work();
+        single.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return percentile(single, 0.5);
 }
 
 } // namespace
@@ -375,6 +421,11 @@ int main(int argc, char **argv)
             break;
         }
         Figures &f = figures[w];
+
+        // One query and one ribbon scan by themselves, off line and nothing changing.
+        f.query = microsecondsPer(2000, [&] { observer.oneQuery(); });
+        f.pausedQuery = microsecondsAfterRest(changes * 5, [&] { observer.oneQuery(); });
+        f.scan = microsecondsPer(200, [&] { observer.ribbonScan(); });
 
         // Off line, nothing changing.
         auto measure = [&](auto step) {
@@ -503,5 +554,27 @@ int main(int argc, char **argv)
         std::printf(" new/old (median) %.3f  ",
                     percentile(n.delays, 0.5) / percentile(o.delays, 0.5));
     std::printf(" goal: within 100 ms\n");
+    std::printf("by themselves, without the pump (medians):\n");
+    auto costLine = [&](const char *what, double oldCost, double newCost) {
+        std::string line = std::string(what);
+        line.resize(34, ' ');
+        char text[160];
+        if (only != "old") {
+            std::snprintf(text, sizeof text, "new %9.3f us   ", newCost);
+            line += text;
+        }
+        if (only != "new") {
+            std::snprintf(text, sizeof text, "old %9.3f us   ", oldCost);
+            line += text;
+        }
+        if (both && oldCost > 0) {
+            std::snprintf(text, sizeof text, "new/old %.4f", newCost / oldCost);
+            line += text;
+        }
+        std::printf("%s\n", line.c_str());
+    };
+    costLine("  one query (GetWindowText)", o.query, n.query);
+    costLine("  one query after 10 ms of rest", o.pausedQuery, n.pausedQuery);
+    costLine("  a ribbon scan (18 children)", o.scan, n.scan);
     return 0;
 }
