@@ -1,6 +1,6 @@
 // Fuzz target: the names of the text export. Any name the "Convert To" dialog may answer lands as
-// one file in the program's directory under its last part, or is refused without a file; any log
-// name proposes a text file beside it.
+// one file in the program's directory under its last part, or is refused without a file (and the
+// log book stays as it was); any log name proposes a text file beside it.
 #include "fuzz/FuzzContext.h"
 #include "logbook/LogArchive.h"
 #include "logbook/LogRecordCodec.h"
@@ -63,8 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!before.contains(f))
             added.push_back(f);
     const std::vector<std::string> messages = test.dialogs.messages();
-    if (messages.empty()) {
-        check(added.empty()); // refused: no file
+    // Refused without a word (a name that is no file's), or with a reason (the name of a log
+    // book, a file that could not be written): no file either way, and the log as it was.
+    if (messages.empty() || messages[0].starts_with("The text was not saved")) {
+        check(messages.size() <= 1);
+        check(added.empty());
+        Expected<std::string> log = readWholeFile(FuzzContext::program() / "Tally.lg4");
+        check(log.ok() && *log == std::string(record.data(), record.size()));
         return 0;
     }
     // One file, in the program's directory, under the name the message gives.

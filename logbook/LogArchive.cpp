@@ -206,14 +206,24 @@ void ConvertLogToText(const Context &context, const CurrencyFormat &format)
     }
 
     // The log as it stands now, read once.
+    // A text that could not be written whole is not there at all (an older file of that name
+    // stays as it was), and the user is told why.
+    const auto notSaved = [&](const Status &why) {
+        context.dialogs.MsgBox("The text was not saved as " + name + ".\n" + why.message(),
+                               MB_OK | MB_ICONSTOP, ApplicationTitle);
+    };
     const Expected<LogFileReader> reader = log.openReading();
-    if (!reader)
+    if (!reader) {
+        notSaved(reader.status());
         return;
+    }
     const auto text = [&](const std::function<Status(std::string_view)> &write) {
         return WriteExportText(*reader, format, write);
     };
-    if (!replaceFileAtomically(resolveFileName(folder, name), text))
+    if (Status written = replaceFileAtomically(resolveFileName(folder, name), text); !written) {
+        notSaved(written);
         return;
+    }
     context.dialogs.MsgBox("File saved as " + name, MB_OK | MB_ICONINFORMATION, " LG4 to TXT");
 }
 

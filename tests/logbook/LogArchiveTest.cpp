@@ -6,7 +6,10 @@
 #include "platform/testing/ChildProcess.h"
 #include "tests/logbook/LogFixture.h"
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/resource.h>
 
 #include <limits>
 #include <set>
@@ -320,17 +323,48 @@ TEST_F(LogArchiveTest, ExportReadsBackAsFiveFieldsOfEveryRecord)
     EXPECT_NE(text.find("Caf\xC3\xA9 Forum (+)"), std::string::npos);
 }
 
-TEST_F(LogArchiveTest, ExportWhoseTotalLeavesTheCurrencyRangeKeepsTheOldFile)
+// An export that cannot be written whole leaves an older file of that name as it was, adds no
+// file, and says why: amounts beyond the currency range, a disk that fills up (a file-size limit).
+TEST_F(LogArchiveTest, ExportThatCannotBeWrittenKeepsTheOldFileAndSaysWhy)
 {
-    // The second line's total is beyond the range: the first line must not be left behind alone.
     const std::int64_t half = std::numeric_limits<std::int64_t>::max() / 2 + 1;
-    writeLog("Tally.lg4", {record("A", half), record("B", half)});
-    folder.write("t.txt", "old");
-    answerFile("t.txt");
-    exportLog();
-    EXPECT_EQ(dialogs.shown.size(), 1u) << "only the dialog";
-    EXPECT_EQ(bytes("t.txt"), "old");
-    EXPECT_EQ(files(), (std::set<std::string>{"Tally.lg4", "t.txt"}));
+    struct Case
+    {
+        const char *what;
+        std::vector<LogRecord> records;
+        rlim_t sizeLimit; // 0: none
+        std::string reason;
+    } cases[] = {
+        // The second line's total is beyond the range: the first must not be left behind alone.
+        {"range",
+         {record("A", half), record("B", half)},
+         0,
+         ": the amounts add up to more than the currency range holds"},
+        {"full disk", numbered(200), 4096, ": File too large"},
+    };
+    for (const Case &c : cases) {
+        writeLog("Tally.lg4", c.records);
+        folder.write("t.txt", "old");
+        dialogs.shown.clear();
+        answerFile("t.txt");
+        const int code = exitCodeOfChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.sizeLimit, c.sizeLimit};
+            if (c.sizeLimit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 10;
+            exportLog();
+            const std::vector<std::string> shown = dialogs.messages();
+            for (const std::string &m : shown)
+                std::fprintf(stderr, "%s shown: %s\n", c.what, m.c_str());
+            if (shown.size() != 1 || !shown[0].starts_with("The text was not saved as t.txt.\n") ||
+                !shown[0].ends_with(c.reason))
+                return 11;
+            return dialogs.shown.back().style == (MB_OK | MB_ICONSTOP) ? 0 : 12;
+        });
+        EXPECT_EQ(code, 0) << c.what;
+        EXPECT_EQ(bytes("t.txt"), "old") << c.what;
+        EXPECT_EQ(files(), (std::set<std::string>{"Tally.lg4", "t.txt"})) << c.what;
+    }
 }
 
 TEST_F(LogArchiveTest, ExportLandsInTheProgramsDirectoryUnderTheChosenName)
