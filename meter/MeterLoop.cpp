@@ -167,10 +167,14 @@ void MeterLoop(const Context &context, MeterWindowView &window)
             }
         }
 
+        // Both fees end where the passes found the connection gone: a message the basic entries
+        // bring up (the spending limit, a full disk) stays open for as long as the user takes,
+        // and that time is not connect time.
+        const DateTime end = context.clock.Now();
         if (shared.BasicStart)
-            BookBasicCharges(context);
+            BookBasicCharges(context, end);
         if (shared.NetworkStart)
-            BookNetworkCharges(context);
+            BookNetworkCharges(context, end);
     }
     if (desktopLost(context)) {
         context.dialogs.MsgBox(desktopLostText(context.windows.lostReason()), MB_OK | MB_ICONSTOP,

@@ -566,3 +566,24 @@ TEST(MeterLoop, ALostDesktopBooksWhatWasRunningTellsTheUserAndEnds)
         EXPECT_EQ(s.test.programs.endRequested, 1);
     }
 }
+
+// The connection's end is the moment the passes found it gone: a message after the basic entries
+// (the spending limit passed, here) that the user answers only ten minutes later adds nothing to
+// the network fee.
+TEST(MeterLoop, AMessageAfterTheBasicChargesLeavesTheNetworkChargesAsTheyWere)
+{
+    MeterSession s;
+    RecordingGauge gauge;
+    s.shared.MeterLimit = Currency::fromRaw(100); // 0.01: every booking passes it
+    s.test.context.checkMeterLimit = [&] { CheckMeterLimit(s.test.context, gauge); };
+    s.test.dialogs.onShow = [&](const ScriptedDialogs::Shown &) {
+        s.ms += 600 * 1000;
+        s.test.clock.set(s.base.addSeconds(s.ms / 1000));
+    };
+    s.startClient("0 connect\n"
+                  "61 disconnect\n"
+                  "62 exit\n");
+    s.run();
+    EXPECT_EQ(s.booked(), primeConnection(60));
+    EXPECT_FALSE(s.test.dialogs.messages().empty());
+}
