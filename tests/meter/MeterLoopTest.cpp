@@ -587,3 +587,24 @@ TEST(MeterLoop, AMessageAfterTheBasicChargesLeavesTheNetworkChargesAsTheyWere)
     EXPECT_EQ(s.booked(), primeConnection(60));
     EXPECT_FALSE(s.test.dialogs.messages().empty());
 }
+
+// Left and straight into the next area within the second between two looks at the Leave button:
+// the title never shows the end of the first, but the new area's own Leave button does, so the
+// first is booked then and the second metered from there.
+TEST(MeterLoop, AnAreaEnteredRightAfterLeavingAnotherIsMeteredToo)
+{
+    MeterSession s;
+    s.startClient("0 go QUOTES\n"
+                  "100 leave\n"
+                  "100.2 go IQUEST\n" // from the top level: there at once
+                  "161 leave\n"
+                  "170 disconnect\n"
+                  "175 exit\n");
+    s.run();
+    EXPECT_EQ(s.booked(),
+              (std::vector<Booked>{{"Stock Quotes +", 2400}, {"Research Library $", 4000}}) +
+                  primeConnection(169));
+    EXPECT_EQ(s.window.captions,
+              (Session + Captions{"01m $0.08", "02m $0.16", "03m $0.24", "01m $0.20", "02m $0.40"} +
+               SessionEnd));
+}
