@@ -398,6 +398,10 @@ TEST(MeterLoop, AForumMarkedPlusCountsUpAndIsBookedOnceWhenItLosesTheMark)
               (Session + Captions{"01m $0.08", "02m $0.16", "03m $0.24"} + SessionEnd));
     EXPECT_EQ(s.window.heights, std::vector<int>{});
     EXPECT_FALSE(s.shared.SegmentStart);
+    // The title is looked at once a second while the "+" stays.
+    ASSERT_GE(s.window.waits.size(), 119u);
+    for (const FakeMeterWindow::Wait &wait : s.window.waits)
+        EXPECT_EQ(wait.milliseconds, 1000) << wait.at;
 }
 
 TEST(MeterLoop, TerminalModeIsMeteredByHand)
