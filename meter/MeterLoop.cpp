@@ -167,10 +167,14 @@ void MeterLoop(const Context &context, MeterWindowView &window)
             }
         }
 
+        // Both fees end where the passes found the connection gone: a message the basic entries
+        // bring up (the spending limit, a full disk) stays open for as long as the user takes,
+        // and that time is not connect time.
+        const DateTime end = context.clock.Now();
         if (shared.BasicStart)
-            BookBasicCharges(context);
+            BookBasicCharges(context, end);
         if (shared.NetworkStart)
-            BookNetworkCharges(context);
+            BookNetworkCharges(context, end);
     }
     if (desktopLost(context)) {
         context.dialogs.MsgBox(desktopLostText(context.windows.lostReason()), MB_OK | MB_ICONSTOP,
@@ -212,8 +216,11 @@ void MeterSurchargeArea(const Context &context, MeterWindowView &window)
             // client that writes "LEAVE" is charged for the whole stay, not for its first minute.
         } while (IsLeaveText(leave));
 
-        // The Leave button has gone; the charge is booked once the title has lost its markers.
-        while (markers.any()) {
+        // The Leave button has gone; the charge is booked once the title has lost its markers,
+        // or once a Leave button is there again: then the user went straight on into another
+        // area, whose title the client shows in place of this one's, and that area is metered
+        // below as a stay of its own.
+        while (markers.any() && !findLeaveButton(context)) {
             title = ReadWindowText(context, shared.hCimMain, MainTitleBuffer);
             markers = AreaMarkersOf(title);
             context.pump.DoEvents();
@@ -221,8 +228,9 @@ void MeterSurchargeArea(const Context &context, MeterWindowView &window)
         if (shared.ChargePending)
             AppendLogRecord(context);
 
-        // An area the client entered meanwhile (while the limit message was open, say) is metered
-        // as a stay of its own: from now, and for as long as its own Leave button stays.
+        // An area the client entered meanwhile (right after leaving this one, or while the limit
+        // message was open) is metered as a stay of its own: from now, and for as long as its own
+        // Leave button stays.
         title = ReadWindowText(context, shared.hCimMain, MainTitleBuffer);
         markers = AreaMarkersOf(title);
         if (markers.any()) {

@@ -113,6 +113,11 @@ ConnectionSplit SplitConnection(const DateTime &start, const DateTime &end, std:
 
 void BookBasicCharges(const Context &context)
 {
+    BookBasicCharges(context, context.clock.Now());
+}
+
+void BookBasicCharges(const Context &context, const DateTime &end)
+{
     Shared &shared = context.shared;
     if (!shared.BasicStart)
         return;
@@ -120,8 +125,7 @@ void BookBasicCharges(const Context &context)
         shared.BasicStart.reset();
         return;
     }
-    const ConnectionSplit split =
-        SplitConnection(*shared.BasicStart, context.clock.Now(), 60, true);
+    const ConnectionSplit split = SplitConnection(*shared.BasicStart, end, 60, true);
     const double prime = static_cast<double>(split.prime) / 60.0;
     const double nonPrime = static_cast<double>(split.nonPrime()) / 60.0;
     if (nonPrime > 0)
@@ -133,6 +137,11 @@ void BookBasicCharges(const Context &context)
 
 void BookNetworkCharges(const Context &context)
 {
+    BookNetworkCharges(context, context.clock.Now());
+}
+
+void BookNetworkCharges(const Context &context, const DateTime &end)
+{
     Shared &shared = context.shared;
     if (!shared.NetworkStart)
         return;
@@ -140,8 +149,7 @@ void BookNetworkCharges(const Context &context)
         shared.NetworkStart.reset();
         return;
     }
-    const ConnectionSplit split =
-        SplitConnection(*shared.NetworkStart, context.clock.Now(), 1, false);
+    const ConnectionSplit split = SplitConnection(*shared.NetworkStart, end, 1, false);
     const double prime = static_cast<double>(split.prime);
     const double nonPrime = static_cast<double>(split.nonPrime());
     if (nonPrime > 0)

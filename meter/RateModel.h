@@ -56,10 +56,13 @@ ConnectionSplit SplitConnection(const DateTime &start, const DateTime &end, std:
 // each booked only when its minutes are above zero, one minute added to the measured time. Empties
 // BasicStart. With both basic rates zero nothing is booked. Does nothing when BasicStart is empty.
 void BookBasicCharges(const Context &context);
+// The same, for a connection that ended at `end`.
+void BookBasicCharges(const Context &context, const DateTime &end);
 // The same for the network fee since NetworkStart, counted in seconds with one second added to the
 // non-prime part: "Non-Prime Network Charges" (seconds x NetworkOff / 3600), then "Prime-Time
 // Network Charges". Empties NetworkStart.
 void BookNetworkCharges(const Context &context);
+void BookNetworkCharges(const Context &context, const DateTime &end);
 
 // The started minutes of a surcharged stay that began at `segmentStart`: 1 + s / 60 rounded to the
 // nearest whole number, halves to the even neighbour, with s the whole seconds from segmentStart

@@ -398,6 +398,10 @@ TEST(MeterLoop, AForumMarkedPlusCountsUpAndIsBookedOnceWhenItLosesTheMark)
               (Session + Captions{"01m $0.08", "02m $0.16", "03m $0.24"} + SessionEnd));
     EXPECT_EQ(s.window.heights, std::vector<int>{});
     EXPECT_FALSE(s.shared.SegmentStart);
+    // The title is looked at once a second while the "+" stays.
+    ASSERT_GE(s.window.waits.size(), 119u);
+    for (const FakeMeterWindow::Wait &wait : s.window.waits)
+        EXPECT_EQ(wait.milliseconds, 1000) << wait.at;
 }
 
 TEST(MeterLoop, TerminalModeIsMeteredByHand)
@@ -565,4 +569,46 @@ TEST(MeterLoop, ALostDesktopBooksWhatWasRunningTellsTheUserAndEnds)
         EXPECT_EQ(s.test.dialogs.shown[0].title, "Tollmark4");
         EXPECT_EQ(s.test.programs.endRequested, 1);
     }
+}
+
+// The connection's end is the moment the passes found it gone: a message after the basic entries
+// (the spending limit passed, here) that the user answers only ten minutes later adds nothing to
+// the network fee.
+TEST(MeterLoop, AMessageAfterTheBasicChargesLeavesTheNetworkChargesAsTheyWere)
+{
+    MeterSession s;
+    RecordingGauge gauge;
+    s.shared.MeterLimit = Currency::fromRaw(100); // 0.01: every booking passes it
+    s.test.context.checkMeterLimit = [&] { CheckMeterLimit(s.test.context, gauge); };
+    s.test.dialogs.onShow = [&](const ScriptedDialogs::Shown &) {
+        s.ms += 600 * 1000;
+        s.test.clock.set(s.base.addSeconds(s.ms / 1000));
+    };
+    s.startClient("0 connect\n"
+                  "61 disconnect\n"
+                  "62 exit\n");
+    s.run();
+    EXPECT_EQ(s.booked(), primeConnection(60));
+    EXPECT_FALSE(s.test.dialogs.messages().empty());
+}
+
+// Left and straight into the next area within the second between two looks at the Leave button:
+// the title never shows the end of the first, but the new area's own Leave button does, so the
+// first is booked then and the second metered from there.
+TEST(MeterLoop, AnAreaEnteredRightAfterLeavingAnotherIsMeteredToo)
+{
+    MeterSession s;
+    s.startClient("0 go QUOTES\n"
+                  "100 leave\n"
+                  "100.2 go IQUEST\n" // from the top level: there at once
+                  "161 leave\n"
+                  "170 disconnect\n"
+                  "175 exit\n");
+    s.run();
+    EXPECT_EQ(s.booked(),
+              (std::vector<Booked>{{"Stock Quotes +", 2400}, {"Research Library $", 4000}}) +
+                  primeConnection(169));
+    EXPECT_EQ(s.window.captions,
+              (Session + Captions{"01m $0.08", "02m $0.16", "03m $0.24", "01m $0.20", "02m $0.40"} +
+               SessionEnd));
 }
