@@ -1052,3 +1052,117 @@ TEST_F(DesktopServerTest, AnObserverSeesWhatItsKeystrokesDidOnceSendKeysReturns)
         ASSERT_EQ(dialogs, round + 1);
     }
 }
+
+TEST_F(DesktopServerTest, AnObserversCopyAgreesWithTheServerAfterEveryRoundOfChanges)
+{
+    // Two programs change the desktop at random (make, destroy, retitle, restyle, show, hide,
+    // reorder, activate, leave and come back); after each round the observer's copy must answer
+    // every query as the server does. A wrong copy is a charge the meter misses.
+    DesktopClient programs[2], asker, observer;
+    const char *names[2] = {"first", "second"};
+    for (int i = 0; i < 2; ++i)
+        open(programs[i], names[i]);
+    open(asker, "asker");
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.programName = "observer";
+    o.startServer = false;
+    o.observe = true;
+    ASSERT_TRUE(observer.open(o).ok());
+
+    std::uint32_t seed = 20261220;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<Hwnd> own[2];
+    // A live window always has a first window on its level.
+    auto forget = [&](int p) {
+        std::erase_if(own[p], [&](Hwnd h) { return asker.GetWindow(h, GW_HWNDFIRST) == 0; });
+    };
+    for (int round = 0; round < 150; ++round) {
+        for (int step = 0; step < 8; ++step) {
+            int p = static_cast<int>(next(2));
+            DesktopClient &c = programs[p];
+            std::vector<Hwnd> &mine = own[p];
+            Hwnd any = mine.empty() ? 0 : mine[next(static_cast<std::uint32_t>(mine.size()))];
+            switch (mine.size() < 3 ? 0 : next(10)) {
+            case 0:
+            case 1: {
+                Hwnd parent = next(3) == 0 ? 0 : any;
+                std::int32_t style = (next(2) ? WS_VISIBLE : 0) | (parent ? WS_CHILD : 0);
+                Hwnd h = c.CreateWindow(parent, "C" + std::to_string(next(3)),
+                                        "T" + std::to_string(next(5)), style);
+                ASSERT_NE(h, 0);
+                mine.push_back(h);
+                break;
+            }
+            case 2:
+                ASSERT_TRUE(c.DestroyWindow(any));
+                forget(p);
+                break;
+            case 3:
+                ASSERT_TRUE(c.SetWindowText(any, "T" + std::to_string(next(5))));
+                break;
+            case 4:
+                c.SetWindowLong(any, GWL_STYLE,
+                                static_cast<std::int32_t>(next(2) ? WS_VISIBLE : 0));
+                break;
+            case 5:
+                ASSERT_TRUE(c.ShowWindow(any, next(2)));
+                break;
+            case 6: {
+                const int inserts[] = {
+                    HWND_TOP, HWND_BOTTOM, HWND_TOPMOST, HWND_NOTOPMOST,
+                    static_cast<int>(mine[next(static_cast<std::uint32_t>(mine.size()))])};
+                const unsigned flags[] = {SWP_NOACTIVATE | SWP_SHOWWINDOW, 0, SWP_HIDEWINDOW,
+                                          SWP_NOZORDER};
+                (void)c.SetWindowPos(any, inserts[next(5)], flags[next(4)]);
+                break;
+            }
+            case 7:
+                (void)c.ActivateWindowByTitle("t" + std::to_string(next(5)));
+                break;
+            case 8:
+                if (next(4) == 0) { // the program leaves; a new one takes its place
+                    c.close();
+                    open(c, names[p]);
+                    mine.clear();
+                }
+                break;
+            default: {
+                // Keep creating beneath deep parents too.
+                Hwnd h = c.CreateWindow(any, "Deep", "T0", WS_CHILD | WS_VISIBLE);
+                ASSERT_NE(h, 0);
+                mine.push_back(h);
+                break;
+            }
+            }
+        }
+        ASSERT_TRUE(observer.sync());
+        Hwnd active = 0;
+        std::vector<WindowListEntry> tree = asker.listWindows(&active);
+        Hwnd first = tree.empty() ? 0 : tree.front().window;
+        ASSERT_EQ(observer.GetWindow(first, GW_HWNDFIRST), asker.GetWindow(first, GW_HWNDFIRST))
+            << "round " << round;
+        for (const WindowListEntry &e : tree) {
+            Hwnd h = e.window;
+            SCOPED_TRACE("round " + std::to_string(round) + ", window " + std::to_string(h));
+            char a[64], b[64];
+            ASSERT_EQ(observer.GetWindowText(h, a, sizeof a), asker.GetWindowText(h, b, sizeof b));
+            ASSERT_STREQ(a, b);
+            ASSERT_EQ(observer.GetClassName(h, a, sizeof a), asker.GetClassName(h, b, sizeof b));
+            ASSERT_STREQ(a, b);
+            ASSERT_EQ(observer.GetWindowLong(h, GWL_STYLE), asker.GetWindowLong(h, GWL_STYLE));
+            ASSERT_EQ(observer.IsWindowVisible(h), asker.IsWindowVisible(h));
+            for (int relation : {GW_HWNDFIRST, GW_HWNDLAST, GW_HWNDNEXT, GW_HWNDPREV, GW_CHILD})
+                ASSERT_EQ(observer.GetWindow(h, relation), asker.GetWindow(h, relation))
+                    << "relation " << relation;
+        }
+        // Whether its windows are the first of their class and title: FindWindow scans z-order.
+        for (int k = 0; k < 3; ++k)
+            for (int t = 0; t < 5; ++t)
+                ASSERT_EQ(observer.FindWindow("c" + std::to_string(k), "t" + std::to_string(t)),
+                          asker.FindWindow("c" + std::to_string(k), "t" + std::to_string(t)));
+    }
+}
