@@ -1166,3 +1166,61 @@ TEST_F(DesktopServerTest, AnObserversCopyAgreesWithTheServerAfterEveryRoundOfCha
                           asker.FindWindow("c" + std::to_string(k), "t" + std::to_string(t)));
     }
 }
+
+TEST_F(DesktopServerTest, ASubscriberDroppedForNotReadingTakesItsWindowsOutOfTheOtherCopies)
+{
+    // A watcher that stops reading is dropped while the server tells it of a change; its windows
+    // go with it, and every other copy must hear so at once, not with the next change whenever
+    // that comes.
+    Hwnd stuckWindow = 0;
+    int stuck = rawProgram(socket, &stuckWindow); // connected first: told first in every round
+    DesktopMessage subscribe;
+    subscribe.type = MessageType::Subscribe;
+    subscribe.serial = 9;
+    subscribe.flag = true;
+    sendRaw(stuck, FrameCodec::encode(subscribe)); // and it reads nothing from now on
+    DesktopClient busy, observer;
+    open(busy, "busy");
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.programName = "observer";
+    o.startServer = false;
+    o.observe = true;
+    ASSERT_TRUE(observer.open(o).ok());
+    ASSERT_EQ(textOf(observer, stuckWindow), "raw window");
+
+    Hwnd w = busy.CreateWindow(0, "Busy", "", 0);
+    ASSERT_NE(w, 0);
+    auto dropped = [&] {
+        for (const std::string &line : server->logLines())
+            if (line.find("does not read") != std::string::npos)
+                return true;
+        return false;
+    };
+    std::string big(DesktopLimits::MaxTextBytes - 8, 'x');
+    bool gone = false;
+    for (int round = 0; round < 400 && !gone; ++round) {
+        std::string text = std::to_string(round) + big;
+        ASSERT_TRUE(busy.SetWindowText(w, text));
+        // Wait until this round's notices have reached the observer: the round is over then.
+        ASSERT_TRUE(eventually([&] {
+            pollfd p{observer.descriptor(), POLLIN, 0};
+            ::poll(&p, 1, 10);
+            observer.processIncoming();
+            char head[8];
+            observer.GetWindowText(w, head, sizeof head);
+            return std::string(head) == text.substr(0, 7);
+        })) << round;
+        gone = dropped();
+    }
+    ASSERT_TRUE(gone) << "the watcher that reads nothing was never dropped";
+    // Nothing else happens on the desktop from here on.
+    EXPECT_TRUE(eventually([&] {
+        pollfd p{observer.descriptor(), POLLIN, 0};
+        ::poll(&p, 1, 10);
+        observer.processIncoming();
+        return !observer.IsWindowVisible(stuckWindow) &&
+               observer.GetWindow(stuckWindow, GW_HWNDFIRST) == 0;
+    }));
+    ::close(stuck);
+}

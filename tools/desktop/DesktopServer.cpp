@@ -451,14 +451,24 @@ DesktopMessage DesktopServer::orderNotice(Hwnd parent) const
 
 void DesktopServer::flushNotices()
 {
-    // Sending may drop a program, whose leaving changes the tree again; those notices wait for
-    // the next flush, so that every subscriber hears of the changes in the order they happened.
+    // Sending may drop a program (one that does not read), whose leaving changes the tree again.
+    // Those notices follow in another round of this loop, not inside this one, so that every
+    // subscriber hears of the changes in the order they happened; and not with the next event
+    // either, which may be an hour away while the others' copies still show the windows.
     if (m_flushing)
         return;
-    DesktopModel::Changes changes = m_model.takeChanges();
-    if (changes.empty())
-        return;
     m_flushing = true;
+    for (;;) {
+        DesktopModel::Changes changes = m_model.takeChanges();
+        if (changes.empty())
+            break;
+        flushRound(changes);
+    }
+    m_flushing = false;
+}
+
+void DesktopServer::flushRound(const DesktopModel::Changes &changes)
+{
     // Encoded once for all subscribers. Gone windows first, so that a handle given out again in
     // the same round is new to the copies; then windows parents first (a parent is always made
     // before its children), then the orders that name them, then the active window.
@@ -479,7 +489,6 @@ void DesktopServer::flushNotices()
             subscribers.push_back(id);
     for (std::uint64_t id : subscribers)
         queue(id, bytes);
-    m_flushing = false;
 }
 
 void DesktopServer::sendSnapshot(std::uint64_t id)

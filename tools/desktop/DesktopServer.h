@@ -89,6 +89,7 @@ private:
     void drop(std::uint64_t id, const std::string &why);
     // The notices of what changed since the last flush, to every subscriber.
     void flushNotices();
+    void flushRound(const DesktopModel::Changes &changes);
     void sendSnapshot(std::uint64_t id);
     void subscribersChanged();
     DesktopMessage windowNotice(Hwnd window) const;
