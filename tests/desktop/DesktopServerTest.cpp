@@ -1224,3 +1224,79 @@ TEST_F(DesktopServerTest, ASubscriberDroppedForNotReadingTakesItsWindowsOutOfThe
     }));
     ::close(stuck);
 }
+
+TEST(DesktopServerOrder, AWatcherHearsThatTheReceiverOfItsKeysWentBeforeItHearsTheFailure)
+{
+    // The receiver of a watcher's keystrokes is dropped, for not reading, while the server tells
+    // it of a change. The watcher's SendKeys fails then; by the time it hears so, its copy must
+    // no longer hold the receiver's windows.
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    ServerProcess server(socket, folder.str() + "/server.log", {"--key-timeout", "5"});
+    Hwnd receiverWindow = 0;
+    int receiver = rawProgram(socket, &receiverWindow, true); // the active window's program
+    DesktopMessage subscribe;
+    subscribe.type = MessageType::Subscribe;
+    subscribe.serial = 9;
+    subscribe.flag = true;
+    sendRaw(receiver, FrameCodec::encode(subscribe)); // and it reads nothing from now on
+
+    // The watcher, raw, so that it sees the frames in the order the server sent them.
+    int watcher = rawConnect(socket);
+    DesktopMessage hello;
+    hello.type = MessageType::Hello;
+    hello.version = DesktopLimits::Version;
+    hello.name = "watcher";
+    ASSERT_EQ(rawCall(watcher, hello).type, MessageType::Welcome);
+    auto nextFrame = [&](DesktopMessage &m) {
+        std::string in;
+        if (!receiveExactly(watcher, 4, in))
+            return false;
+        const auto *b = reinterpret_cast<const std::uint8_t *>(in.data());
+        const std::size_t length = std::size_t(b[0]) | std::size_t(b[1]) << 8 |
+                                   std::size_t(b[2]) << 16 | std::size_t(b[3]) << 24;
+        if (!receiveExactly(watcher, length, in))
+            return false;
+        FrameCodec::Decoded d =
+            FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(in.data()), in.size());
+        m = d.message;
+        return d.state == FrameCodec::Decoded::State::Complete;
+    };
+    sendRaw(watcher, FrameCodec::encode(subscribe));
+    for (DesktopMessage m; nextFrame(m) && m.type != MessageType::BoolReply;) {
+    }
+    DesktopMessage keys;
+    keys.type = MessageType::SendKeys;
+    keys.serial = 77;
+    keys.keys.push_back(KeyEvent{});
+    keys.keys.back().character = 'a';
+    sendRaw(watcher, FrameCodec::encode(keys));
+    auto heard = std::async(std::launch::async, [&] {
+        bool receiverGone = false;
+        for (DesktopMessage m; nextFrame(m);) {
+            if (m.type == MessageType::GoneNotice && m.window == receiverWindow)
+                receiverGone = true;
+            if (m.type == MessageType::StatusReply && m.serial == 77)
+                return std::optional<std::pair<bool, bool>>({m.flag, receiverGone});
+        }
+        return std::optional<std::pair<bool, bool>>();
+    });
+
+    // Another program keeps changing a long text until the receiver is dropped.
+    DesktopClient busy;
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.programName = "busy";
+    o.startServer = false;
+    ASSERT_TRUE(busy.open(o).ok());
+    Hwnd w = busy.CreateWindow(0, "Busy", "", 0);
+    std::string big(DesktopLimits::MaxTextBytes - 8, 'x');
+    for (int round = 0; round < 1000 && heard.wait_for(0s) != std::future_status::ready; ++round)
+        ASSERT_TRUE(busy.SetWindowText(w, std::to_string(round) + big));
+    std::optional<std::pair<bool, bool>> answer = heard.get();
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->first); // the keystrokes were not processed
+    EXPECT_TRUE(answer->second) << "the failure came before the notice that the receiver went";
+    ::close(watcher);
+    ::close(receiver);
+}

@@ -346,8 +346,14 @@ void DesktopServer::reply(std::uint64_t id, DesktopMessage message)
     // A subscriber hears of every change before the answer to what caused it, so that a program
     // reads its own changes, and the effects of keystrokes it sent, from its copy of the tree.
     auto it = m_connections.find(id);
-    if (it != m_connections.end() && it->second.subscribed)
+    if (it != m_connections.end() && it->second.subscribed) {
+        if (m_flushing) {
+            // A program dropped while the notices go out: its leaving is told first.
+            m_deferred.emplace_back(id, std::move(message));
+            return;
+        }
         flushNotices();
+    }
     send(id, message);
 }
 
@@ -460,9 +466,17 @@ void DesktopServer::flushNotices()
     m_flushing = true;
     for (;;) {
         DesktopModel::Changes changes = m_model.takeChanges();
-        if (changes.empty())
+        if (!changes.empty()) {
+            flushRound(changes);
+            continue;
+        }
+        if (m_deferred.empty())
             break;
-        flushRound(changes);
+        // Answers that a drop caused meanwhile (keystrokes that now fail), after the notices.
+        std::vector<std::pair<std::uint64_t, DesktopMessage>> deferred;
+        deferred.swap(m_deferred);
+        for (auto &[id, message] : deferred)
+            send(id, message);
     }
     m_flushing = false;
 }

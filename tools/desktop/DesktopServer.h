@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tollmark {
 
@@ -115,6 +117,7 @@ private:
     std::uint64_t m_socketInode = 0;
     std::chrono::steady_clock::time_point m_idleSince;
     bool m_flushing = false;
+    std::vector<std::pair<std::uint64_t, DesktopMessage>> m_deferred; // answers held during a flush
 };
 
 } // namespace tollmark
