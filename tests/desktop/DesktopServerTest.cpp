@@ -89,6 +89,15 @@ struct DesktopServerTest : ::testing::Test
         o.startServer = false;
         ASSERT_TRUE(client.open(o).ok()) << name;
     }
+    void openObserver(DesktopClient &client, const char *name)
+    {
+        DesktopClient::Options o;
+        o.socketPath = socket;
+        o.programName = name;
+        o.startServer = false;
+        o.observe = true;
+        ASSERT_TRUE(client.open(o).ok()) << name;
+    }
     // Another connection may still be going away; give the server a moment to see it.
     template <class Condition> bool eventually(Condition condition)
     {
@@ -127,11 +136,10 @@ bool receiveExactly(int fd, std::size_t count, std::string &in)
     return true;
 }
 
-// Sends `m` and reads the answer's frame, and not a byte more: what the server sends after it (the
-// keystrokes of another program, say) stays in the socket for the next read.
-DesktopMessage rawCall(int fd, DesktopMessage m)
+// Reads the next frame, and not a byte more: what the server sends after it (the keystrokes of
+// another program, say) stays in the socket for the next read. Type None when none comes.
+DesktopMessage readFrame(int fd)
 {
-    sendRaw(fd, FrameCodec::encode(m));
     std::string in;
     if (!receiveExactly(fd, 4, in))
         return {};
@@ -145,15 +153,29 @@ DesktopMessage rawCall(int fd, DesktopMessage m)
     return d.state == FrameCodec::Decoded::State::Complete ? d.message : DesktopMessage{};
 }
 
-// Says hello (and that it takes keystrokes, when asked), then opens its window "Raw".
-int rawProgram(const std::string &socket, Hwnd *window, bool acceptKeys = false)
+// Sends `m` and reads the answer's frame.
+DesktopMessage rawCall(int fd, DesktopMessage m)
+{
+    sendRaw(fd, FrameCodec::encode(m));
+    return readFrame(fd);
+}
+
+// Connects and says hello.
+int rawGreeted(const std::string &socket, const char *name)
 {
     int fd = rawConnect(socket);
     DesktopMessage hello;
     hello.type = MessageType::Hello;
     hello.version = DesktopLimits::Version;
-    hello.name = "raw";
+    hello.name = name;
     EXPECT_EQ(rawCall(fd, hello).type, MessageType::Welcome);
+    return fd;
+}
+
+// Says hello (and that it takes keystrokes, when asked), then opens its window "Raw".
+int rawProgram(const std::string &socket, Hwnd *window, bool acceptKeys = false)
+{
+    int fd = rawGreeted(socket, "raw");
     if (acceptKeys) {
         DesktopMessage accept;
         accept.type = MessageType::AcceptKeys;
@@ -968,13 +990,8 @@ TEST_F(DesktopServerTest, AnObserversCopyStartsWholeAndEveryChangeWakesItsDescri
         buttons.push_back(owner.CreateWindow(ribbon, "Button", "Button " + std::to_string(i),
                                              WS_CHILD | WS_VISIBLE));
     ASSERT_NE(buttons.back(), 0);
-    DesktopClient::Options o;
-    o.socketPath = socket;
-    o.programName = "tollmark";
-    o.startServer = false;
-    o.observe = true;
     DesktopClient observer;
-    ASSERT_TRUE(observer.open(o).ok());
+    openObserver(observer, "tollmark");
     Hwnd active = 0;
     std::vector<WindowListEntry> tree = owner.listWindows(&active);
     ASSERT_EQ(tree.size(), 3002u);
@@ -1032,13 +1049,8 @@ TEST_F(DesktopServerTest, AnObserverSeesWhatItsKeystrokesDidOnceSendKeysReturns)
                 if (k.ctrl && k.character == 'G')
                     self->CreateWindow(0, "#32770", "Go", WS_VISIBLE);
         });
-    DesktopClient::Options o;
-    o.socketPath = socket;
-    o.programName = "tollmark";
-    o.startServer = false;
-    o.observe = true;
     DesktopClient meter;
-    ASSERT_TRUE(meter.open(o).ok());
+    openObserver(meter, "tollmark");
     ASSERT_TRUE(meter.ActivateWindowByTitle("Compuserve Information Manager").ok());
     for (int round = 0; round < 20; ++round) {
         ASSERT_TRUE(meter.SendKeys("^G").ok());
@@ -1063,12 +1075,7 @@ TEST_F(DesktopServerTest, AnObserversCopyAgreesWithTheServerAfterEveryRoundOfCha
     for (int i = 0; i < 2; ++i)
         open(programs[i], names[i]);
     open(asker, "asker");
-    DesktopClient::Options o;
-    o.socketPath = socket;
-    o.programName = "observer";
-    o.startServer = false;
-    o.observe = true;
-    ASSERT_TRUE(observer.open(o).ok());
+    openObserver(observer, "observer");
 
     std::uint32_t seed = 20261220;
     auto next = [&](std::uint32_t n) {
@@ -1181,12 +1188,7 @@ TEST_F(DesktopServerTest, ASubscriberDroppedForNotReadingTakesItsWindowsOutOfThe
     sendRaw(stuck, FrameCodec::encode(subscribe)); // and it reads nothing from now on
     DesktopClient busy, observer;
     open(busy, "busy");
-    DesktopClient::Options o;
-    o.socketPath = socket;
-    o.programName = "observer";
-    o.startServer = false;
-    o.observe = true;
-    ASSERT_TRUE(observer.open(o).ok());
+    openObserver(observer, "observer");
     ASSERT_EQ(textOf(observer, stuckWindow), "raw window");
 
     Hwnd w = busy.CreateWindow(0, "Busy", "", 0);
@@ -1242,25 +1244,10 @@ TEST(DesktopServerOrder, AWatcherHearsThatTheReceiverOfItsKeysWentBeforeItHearsT
     sendRaw(receiver, FrameCodec::encode(subscribe)); // and it reads nothing from now on
 
     // The watcher, raw, so that it sees the frames in the order the server sent them.
-    int watcher = rawConnect(socket);
-    DesktopMessage hello;
-    hello.type = MessageType::Hello;
-    hello.version = DesktopLimits::Version;
-    hello.name = "watcher";
-    ASSERT_EQ(rawCall(watcher, hello).type, MessageType::Welcome);
+    int watcher = rawGreeted(socket, "watcher");
     auto nextFrame = [&](DesktopMessage &m) {
-        std::string in;
-        if (!receiveExactly(watcher, 4, in))
-            return false;
-        const auto *b = reinterpret_cast<const std::uint8_t *>(in.data());
-        const std::size_t length = std::size_t(b[0]) | std::size_t(b[1]) << 8 |
-                                   std::size_t(b[2]) << 16 | std::size_t(b[3]) << 24;
-        if (!receiveExactly(watcher, length, in))
-            return false;
-        FrameCodec::Decoded d =
-            FrameCodec::decode(reinterpret_cast<const std::uint8_t *>(in.data()), in.size());
-        m = d.message;
-        return d.state == FrameCodec::Decoded::State::Complete;
+        m = readFrame(watcher);
+        return m.type != MessageType::None;
     };
     sendRaw(watcher, FrameCodec::encode(subscribe));
     for (DesktopMessage m; nextFrame(m) && m.type != MessageType::BoolReply;) {
