@@ -1287,3 +1287,31 @@ TEST(DesktopServerOrder, AWatcherHearsThatTheReceiverOfItsKeysWentBeforeItHearsT
     ::close(watcher);
     ::close(receiver);
 }
+
+TEST_F(DesktopServerTest, KeystrokesThatFillAWholeFrameAreRefusedAtOnceWithTheReason)
+{
+    // The server forwards keystrokes with the target window added, two bytes more than they came
+    // in. A request that filled the largest frame could not be forwarded: its sender is to hear
+    // why at once, not wait out the receiver's time limit for keys that were never sent.
+    OwnerThread wincim(
+        socket, [](DesktopClient &c) { c.CreateWindow(0, "Cim:Main", "Main", WS_VISIBLE); },
+        [](Hwnd, const std::vector<KeyEvent> &) {});
+    DesktopClient tollmark;
+    open(tollmark, "tollmark");
+    // Frame: header 10, key count 4, three bytes a character and four for the named key "A".
+    const std::size_t characters = (DesktopLimits::MaxFrameBytes - 10 - 4 - 4 - 1) / 3;
+    std::vector<KeyEvent> keys(characters);
+    for (KeyEvent &k : keys)
+        k.character = 'x';
+    keys.push_back(KeyEvent{KeyEvent::Kind::Named, 0, "A"});
+    ASSERT_EQ(FrameCodec::encode(DesktopMessages::SendKeys(keys)).size(),
+              DesktopLimits::MaxFrameBytes - 1);
+    auto started = std::chrono::steady_clock::now();
+    Status s = tollmark.sendKeyEvents(keys);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("Too many keystrokes"), std::string::npos) << s.message();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms); // the time limit here is 1 s
+    // A smaller batch still goes through.
+    keys.resize(100);
+    EXPECT_TRUE(tollmark.sendKeyEvents(keys).ok());
+}

@@ -658,12 +658,18 @@ bool DesktopServer::onSendKeys(const Call &call)
                     "The program of the active window does not accept keystrokes");
         return true;
     }
+    DesktopMessage k = DesktopMessages::Keys(target, m.keys);
+    if (FrameCodec::encode(k).empty()) {
+        // With the target added, a request that filled the largest frame no longer fits in one.
+        replyStatus(call.id, m.serial, false,
+                    "Too many keystrokes for one message to the desktop server");
+        return true;
+    }
     std::uint32_t delivery = m_nextDelivery++;
     if (m_nextDelivery == 0)
         m_nextDelivery = 1;
     m_pending[delivery] =
         PendingKeys{call.id, m.serial, receiver, Clock::now() + m_options.keyTimeout};
-    DesktopMessage k = DesktopMessages::Keys(target, m.keys);
     k.serial = delivery;
     reply(receiver, std::move(k));
     return true;
