@@ -92,6 +92,39 @@ Status DesktopClient::open(const Options &options)
         options.socketPath.empty() ? DesktopPaths::defaultSocketPath() : options.socketPath;
     if (Status s = DesktopPaths::checkSocketPath(m_socketPath); !s)
         return s;
+    Status greeted = greet(options);
+    // A server that ends for want of programs closes the connections it had not yet taken in:
+    // this one came just as it left. Once more then, starting a server when none is left.
+    if (!greeted && options.startServer && m_closedBeforeWelcome)
+        greeted = greet(options);
+    if (!greeted)
+        return greeted;
+    m_lostPending = false;
+    m_lostMessage.clear();
+    if (options.observe) {
+        // The tree's notices come before the answer: the copy is whole once it has come.
+        if (!m_copy)
+            m_copy = std::make_unique<DesktopModel>();
+        m_observing = true;
+        if (!call(DesktopMessages::Subscribe(true))) {
+            Status s = Status::failure(m_socketPath + ": the desktop server did not let this "
+                                                      "program watch its windows");
+            close();
+            return s;
+        }
+        m_arrived = false;
+    }
+    if (m_keyHandler) {
+        KeyHandler handler = m_keyHandler;
+        m_keyHandler = nullptr;
+        SetKeyHandler(handler);
+    }
+    return Status::success();
+}
+
+Status DesktopClient::greet(const Options &options)
+{
+    m_closedBeforeWelcome = false;
     if (Status s = connectSocket(options.startServer); !s)
         return s;
 
@@ -113,9 +146,11 @@ Status DesktopClient::open(const Options &options)
     std::string name = options.programName.substr(0, DesktopLimits::MaxNameBytes);
     if (name.find('\0') != std::string::npos)
         name.clear();
+    m_timedOut = false;
     std::optional<DesktopMessage> welcome =
         call(DesktopMessages::Hello(DesktopLimits::Version, name));
     if (!welcome || welcome->version != DesktopLimits::Version || welcome->program == 0) {
+        m_closedBeforeWelcome = !welcome && m_socket < 0 && !m_timedOut;
         Status s =
             Status::failure(m_socketPath + ": the desktop server did not accept this program" +
                             (m_lostMessage.empty() ? std::string() : " (" + m_lostMessage + ")"));
@@ -123,26 +158,6 @@ Status DesktopClient::open(const Options &options)
         return s;
     }
     m_program = welcome->program;
-    m_lostPending = false;
-    m_lostMessage.clear();
-    if (options.observe) {
-        // The tree's notices come before the answer: the copy is whole once it has come.
-        if (!m_copy)
-            m_copy = std::make_unique<DesktopModel>();
-        m_observing = true;
-        if (!call(DesktopMessages::Subscribe(true))) {
-            Status s = Status::failure(m_socketPath + ": the desktop server did not let this "
-                                                      "program watch its windows");
-            close();
-            return s;
-        }
-        m_arrived = false;
-    }
-    if (m_keyHandler) {
-        KeyHandler handler = m_keyHandler;
-        m_keyHandler = nullptr;
-        SetKeyHandler(handler);
-    }
     return Status::success();
 }
 
@@ -273,6 +288,7 @@ bool DesktopClient::sendMessage(DesktopMessage message)
             pollfd p{m_socket, POLLOUT, 0};
             if (::poll(&p, 1, millisecondsUntil(deadline)) > 0)
                 continue;
+            m_timedOut = true;
             lose("it did not take a request for 5 s");
             return false;
         }
@@ -300,6 +316,7 @@ bool DesktopClient::readSome(std::optional<Clock::time_point> deadline)
         if (r < 0 && errno == EINTR)
             return true;
         if (r == 0) {
+            m_timedOut = true;
             lose("it did not answer for " + std::to_string(ReplyTimeout.count() / 1000) + " s");
             return false;
         }

@@ -17,7 +17,9 @@ namespace tollmark {
 
 // Connecting: open() finds the server at the given socket path (DesktopPaths::defaultSocketPath
 // when empty) and, when none listens, starts one ("tollmark-desktop --socket PATH --background",
-// found by DesktopPaths::serverProgram) under a lock file so that two starters do not race.
+// found by DesktopPaths::serverProgram) under a lock file so that two starters do not race. A
+// server that closes the connection before its greeting (it was ending, idle) is tried once more,
+// which starts a new one when it has gone.
 //
 // Observers: by default every query is a blocking round trip to the server. With
 // Options::observe the program subscribes instead: the server sends the whole window tree and
@@ -128,6 +130,8 @@ public:
     const std::string &lostReason() const override { return m_lostMessage; }
 
 private:
+    // Connects (starting a server when allowed) and says hello.
+    Status greet(const Options &options);
     Status connectSocket(bool mayStart);
     Status startServer();
     bool sendMessage(DesktopMessage message);
@@ -167,6 +171,8 @@ private:
     bool m_arrived = false; // notices or keys came in since the last processIncoming()
     std::unique_ptr<DesktopModel> m_copy; // the window tree, once observing
     std::string m_lastError;
+    bool m_timedOut = false;            // the last loss: the server did not answer in time
+    bool m_closedBeforeWelcome = false; // the last greeting: the server closed the connection
 };
 
 } // namespace tollmark

@@ -1315,3 +1315,41 @@ TEST_F(DesktopServerTest, KeystrokesThatFillAWholeFrameAreRefusedAtOnceWithTheRe
     keys.resize(100);
     EXPECT_TRUE(tollmark.sendKeyEvents(keys).ok());
 }
+
+TEST(DesktopServerStart, AServerThatLeavesAsAProgramArrivesIsStartedAgain)
+{
+    // An idle server ends just as a program connects: the connection was taken into the
+    // listener's queue, and is closed with it before the server ever greets. The program must
+    // not give up, as if no desktop could be had, but start a server of its own.
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    int leaving = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(leaving, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(leaving, 4), 0);
+    std::thread server([&] {
+        pollfd p{leaving, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 5000), 1); // a program has connected
+        ::unlink(socket.c_str());
+        ::close(leaving);
+    });
+    DesktopClient c;
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.serverProgram = ServerBinary;
+    Status s = c.open(o);
+    server.join();
+    ASSERT_TRUE(s.ok()) << s.message();
+    Hwnd w = c.CreateWindow(0, "Started", "again", 0);
+    EXPECT_NE(w, 0);
+    // End the server it started, through its pid.
+    int fd = rawConnect(socket);
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len), 0);
+    ::close(fd);
+    c.close();
+    ::kill(peer.pid, SIGTERM);
+}
