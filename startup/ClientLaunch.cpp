@@ -182,6 +182,10 @@ void RunStartOption(const Context &context)
         command = shared.GoCommand;
     else
         return;
+    // Without the desktop nothing can be typed; the meter, which runs next, tells the user that
+    // it lost the desktop and ends.
+    if (!context.windows.lostReason().empty())
+        return;
 
     auto tell = [&](const std::string &reason) {
         context.dialogs.MsgBox("Wincim was not sent the GO command \"" + command + "\": " + reason +

@@ -4,6 +4,7 @@
 #include "platform/FileNames.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,8 +82,17 @@ Expected<HInstance> LinuxPrograms::StartProgram(std::string_view file,
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // Tollmark ignores SIGXFSZ for its own writes; the client starts with the default.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    ::sigemptyset(&defaults);
+    ::sigaddset(&defaults, SIGXFSZ);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+    int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     if (rc != 0)
         return Status::failure(path.string() + ": " + std::strerror(rc));
 

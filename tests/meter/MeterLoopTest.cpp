@@ -533,11 +533,20 @@ TEST(MeterLoop, ALostDesktopBooksWhatWasRunningTellsTheUserAndEnds)
         double lost;
         Bookings surcharge;
     } cases[] = {
+        {"off line", "", [](MeterSession &) {}, 20, {}},
+        {"connected, in no area", "0 connect\n", [](MeterSession &) {}, 40, {}},
         {"inside a \"+\" area",
          "0 go QUOTES\n",
          [](MeterSession &) {},
          61,
          {{"Stock Quotes +", 1600}}},
+        {"in a forum marked \"+\"",
+         "0 go PCFORUM\n",
+         [](MeterSession &) {},
+         61,
+         {{"PC Forum +", 1600}}},
+        // The terminal window open, its metering not started.
+        {"in the terminal, metering off", "0 go TERMINAL\n", [](MeterSession &) {}, 30, {}},
         // Terminal metering, which otherwise runs until "Stop", ends with what it has counted.
         {"terminal metering on",
          "0 go TERMINAL\n",
@@ -559,7 +568,9 @@ TEST(MeterLoop, ALostDesktopBooksWhatWasRunningTellsTheUserAndEnds)
         s.meter();
         EXPECT_NEAR(s.seconds(), c.lost, 1.5);
         EXPECT_FALSE(s.cim->hasExited());
-        EXPECT_EQ(s.booked(), c.surcharge + primeConnection(std::llround(c.lost) - 1));
+        EXPECT_EQ(s.booked(), c.surcharge + (std::string(c.script).empty()
+                                                 ? Bookings{}
+                                                 : primeConnection(std::llround(c.lost) - 1)));
         ASSERT_EQ(s.test.dialogs.shown.size(), 1u);
         EXPECT_EQ(s.test.dialogs.shown[0].text,
                   "Tollmark lost the desktop, through which it watches Wincim:\n"
@@ -569,6 +580,34 @@ TEST(MeterLoop, ALostDesktopBooksWhatWasRunningTellsTheUserAndEnds)
         EXPECT_EQ(s.test.dialogs.shown[0].title, "Tollmark4");
         EXPECT_EQ(s.test.programs.endRequested, 1);
     }
+}
+
+// The desktop goes while the limit message that a booked stay brought up is open: the stay is
+// booked once, the connection ends where the meter found the client's windows gone (once the user
+// has answered), and the loss is told last.
+TEST(MeterLoop, ADesktopLostWhileAMessageIsOpenBooksEachChargeOnce)
+{
+    MeterSession s;
+    RecordingGauge gauge;
+    s.shared.MeterLimit = Currency::fromRaw(100); // 0.01: every booking passes it
+    s.test.context.checkMeterLimit = [&] { CheckMeterLimit(s.test.context, gauge); };
+    s.test.dialogs.onShow = [&](const ScriptedDialogs::Shown &) {
+        if (s.test.windows.lostReason().empty())
+            s.test.windows.loseDesktop("Lost the desktop server (/run/desktop): it closed");
+    };
+    s.startClient("0 go QUOTES\n"
+                  "61 leave\n");
+    s.meter();
+    EXPECT_FALSE(s.cim->hasExited());
+    EXPECT_EQ(s.booked(), (Bookings{{"Stock Quotes +", 1600}} + primeConnection(60)));
+    const std::vector<std::string> messages = s.test.dialogs.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Tollmark lost the desktop, through which it watches Wincim:\n"
+                               "Lost the desktop server (/run/desktop): it closed\n"
+                               "What it metered until then is booked. Tollmark ends.");
+    for (std::size_t k = 0; k + 1 < messages.size(); ++k)
+        EXPECT_EQ(messages[k], "Meter Maximum has been reached");
+    EXPECT_EQ(s.test.programs.endRequested, 1);
 }
 
 // The connection's end is the moment the passes found it gone: a message after the basic entries

@@ -1,10 +1,12 @@
 // Tests of program start, module usage and the folder rules on Linux.
 #include "platform/linux/LinuxPrograms.h"
+#include "platform/testing/Eventually.h"
 #include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -41,6 +43,30 @@ TEST(LinuxPrograms, StartsFromTheCurrentDirectoryWithoutRegardToCase)
     EXPECT_FALSE(programs.SetCurrentDirectory((folder.path() / "nope").string()).ok());
     EXPECT_EQ(programs.CurrentDirectory(), folder.str());
     ASSERT_TRUE(programs.SetCurrentDirectory(before).ok());
+}
+
+// Tollmark ignores SIGXFSZ, so that a write past a file-size limit fails instead of ending it in
+// the middle of a record; the client it starts gets the default back and decides for itself.
+TEST(LinuxPrograms, TheClientDoesNotInheritAnIgnoredFileSizeSignal)
+{
+    TestFolder folder;
+    folder.write("wincim.exe", "#!/bin/sh\ngrep SigIgn /proc/$$/status > '" + folder.str() +
+                                   "/ignored.tmp'\nmv '" + folder.str() + "/ignored.tmp' '" +
+                                   folder.str() + "/ignored'\n");
+    std::filesystem::permissions(folder.path() / "wincim.exe", std::filesystem::perms::owner_all);
+    char a0[] = "tollmark";
+    char *argv[] = {a0, nullptr};
+    LinuxPrograms programs(1, argv);
+    const auto before = std::signal(SIGXFSZ, SIG_IGN);
+    auto started =
+        programs.StartProgram((folder.path() / "wincim.exe").string(), {}, SW_SHOWNORMAL);
+    std::signal(SIGXFSZ, before);
+    ASSERT_TRUE(started.ok()) << started.message();
+    ASSERT_TRUE(eventually([&] { return !folder.read("ignored").empty(); }));
+    // "SigIgn:\t<hexadecimal mask>", bit N - 1 for signal N.
+    const std::string line = folder.read("ignored");
+    const unsigned long long mask = std::stoull(line.substr(line.find('\t') + 1), nullptr, 16);
+    EXPECT_EQ(mask & (1ULL << (SIGXFSZ - 1)), 0u) << line;
 }
 
 TEST(LinuxPrograms, FolderRules)

@@ -122,6 +122,33 @@ TEST(PlatformFault, AKillInTheMiddleOfASessionLosesNoCharge)
     }
 }
 
+// The desktop goes while tollmark still waits for the client's main window, before the meter has
+// opened: there is nothing to book; tollmark says so and ends, rather than waiting for a window it
+// can no longer see.
+TEST(PlatformFault, ADesktopLostBeforeTheMeterOpensIsToldAndEndsTollmark)
+{
+    ProcessSession s;
+    ASSERT_EQ(s.problem(), "");
+    s.writeSettings(AllRates);
+    // A client that starts but opens no window.
+    s.folder.write("cserve/wincim.exe",
+                   "#!/bin/sh\necho $$ > '" + s.folder.str() + "/wincim.pid'\nexec sleep 120\n");
+    ASSERT_TRUE(s.startDesktop());
+    auto program = s.startTollmark();
+    ASSERT_TRUE(eventually([&] { return s.clientPid() > 0; })) << s.folder.read("tollmark.log");
+    s.killDesktop(SIGKILL);
+    ASSERT_TRUE(s.appears(MessageBox)) << s.folder.read("tollmark.log");
+    s.screenshot("desktop-lost-at-start");
+    EXPECT_EQ(program->exitCode(0ms), std::nullopt);
+    ASSERT_TRUE(s.press(MessageBox, "Return"));
+    EXPECT_EQ(program->exitCode(20s), std::optional<int>(1)) << s.folder.read("tollmark.log");
+    EXPECT_NE(s.folder.read("tollmark.log").find("tollmark: Lost the desktop server"),
+              std::string::npos)
+        << s.folder.read("tollmark.log");
+    EXPECT_EQ(bookedIn(s.home), std::vector<Booked>{});
+    s.killClient(SIGKILL);
+}
+
 // The disk fills up while the stay in a "+" area is booked, played by a file-size limit that lets
 // half a record through: the user is told, the log book keeps exactly the records it had (no
 // fragment that a later count would take for a record), and metering goes on.

@@ -2,14 +2,13 @@
 #include "tests/proof/ProcessSession.h"
 
 #include "platform/testing/Eventually.h"
+#include "platform/testing/SocketProbe.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace tollmark {
@@ -34,18 +33,6 @@ std::string output(const std::string &command)
         ::pclose(pipe);
     }
     return out;
-}
-
-// Whether something listens on the socket: a connection is taken (the server may drop it).
-bool listens(const std::string &path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const bool taken = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return taken;
 }
 
 } // namespace
@@ -111,7 +98,7 @@ bool ProcessSession::startDesktop()
 {
     m_server = std::make_unique<ChildProcess>(asUser({DESKTOP_SERVER, "--socket", socket}),
                                               folder.str() + "/server.log");
-    return eventually([&] { return listens(socket); });
+    return eventually([&] { return acceptsConnections(socket); });
 }
 
 std::unique_ptr<ChildProcess> ProcessSession::startTollmark(const std::string &logName,

@@ -83,3 +83,31 @@ TEST(SoakCheck, FindsEveryDepartureFromThePlan)
         EXPECT_EQ(!faults.empty(), c.fault) << (faults.empty() ? "" : faults[0]);
     }
 }
+
+TEST(SoakCheck, FindsAMissedDisconnectBetweenTwoConnections)
+{
+    // Two connections of 100 seconds, 50 seconds apart; the second has no stay with a surcharge.
+    SoakPlan plan;
+    plan.connections.push_back({10, 110, {{"Stock Quotes +", 800}}, {}});
+    plan.connections.push_back({160, 260, {}, {}});
+    const SoakEntry basic = {"Prime-Time Basic Charges", 2667};
+    const SoakEntry network = {"Prime-Time Network Charges", 667};
+    struct Case
+    {
+        const char *what;
+        std::vector<SoakEntry> booked;
+        bool fault;
+    } cases[] = {
+        {"as planned", {{"Stock Quotes +", 800}, basic, network, basic, network}, false},
+        // Seen as one connection of 250 seconds: its fees fit neither.
+        {"the disconnect missed",
+         {{"Stock Quotes +", 800}, {basic.description, 5167}, {network.description, 1667}},
+         true},
+        {"the second connection missed", {{"Stock Quotes +", 800}, basic, network}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> faults = checkSoak(plan, c.booked);
+        EXPECT_EQ(!faults.empty(), c.fault) << (faults.empty() ? "" : faults[0]);
+    }
+}

@@ -322,4 +322,20 @@ TEST_F(ClientLaunchTest, KeysThatCannotBeSentAreToldAndNothingIsTyped)
     }
 }
 
+// With the desktop gone nothing can be typed, and the meter, which runs next, tells the user so
+// and ends: a message that the meter goes on would be false.
+TEST_F(ClientLaunchTest, ALostDesktopTypesNothingAndLeavesTheTellingToTheMeter)
+{
+    startClient();
+    test.windows.loseDesktop("Lost the desktop server (/run/desktop): it closed");
+    for (const char *option : {"B", "D"}) {
+        SCOPED_TRACE(option);
+        shared.StartOpt = option;
+        shared.GoCommand = "QUOTES";
+        RunStartOption(context);
+        EXPECT_EQ(dialogs.shown.size(), 0u);
+        EXPECT_EQ(cim->connection(), CimSimulator::Connection::Offline);
+    }
+}
+
 } // namespace

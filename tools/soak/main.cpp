@@ -2,6 +2,8 @@
 #include "common/Text.h"
 #include "logbook/LogBook.h"
 #include "platform/testing/ChildProcess.h"
+#include "platform/testing/Eventually.h"
+#include "platform/testing/SocketProbe.h"
 #include "tools/soak/SoakCheck.h"
 #include "tools/soak/SoakPlan.h"
 
@@ -17,9 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -103,17 +103,6 @@ std::string readFile(const std::filesystem::path &path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-bool listens(const std::string &path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const bool taken = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return taken;
 }
 
 // What one process uses at one moment.
@@ -256,9 +245,19 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     ChildProcess server({DESKTOP_SERVER, "--socket", socket}, (folder / "server.log").string());
-    const auto serverDeadline = Clock::now() + std::chrono::seconds(20);
-    while (!listens(socket) && Clock::now() < serverDeadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Waits for the server to listen, or to end (it ends at once where it cannot listen).
+    const bool serverUp =
+        eventually([&] {
+            return acceptsConnections(socket) || server.exitCode(std::chrono::milliseconds(0));
+        }) &&
+        acceptsConnections(socket);
+    if (!serverUp) {
+        // Tollmark would only tell, in a message box no one sees, that it reaches no desktop.
+        std::printf("  the desktop server did not take connections on %s "
+                    "(see server.log; the run's folder is kept)\n",
+                    socket.c_str());
+        return 1;
+    }
     ChildProcess tollmark({TOLLMARK_EXE}, (folder / "tollmark.log").string(),
                           {"QT_QPA_PLATFORM=offscreen", "WINDIR=" + (folder / "win").string(),
                            "TOLLMARK_HOME=" + (folder / "home").string(),
