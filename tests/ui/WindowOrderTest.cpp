@@ -1,16 +1,21 @@
 // Tests of the order, visibility and activation of the program's windows on a real X server.
 #include "platform/testing/VirtualDisplay.h"
 #include "ui/Form.h"
+#include "ui/QtEventPump.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QThread>
 #include <QWindow>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 using namespace tollmark;
@@ -244,4 +249,85 @@ TEST(WindowOrder, WithoutNoActivateTheWindowBecomesActiveAndShowActivates)
     EXPECT_FALSE(other.SetWindowPos(12345, SWP_SHOWWINDOW));
     EXPECT_FALSE(other.isVisible());
     EXPECT_EQ(other.loads, 1);
+}
+
+namespace {
+// What the X server shows at the middle of the window: proof that the window was painted, not
+// only mapped (an unpainted window shows the black of the screen behind no picture).
+QColor shownMiddle(const QWidget &w)
+{
+    const QRect g = serverGeometry(w);
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+                            .toImage();
+    return shot.isNull() ? QColor() : shot.pixelColor(shot.width() / 2, shot.height() / 2);
+}
+} // namespace
+
+TEST(WindowOrder, AWindowShownWithoutActivationIsPainted)
+{
+    ASSERT_TRUE(x11App());
+    const QColor grey(192, 192, 192);
+    TestForm active("Window A", 300, 300);
+    active.Show();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &active; }));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The second time the window was on the screen before and unloaded, as the About box is.
+        TestForm *subject = new TestForm("Window B", 100, 100);
+        if (round == 1) {
+            subject->Show();
+            ASSERT_TRUE(pumpUntil([&] { return shownMiddle(*subject) == grey; }));
+            ASSERT_TRUE(subject->unload());
+            ASSERT_TRUE(pumpUntil([&] { return !onScreen(*subject); }));
+        }
+        EXPECT_TRUE(subject->SetWindowPos(HWND_TOP, SWP_SHOWWINDOW | SWP_NOACTIVATE));
+        EXPECT_TRUE(pumpUntil([&] { return shownMiddle(*subject) == grey; }))
+            << shownMiddle(*subject).name().toStdString();
+        delete subject;
+    }
+}
+
+// As in the program: the first window's activation unloads it and shows a window whose load
+// pumps events until the program ends; from inside that loop the first window is shown again.
+TEST(WindowOrder, AWindowShownAgainFromALoopInsideItsOwnActivationIsPainted)
+{
+    ASSERT_TRUE(x11App());
+    const QColor grey(192, 192, 192);
+    TestForm first("Window A", 100, 100);
+    TestForm looping("Window B", 400, 400);
+    // The pump waits on a descriptor besides the windows, as on the desktop connection.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    QtEventPump pump;
+    pump.watch(pipeEnds[0], [] { return false; });
+    bool painted = false, ran = false;
+    first.onActivate = [&] {
+        if (ran)
+            return;
+        ran = true;
+        ASSERT_TRUE(first.unload());
+        looping.Show();
+    };
+    looping.onLoad = [&] {
+        ASSERT_TRUE(looping.SetWindowPos(HWND_TOP, SWP_SHOWWINDOW | SWP_NOACTIVATE));
+        first.load();
+        first.move(300, 200);
+        first.setCaption(QStringLiteral("About..."));
+        EXPECT_TRUE(first.SetWindowPos(HWND_TOP, SWP_SHOWWINDOW | SWP_NOACTIVATE));
+        looping.SetWindowPos(HWND_BOTTOM, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        first.activateWindow();
+        first.setFocus();
+        const QDeadlineTimer deadline(5000);
+        while (!painted && !deadline.hasExpired()) {
+            pump.DoEvents();
+            painted = onScreen(first) && shownMiddle(first) == grey;
+        }
+    };
+    first.Show();
+    ASSERT_TRUE(pumpUntil([&] { return ran; }));
+    EXPECT_TRUE(painted) << shownMiddle(first).name().toStdString();
+    pump.watch(-1, {});
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
