@@ -1,5 +1,6 @@
 // Tests of the order, visibility and activation of the program's windows on a real X server.
 #include "platform/testing/VirtualDisplay.h"
+#include "ui/ClassicLook.h"
 #include "ui/Form.h"
 #include "ui/QtEventPump.h"
 
@@ -267,22 +268,24 @@ QColor shownMiddle(const QWidget &w)
 TEST(WindowOrder, AWindowShownWithoutActivationIsPainted)
 {
     ASSERT_TRUE(x11App());
-    const QColor grey(192, 192, 192);
-    TestForm active("Window A", 300, 300);
+    // White, unlike the grey windows around it and the black of an unpainted window.
+    const QColor white(255, 255, 255);
+    TestForm active("Window A", 150, 130);
     active.Show();
     ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == &active; }));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         // The second time the window was on the screen before and unloaded, as the About box is.
         TestForm *subject = new TestForm("Window B", 100, 100);
+        setClassicColours(subject, VbWhite, VbBlack);
         if (round == 1) {
             subject->Show();
-            ASSERT_TRUE(pumpUntil([&] { return shownMiddle(*subject) == grey; }));
+            ASSERT_TRUE(pumpUntil([&] { return shownMiddle(*subject) == white; }));
             ASSERT_TRUE(subject->unload());
             ASSERT_TRUE(pumpUntil([&] { return !onScreen(*subject); }));
         }
         EXPECT_TRUE(subject->SetWindowPos(HWND_TOP, SWP_SHOWWINDOW | SWP_NOACTIVATE));
-        EXPECT_TRUE(pumpUntil([&] { return shownMiddle(*subject) == grey; }))
+        EXPECT_TRUE(pumpUntil([&] { return shownMiddle(*subject) == white; }))
             << shownMiddle(*subject).name().toStdString();
         delete subject;
     }
@@ -293,9 +296,11 @@ TEST(WindowOrder, AWindowShownWithoutActivationIsPainted)
 TEST(WindowOrder, AWindowShownAgainFromALoopInsideItsOwnActivationIsPainted)
 {
     ASSERT_TRUE(x11App());
-    const QColor grey(192, 192, 192);
+    // White, unlike the grey windows around it and the black of an unpainted window.
+    const QColor white(255, 255, 255);
     TestForm first("Window A", 100, 100);
-    TestForm looping("Window B", 400, 400);
+    setClassicColours(&first, VbWhite, VbBlack);
+    TestForm looping("Window B", 120, 120);
     // The pump waits on a descriptor besides the windows, as on the desktop connection.
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
@@ -312,7 +317,7 @@ TEST(WindowOrder, AWindowShownAgainFromALoopInsideItsOwnActivationIsPainted)
     looping.onLoad = [&] {
         ASSERT_TRUE(looping.SetWindowPos(HWND_TOP, SWP_SHOWWINDOW | SWP_NOACTIVATE));
         first.load();
-        first.move(300, 200);
+        first.move(150, 150);
         first.setCaption(QStringLiteral("About..."));
         EXPECT_TRUE(first.SetWindowPos(HWND_TOP, SWP_SHOWWINDOW | SWP_NOACTIVATE));
         looping.SetWindowPos(HWND_BOTTOM, SWP_SHOWWINDOW | SWP_NOACTIVATE);
@@ -321,7 +326,7 @@ TEST(WindowOrder, AWindowShownAgainFromALoopInsideItsOwnActivationIsPainted)
         const QDeadlineTimer deadline(5000);
         while (!painted && !deadline.hasExpired()) {
             pump.DoEvents();
-            painted = onScreen(first) && shownMiddle(first) == grey;
+            painted = onScreen(first) && shownMiddle(first) == white;
         }
     };
     first.Show();
