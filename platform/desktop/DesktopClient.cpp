@@ -363,7 +363,7 @@ bool DesktopClient::takeFrames()
             m_keys.push_back(std::move(d.message));
             keysArrived = true;
             m_arrived = true;
-        } else if (DesktopProtocol::spec(d.message.type)->group == MessageSpec::Group::Notice) {
+        } else if (DesktopProtocol::layout(d.message.type)->group == MessageLayout::Group::Notice) {
             applyNotice(d.message);
             m_arrived = true;
         } else {
@@ -401,7 +401,7 @@ void DesktopClient::applyNotice(const DesktopMessage &n)
 std::optional<DesktopMessage> DesktopClient::call(DesktopMessage request,
                                                   std::chrono::milliseconds timeout)
 {
-    const MessageType replyType = DesktopProtocol::spec(request.type)->answer;
+    const MessageType replyType = DesktopProtocol::layout(request.type)->answer;
     if (m_socket < 0)
         return std::nullopt;
     if (++m_serial == 0)

@@ -9,11 +9,12 @@ namespace tollmark {
 
 namespace {
 
-MessageSpec makeSpec(MessageSpec::Group group, MessageType type, const char *name,
-                     MessageType answer, const char *meaning, std::initializer_list<Field> fields,
-                     std::initializer_list<const char *> names)
+MessageLayout makeLayout(MessageLayout::Group group, MessageType type, const char *name,
+                         MessageType answer, const char *meaning,
+                         std::initializer_list<Field> fields,
+                         std::initializer_list<const char *> names)
 {
-    MessageSpec s;
+    MessageLayout s;
     s.type = type;
     s.name = name;
     s.group = group;
@@ -30,16 +31,16 @@ MessageSpec makeSpec(MessageSpec::Group group, MessageType type, const char *nam
 #define TOLLMARK_DESKTOP_KIND(kind, name) Field::kind,
 #define TOLLMARK_DESKTOP_NAME(kind, name) #name,
 #define TOLLMARK_DESKTOP_ROW(group_, type_, code, answer, meaning, ...)                            \
-    makeSpec(MessageSpec::Group::group_, MessageType::type_, #type_, MessageType::answer, meaning, \
-             {TOLLMARK_DESKTOP_EACH(TOLLMARK_DESKTOP_KIND, __VA_ARGS__)},                          \
-             {TOLLMARK_DESKTOP_EACH(TOLLMARK_DESKTOP_NAME, __VA_ARGS__)}),
+    makeLayout(MessageLayout::Group::group_, MessageType::type_, #type_, MessageType::answer,      \
+               meaning, {TOLLMARK_DESKTOP_EACH(TOLLMARK_DESKTOP_KIND, __VA_ARGS__)},               \
+               {TOLLMARK_DESKTOP_EACH(TOLLMARK_DESKTOP_NAME, __VA_ARGS__)}),
 #define TOLLMARK_DESKTOP_REQUEST(...) TOLLMARK_DESKTOP_ROW(Request, __VA_ARGS__)
 #define TOLLMARK_DESKTOP_REPLY(...) TOLLMARK_DESKTOP_ROW(Reply, __VA_ARGS__)
 #define TOLLMARK_DESKTOP_NOTICE(...) TOLLMARK_DESKTOP_ROW(Notice, __VA_ARGS__)
 
-const std::vector<MessageSpec> &table()
+const std::vector<MessageLayout> &table()
 {
-    static const std::vector<MessageSpec> all{
+    static const std::vector<MessageLayout> all{
         TOLLMARK_DESKTOP_REQUESTS(TOLLMARK_DESKTOP_REQUEST)
             TOLLMARK_DESKTOP_REPLIES(TOLLMARK_DESKTOP_REPLY)
                 TOLLMARK_DESKTOP_NOTICES(TOLLMARK_DESKTOP_NOTICE)};
@@ -54,18 +55,18 @@ const std::vector<MessageSpec> &table()
 #undef TOLLMARK_DESKTOP_KIND
 
 // The table by type code; built once.
-const std::array<const MessageSpec *, 256> &byCode()
+const std::array<const MessageLayout *, 256> &byCode()
 {
-    static const std::array<const MessageSpec *, 256> index = [] {
-        std::array<const MessageSpec *, 256> a{};
-        for (const MessageSpec &s : table())
+    static const std::array<const MessageLayout *, 256> index = [] {
+        std::array<const MessageLayout *, 256> a{};
+        for (const MessageLayout &s : table())
             a[static_cast<std::uint16_t>(s.type)] = &s;
         return a;
     }();
     return index;
 }
 
-std::string fieldList(const MessageSpec &s)
+std::string fieldList(const MessageLayout &s)
 {
     if (s.fieldCount == 0)
         return "—";
@@ -101,12 +102,12 @@ std::string withThousands(std::size_t n)
 
 } // namespace
 
-std::span<const MessageSpec> DesktopProtocol::messages()
+std::span<const MessageLayout> DesktopProtocol::messages()
 {
     return table();
 }
 
-const MessageSpec *DesktopProtocol::spec(MessageType type)
+const MessageLayout *DesktopProtocol::layout(MessageType type)
 {
     std::uint16_t code = static_cast<std::uint16_t>(type);
     return code < 256 ? byCode()[code] : nullptr;
@@ -114,8 +115,8 @@ const MessageSpec *DesktopProtocol::spec(MessageType type)
 
 bool DesktopProtocol::isRequest(MessageType type)
 {
-    const MessageSpec *s = spec(type);
-    return s && s->group == MessageSpec::Group::Request;
+    const MessageLayout *s = layout(type);
+    return s && s->group == MessageLayout::Group::Request;
 }
 
 const char *DesktopProtocol::wireForm(Field kind)
@@ -150,13 +151,13 @@ std::string DesktopProtocol::markdown()
            "that).\n";
     const struct
     {
-        MessageSpec::Group group;
+        MessageLayout::Group group;
         const char *title;
         const char *answerHeading;
     } groups[] = {
-        {MessageSpec::Group::Request, "Requests (program → server)", "answer"},
-        {MessageSpec::Group::Reply, "Answers (server → the program that asked)", ""},
-        {MessageSpec::Group::Notice, "Unasked (server → program)", "answered by"},
+        {MessageLayout::Group::Request, "Requests (program → server)", "answer"},
+        {MessageLayout::Group::Reply, "Answers (server → the program that asked)", ""},
+        {MessageLayout::Group::Notice, "Unasked (server → program)", "answered by"},
     };
     for (const auto &g : groups) {
         out += "\n**" + std::string(g.title) + "**\n\n";
@@ -165,12 +166,12 @@ std::string DesktopProtocol::markdown()
                                 " | meaning |\n"
                                 "|---|---|---|---|\n"
                           : std::string("| type | fields | meaning |\n|---|---|---|\n");
-        for (const MessageSpec &s : messages()) {
+        for (const MessageLayout &s : messages()) {
             if (s.group != g.group)
                 continue;
             out += "| " + codeOf(s.type) + " " + s.name + " | " + fieldList(s) + " | ";
             if (withAnswer) {
-                const MessageSpec *a = spec(s.answer);
+                const MessageLayout *a = layout(s.answer);
                 out += (a ? codeOf(a->type) + " " + a->name : std::string("none")) + " | ";
             }
             out += std::string(s.meaning) + " |\n";

@@ -147,7 +147,7 @@ enum class Field : std::uint8_t
 };
 
 // What the table says of one message.
-struct MessageSpec
+struct MessageLayout
 {
     enum class Group
     {
@@ -170,9 +170,9 @@ class DesktopProtocol
 {
 public:
     // Every message, in the order of the table.
-    static std::span<const MessageSpec> messages();
+    static std::span<const MessageLayout> messages();
     // The message of that type; null for a type the table does not have.
-    static const MessageSpec *spec(MessageType type);
+    static const MessageLayout *layout(MessageType type);
     static bool isRequest(MessageType type);
     // The wire form of a field kind ("hwnd", "i32", ...).
     static const char *wireForm(Field kind);

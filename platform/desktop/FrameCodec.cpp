@@ -128,14 +128,14 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
     DesktopMessage &m = result.message;
     m.type = static_cast<MessageType>(rawType);
     m.serial = r.u32();
-    const MessageSpec *spec = DesktopProtocol::spec(m.type);
-    if (!spec) {
+    const MessageLayout *layout = DesktopProtocol::layout(m.type);
+    if (!layout) {
         result.state = Decoded::State::Malformed;
         result.error = "unknown message type " + std::to_string(rawType);
         return result;
     }
-    for (int i = 0; i < spec->fieldCount; ++i) {
-        switch (spec->fields[i]) {
+    for (int i = 0; i < layout->fieldCount; ++i) {
+        switch (layout->fields[i]) {
         case Field::Window:
             m.window = r.u16();
             break;
@@ -247,15 +247,15 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
 
 std::string FrameCodec::encode(const DesktopMessage &m)
 {
-    const MessageSpec *spec = DesktopProtocol::spec(m.type);
-    if (!spec)
+    const MessageLayout *layout = DesktopProtocol::layout(m.type);
+    if (!layout)
         return {};
     Writer w;
     w.unsignedOf(0, 4); // length, filled in below
     w.unsignedOf(static_cast<std::uint16_t>(m.type), 2);
     w.unsignedOf(m.serial, 4);
-    for (int i = 0; i < spec->fieldCount; ++i) {
-        switch (spec->fields[i]) {
+    for (int i = 0; i < layout->fieldCount; ++i) {
+        switch (layout->fields[i]) {
         case Field::Window:
             w.unsignedOf(m.window, 2);
             break;

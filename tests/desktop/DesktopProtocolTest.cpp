@@ -13,28 +13,28 @@ TEST(DesktopProtocol, TheTableIsConsistent)
 {
     std::set<MessageType> types;
     std::set<std::string> names;
-    for (const MessageSpec &s : DesktopProtocol::messages()) {
+    for (const MessageLayout &s : DesktopProtocol::messages()) {
         SCOPED_TRACE(s.name);
         EXPECT_TRUE(types.insert(s.type).second) << "a type code twice";
         EXPECT_TRUE(names.insert(s.name).second);
-        EXPECT_EQ(DesktopProtocol::spec(s.type), &s);
+        EXPECT_EQ(DesktopProtocol::layout(s.type), &s);
         // Requests have codes below 0x80: the codec and the log tell them from the rest so.
-        EXPECT_EQ(static_cast<unsigned>(s.type) < 0x80, s.group == MessageSpec::Group::Request);
-        EXPECT_EQ(DesktopProtocol::isRequest(s.type), s.group == MessageSpec::Group::Request);
+        EXPECT_EQ(static_cast<unsigned>(s.type) < 0x80, s.group == MessageLayout::Group::Request);
+        EXPECT_EQ(DesktopProtocol::isRequest(s.type), s.group == MessageLayout::Group::Request);
         if (s.answer != MessageType::None) {
-            const MessageSpec *a = DesktopProtocol::spec(s.answer);
+            const MessageLayout *a = DesktopProtocol::layout(s.answer);
             ASSERT_NE(a, nullptr);
             // A request is answered by a reply, the server's keystrokes by a request.
-            EXPECT_EQ(a->group, s.group == MessageSpec::Group::Request
-                                    ? MessageSpec::Group::Reply
-                                    : MessageSpec::Group::Request);
+            EXPECT_EQ(a->group, s.group == MessageLayout::Group::Request
+                                    ? MessageLayout::Group::Reply
+                                    : MessageLayout::Group::Request);
         }
         std::set<std::string> fields;
         for (int i = 0; i < s.fieldCount; ++i)
             EXPECT_TRUE(fields.insert(s.fieldNames[i]).second) << s.fieldNames[i];
     }
-    EXPECT_EQ(DesktopProtocol::spec(MessageType::None), nullptr);
-    EXPECT_EQ(DesktopProtocol::spec(static_cast<MessageType>(0x77)), nullptr);
+    EXPECT_EQ(DesktopProtocol::layout(MessageType::None), nullptr);
+    EXPECT_EQ(DesktopProtocol::layout(static_cast<MessageType>(0x77)), nullptr);
 }
 
 TEST(DesktopProtocol, ThePageShowsWhatTheTableSays)

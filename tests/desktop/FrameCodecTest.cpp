@@ -30,10 +30,10 @@ DesktopMessage make(MessageType type, std::uint32_t serial)
 std::vector<DesktopMessage> samples()
 {
     std::vector<DesktopMessage> all;
-    for (const MessageSpec &spec : DesktopProtocol::messages()) {
-        DesktopMessage m = make(spec.type, 1000u + static_cast<std::uint32_t>(all.size()));
-        for (int i = 0; i < spec.fieldCount; ++i) {
-            switch (spec.fields[i]) {
+    for (const MessageLayout &layout : DesktopProtocol::messages()) {
+        DesktopMessage m = make(layout.type, 1000u + static_cast<std::uint32_t>(all.size()));
+        for (int i = 0; i < layout.fieldCount; ++i) {
+            switch (layout.fields[i]) {
             case Field::Window:
                 m.window = 0xFFFF;
                 break;

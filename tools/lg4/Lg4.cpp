@@ -155,7 +155,7 @@ int check(const LogFileReader &log, std::ostream &out, std::ostream &err)
 struct Command
 {
     std::string_view name;
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     bool manyFiles;
     int (*run)(const CommandLine &, const Lg4Places &, std::ostream &, std::ostream &);
 };
@@ -295,7 +295,7 @@ Expected<LogFileReader> openLogFile(const std::string &name, const Lg4Places &pl
 }
 
 Expected<CommandLine> parseCommandLine(const std::vector<std::string> &args,
-                                       const std::vector<OptionSpec> &specs)
+                                       const std::vector<OptionRule> &rules)
 {
     CommandLine line;
     bool optionsEnded = false;
@@ -311,13 +311,13 @@ Expected<CommandLine> parseCommandLine(const std::vector<std::string> &args,
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec *spec = nullptr;
-        for (const OptionSpec &s : specs)
+        const OptionRule *rule = nullptr;
+        for (const OptionRule &s : rules)
             if (s.name == name)
-                spec = &s;
-        if (!spec)
+                rule = &s;
+        if (!rule)
             return Status::failure("unknown option '" + printable(arg) + "'");
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (equals != std::string::npos)
                 return Status::failure("option '" + name + "' takes no value");
             line.options[name] = "";

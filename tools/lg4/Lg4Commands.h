@@ -13,7 +13,7 @@
 
 namespace tollmark {
 
-struct OptionSpec
+struct OptionRule
 {
     std::string_view name; // "--format"
     bool takesValue;
@@ -26,10 +26,10 @@ struct CommandLine
     std::vector<std::string> files;
 };
 
-// Options as "--name value" or "--name=value"; "--" ends the options. An option not in `specs` is
+// Options as "--name value" or "--name=value"; "--" ends the options. An option not in `rules` is
 // refused naming it.
 Expected<CommandLine> parseCommandLine(const std::vector<std::string> &args,
-                                       const std::vector<OptionSpec> &specs);
+                                       const std::vector<OptionRule> &rules);
 
 // The file a name on the command line means: matched without regard to case; a bare name that is
 // not in the current directory is taken from the program directory; no name at all is the current
