@@ -2,6 +2,7 @@
 // upper-cased without trailing blanks, and the next start reads back what was stored.
 #include "common/Text.h"
 #include "fuzz/FuzzContext.h"
+#include "platform/testing/HiddenStartupView.h"
 #include "settings/SetupBehaviour.h"
 #include "startup/LoadSettings.h"
 #include "startup/StartupView.h"
@@ -43,23 +44,6 @@ public:
     std::map<std::string, std::string> captions;
     bool entryVisible = false;
     std::string entry;
-};
-
-class HiddenStartupView : public StartupView
-{
-public:
-    bool IsVisible() override { return true; }
-    std::string Caption() override { return {}; }
-    int WidthTwips() override { return 4665; }
-    void Cls() override {}
-    void SetFontSize(double) override {}
-    void SetFontBold(bool) override {}
-    int TextWidth(std::string_view text) override { return static_cast<int>(text.size()) * 100; }
-    void SetCurrentX(int) override {}
-    void Print(std::string_view) override {}
-    void Unload() override {}
-    void ShowMeterWindow() override {}
-    void ShowSettingsWindow() override {}
 };
 
 void check(bool ok)

@@ -5,6 +5,7 @@
 #include "logbook/LogBook.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProfileText.h"
+#include "platform/testing/HiddenStartupView.h"
 #include "settings/SettingsTable.h"
 #include "startup/LoadSettings.h"
 #include "startup/StartupView.h"
@@ -20,23 +21,6 @@
 using namespace tollmark;
 
 namespace {
-
-class HiddenStartupView : public StartupView
-{
-public:
-    bool IsVisible() override { return true; }
-    std::string Caption() override { return {}; }
-    int WidthTwips() override { return 4665; }
-    void Cls() override {}
-    void SetFontSize(double) override {}
-    void SetFontBold(bool) override {}
-    int TextWidth(std::string_view text) override { return static_cast<int>(text.size()) * 100; }
-    void SetCurrentX(int) override {}
-    void Print(std::string_view) override {}
-    void Unload() override {}
-    void ShowMeterWindow() override {}
-    void ShowSettingsWindow() override {}
-};
 
 const std::array<const char *, 5> RateSections = {"Startup", "Evening", "9600", " startup",
                                                   "Night Rates"};

@@ -3,6 +3,7 @@
 #include "logbook/LogBook.h"
 #include "logbook/LogRecordCodec.h"
 #include "platform/ProfileText.h"
+#include "platform/testing/HiddenStartupView.h"
 #include "settings/SettingsTable.h"
 #include "startup/LoadSettings.h"
 #include "startup/StartupView.h"
@@ -127,24 +128,6 @@ private:
         std::string value;
     };
     std::vector<Write> m_writes;
-};
-
-// A start-up window that shows nothing: LoadSettings draws its welcome text on the way.
-class HiddenStartupView : public StartupView
-{
-public:
-    bool IsVisible() override { return true; }
-    std::string Caption() override { return {}; }
-    int WidthTwips() override { return 4665; }
-    void Cls() override {}
-    void SetFontSize(double) override {}
-    void SetFontBold(bool) override {}
-    int TextWidth(std::string_view text) override { return static_cast<int>(text.size()) * 100; }
-    void SetCurrentX(int) override {}
-    void Print(std::string_view) override {}
-    void Unload() override {}
-    void ShowMeterWindow() override {}
-    void ShowSettingsWindow() override {}
 };
 
 const std::string CurrentLog = "program/Tally.lg4";
