@@ -73,9 +73,11 @@ tollmark_ensure_locales() {
   fi
 }
 
+# Parallel jobs for building and testing: $TOLLMARK_JOBS when set (a machine shared with other
+# work), else every processor.
 tollmark_jobs() {
-  local n
-  n=$(nproc 2>/dev/null || echo 2)
+  local n=${TOLLMARK_JOBS:-}
+  [ -n "$n" ] || n=$(nproc 2>/dev/null || echo 2)
   echo "$n"
 }
 
