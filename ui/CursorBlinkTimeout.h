@@ -9,13 +9,14 @@
 namespace tollmark {
 
 // A blinking cursor wakes the program twice a second for as long as a text box has the focus:
-// behind an input box or a file dialog left open, that is all the program does. As the GNOME
-// desktop does by default, the cursor blinks for a while after the last key or click and then
-// stays shown; the next key or click sets it blinking again. Lives as long as the application.
+// behind an input box or a file dialog left open, that is all the program does. As Windows does
+// (its caret stops after 5 s without input) and GNOME too (after 10 s), the cursor blinks for a
+// while after the last key or click and then stays shown; the next key or click sets it blinking
+// again. Lives as long as the application.
 class CursorBlinkTimeout : public QObject
 {
 public:
-    static constexpr std::chrono::milliseconds DefaultTimeout{10000};
+    static constexpr std::chrono::milliseconds DefaultTimeout{5000};
 
     explicit CursorBlinkTimeout(std::chrono::milliseconds timeout = DefaultTimeout);
     ~CursorBlinkTimeout() override;
