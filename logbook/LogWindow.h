@@ -2,7 +2,7 @@
 // the buttons.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 #include "ui/ProgramWindows.h"
 
 #include <QObject>
