@@ -2,8 +2,8 @@
 // entry.
 #pragma once
 
-#include "common/Context.h"
 #include "common/Currency.h"
+#include "platform/Context.h"
 
 #include <string_view>
 

@@ -1,9 +1,9 @@
 // LogEntry: the log window's record-level actions: the "Add to Log" entry and "Delete".
 #pragma once
 
-#include "common/Context.h"
 #include "common/Currency.h"
 #include "common/CurrencyFormat.h"
+#include "platform/Context.h"
 
 #include <cstdint>
 #include <optional>
