@@ -103,9 +103,11 @@ tollmark_build() {
   }
 }
 
-# tollmark_build_target BUILD_DIR TARGET [cmake options...]
+# tollmark_build_target BUILD_DIR "TARGET..." [cmake options...]: only those targets and what they
+# need.
 tollmark_build_target() {
-  local dir=$1 target=$2
+  local dir=$1 targets
+  read -r -a targets <<<"$2"
   shift 2
   cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$TOLLMARK_OPTIMIZE" "$@" >"$dir/configure.log" 2>&1 || {
@@ -113,8 +115,8 @@ tollmark_build_target() {
     echo "Configuring $dir failed." >&2
     return 1
   }
-  cmake --build "$dir" -j "$(tollmark_jobs)" --target "$target" || {
-    echo "Building $target in $dir failed." >&2
+  cmake --build "$dir" -j "$(tollmark_jobs)" --target "${targets[@]}" || {
+    echo "Building ${targets[*]} in $dir failed." >&2
     return 1
   }
 }
