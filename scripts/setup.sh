@@ -7,7 +7,10 @@
 # locales brings locale-gen, for the locales below; python3 reads exports back in the tests.
 # tzdata holds the time zones the tests put the clock in, and faketime pins tollmark's clock in
 # an end-to-end session across a change of the clocks.
-TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime)
+TOLLMARK_PACKAGES=(g++ clang libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime)
+
+# clang (with its sanitizer runtimes, libclang-rt) builds ./test's checking build and the fuzz
+# targets.
 
 # Locales the tests start programs under, to see money shown in the user's own format.
 TOLLMARK_LOCALES=(de_DE.UTF-8 en_US.UTF-8)
@@ -143,4 +146,39 @@ tollmark_check_format() {
     echo "$bad" | sed 's/^/  /' >&2
     return 1
   fi
+}
+
+# tollmark_run_fuzzers BUILD_DIR SECONDS [TARGET...]: runs each fuzz target of the build (every
+# one without names) for SECONDS on a corpus kept in BUILD_DIR/corpus/, as many at once as there
+# are jobs; fails naming those that found a fault, with the end of their logs.
+tollmark_run_fuzzers() {
+  local dir=$1 seconds=$2
+  shift 2
+  local targets=("$@")
+  if [ ${#targets[@]} -eq 0 ]; then
+    mapfile -t targets < <(cd "$dir" && find . -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort)
+  fi
+  if [ ${#targets[@]} -eq 0 ]; then
+    echo "No fuzz targets in $dir." >&2
+    return 1
+  fi
+  # Targets that write files (settings writes flush to disk) run much faster on a memory file
+  # system.
+  local tmp=${TMPDIR:-}
+  if [ -z "$tmp" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    tmp=/dev/shm
+  fi
+  printf '%s\n' "${targets[@]}" | TMPDIR=${tmp:-/tmp} xargs -P "$(tollmark_jobs)" -I{} bash -c '
+    dir=$1 seconds=$2 t=$3
+    bin=$(find "$dir" -type f -name "$t" -perm -u+x | head -n 1)
+    corpus="$dir/corpus/$t"
+    mkdir -p "$corpus"
+    if "$bin" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$corpus" 2>"$dir/$t.log"; then
+      echo "   $t: $(sed -n "s/^stat::number_of_executed_units: *//p" "$dir/$t.log") inputs in ${seconds}s"
+    else
+      tail -n 30 "$dir/$t.log"
+      echo "$t FAILED (log: $dir/$t.log)"
+      exit 1
+    fi' _ "$dir" "$seconds" {}
 }
