@@ -16,6 +16,11 @@ namespace tollmark {
 //     the name given.
 std::filesystem::path resolveFileName(const std::filesystem::path &base, std::string_view name);
 
+// The current directory; empty when the process has none (it was removed, or cannot be read). A
+// relative name resolved against that stays relative, and whatever then uses it fails with the
+// file system's own reason.
+std::filesystem::path currentDirectory();
+
 // The last component of a path written with "\" or "/".
 std::string_view lastComponent(std::string_view name);
 
