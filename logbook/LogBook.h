@@ -80,18 +80,19 @@ public:
     // The file for reading, for readers that go through its records where they lie: created empty
     // first when it is absent.
     Expected<LogFileReader> openReading() const;
-    Status count(std::int64_t &records) const;
+    // The number of records.
+    Expected<std::int64_t> count() const;
     // Record k, 1 <= k <= count.
-    Status read(std::int64_t k, DecodedLogRecord &record) const;
+    Expected<DecodedLogRecord> read(std::int64_t k) const;
     // Every record in order, read in one pass.
-    Status readAll(std::vector<DecodedLogRecord> &records) const;
+    Expected<std::vector<DecodedLogRecord>> readAll() const;
     // Writes record k, 1 <= k <= count + 1; count + 1 extends the file by one record.
     Status write(std::int64_t k, const LogRecord &record) const;
     // Writes the record as record count + 1. When the write fails, the file is cut back to its
     // former length, so no partial record is left behind to be counted later.
     Status append(const LogRecord &record) const;
     // The sum of all amounts, in checked currency arithmetic.
-    Status total(Currency &sum) const;
+    Expected<Currency> total() const;
     // Removes record k; the records after it move up by one. A k that is not a record removes
     // nothing. The new log is built in "temp.inf" beside the log (made anew, exclusively and never
     // through a link, whatever had that name removed first), flushed to disk and renamed over the

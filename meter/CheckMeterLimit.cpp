@@ -19,13 +19,13 @@ void CheckMeterLimit(const Context &context, MeterGauge &gauge)
     // Start-up names the current log before anything checks; until then it is the one meant.
     LogBook book(context.programs.ProgramDirectory(),
                  shared.LogFile.empty() ? std::string(CurrentLogName) : shared.LogFile);
-    Currency total;
-    Status s = book.total(total);
-    if (!s) {
-        dialogs.MsgBox("The log book could not be read.\n" + s.message(), MB_OK | MB_ICONSTOP,
+    const Expected<Currency> sum = book.total();
+    if (!sum) {
+        dialogs.MsgBox("The log book could not be read.\n" + sum.message(), MB_OK | MB_ICONSTOP,
                        ApplicationTitle);
         return;
     }
+    const Currency total = *sum;
 
     // Entries of negative amount can take the total below zero: nothing of the limit is used.
     if (total.raw() < 0) {
