@@ -78,8 +78,8 @@ TEST(RateModel, ConnectionSplitInMinutesAndSeconds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const ConnectionSplit basic = SplitConnection(c.start, c.end, 60, true);
-        EXPECT_DOUBLE_EQ(basic.total / 60.0, c.basicTotal);
-        EXPECT_DOUBLE_EQ(basic.prime / 60.0, c.basicPrime);
+        EXPECT_DOUBLE_EQ(static_cast<double>(basic.total) / 60.0, c.basicTotal);
+        EXPECT_DOUBLE_EQ(static_cast<double>(basic.prime) / 60.0, c.basicPrime);
         const ConnectionSplit network = SplitConnection(c.start, c.end, 1, false);
         EXPECT_EQ(network.total, c.networkTotal);
         EXPECT_EQ(network.prime, c.networkPrime);
