@@ -64,13 +64,15 @@ private:
 
 Form2::Form2(QWidget *parent) : Form(QStringLiteral("Form2"), Border::FixedDouble, parent)
 {
+    // The caption is what the user reads: the window draws it itself, on every screen.
+    drawOwnFrame();
     setCaption(QStringLiteral("Tollmark"));
     setAlwaysOnTop(true);
     setKeyPreview(true);
     setClientSizeTwips(1380, 225);
     moveTwips(10350, 8400);
 
-    Panel3D1 = add(new SSPanel(this), QStringLiteral("Panel3D1"));
+    Panel3D1 = add(new SSPanel(clientArea()), QStringLiteral("Panel3D1"));
     Panel3D1->setBackColor(VbLightGrey);
     Panel3D1->setFloodType(SSPanel::FloodLeftToRight);
     Panel3D1->setFloodShowPercent(true);
@@ -91,13 +93,14 @@ Form2::Form2(QWidget *parent) : Form(QStringLiteral("Form2"), Border::FixedDoubl
         {2, "%", 9.75, 420, 250},
     };
     for (const RateButton &b : rateButtons) {
-        auto *button = add(new SSCommand(this, b.index), QStringLiteral("Command3D2"), b.index);
+        auto *button =
+            add(new SSCommand(clientArea(), b.index), QStringLiteral("Command3D2"), b.index);
         button->setCaption(QString::fromUtf8(b.caption));
         button->setFont(classicFont(b.points));
         setTwipsGeometry(button, b.left, 210, b.width, 330);
         Command3D2[static_cast<std::size_t>(b.index)] = button;
     }
-    Command3D1 = add(new SSCommand(this), QStringLiteral("Command3D1"));
+    Command3D1 = add(new SSCommand(clientArea()), QStringLiteral("Command3D1"));
     Command3D1->setCaption(QStringLiteral("Start"));
     Command3D1->setEnabled(false);
     setTwipsGeometry(Command3D1, 630, 210, 750, 330);
@@ -161,8 +164,11 @@ void Form2::Form_Load()
     CenterForm(*this, context.screen);
     setCaption(QStringLiteral("Off-Line"));
     if (!context.shared.TimerXY.empty()) {
+        // A place off every screen (another screen's, or a hand-edited value) would leave the
+        // meter out of reach: it comes onto the nearest screen. TimerXY keeps what is stored
+        // until F10 stores the new place.
         if (const std::optional<std::pair<int, int>> p = parseTimerXY(context.shared.TimerXY))
-            moveTwips(p->first, p->second);
+            MoveOntoScreen(*this, p->first, p->second);
     }
     // The load does not return while the program runs, so the window shows itself here.
     SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE);

@@ -22,7 +22,7 @@
 namespace tollmark {
 
 namespace {
-constexpr int captionPixels = 20;
+constexpr int captionPixels = ClassicCaptionPixels;
 
 const char *const controlProperty = "tollmarkControl";
 
@@ -32,6 +32,49 @@ QWidget *routedControl(const QObject *object)
     return v.isValid() ? qobject_cast<QWidget *>(v.value<QObject *>()) : nullptr;
 }
 } // namespace
+
+// The area inside the frame a window draws itself: it paints what the window paints on its client
+// area and passes the mouse on as the window's own.
+class FormClientArea : public QWidget
+{
+public:
+    explicit FormClientArea(Form &form) : QWidget(&form), m_form(form)
+    {
+        setObjectName(QStringLiteral("clientArea"));
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_form.onPaint) {
+            QPainter painter(this);
+            m_form.onPaint(painter);
+        }
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_form.handleMouse(m_form.self(), this, event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_form.handleMouse(m_form.self(), this, event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        m_form.handleMouse(m_form.self(), this, event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        QWidget *under = childAt(mapFromGlobal(event->globalPosition().toPoint()));
+        if (under && routedControl(under))
+            return;
+        m_form.handleMouse(m_form.self(), this, event);
+    }
+
+private:
+    Form &m_form;
+};
 
 Form::Form(const QString &name, Border border, QWidget *parent)
     : QWidget(parent, Qt::Window), m_border(border), m_activation(&m_ownActivation)
@@ -72,6 +115,7 @@ bool Form::unload()
     m_unloading = false;
     m_loaded = false;
     m_pressed = nullptr;
+    m_dragOffset.reset();
     activation().forget(*this);
     return true;
 }
@@ -186,12 +230,21 @@ bool Form::event(QEvent *event)
                 onActivate();
         }
     }
+    if (m_client &&
+        (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowTitleChange))
+        update();
     return QWidget::event(event);
 }
 
 void Form::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
+    if (m_client) {
+        QPainter painter(this);
+        drawClassicFrame(painter, size(), m_border == Border::FixedDouble, windowTitle(),
+                         isActiveWindow());
+        return;
+    }
     if (onPaint) {
         QPainter painter(this);
         onPaint(painter);
@@ -203,9 +256,38 @@ void Form::paintEvent(QPaintEvent *event)
 void Form::setCaption(const QString &caption)
 {
     const bool hadTitle = !windowTitle().isEmpty();
+    const int clientWidth = clientWidthPixels(), clientHeight = clientHeightPixels();
     setWindowTitle(caption);
-    if (hadTitle != !caption.isEmpty())
+    if (hadTitle != !caption.isEmpty()) {
         applyFlags();
+        // A caption bar drawn by the window comes or goes: the client area keeps its size.
+        if (m_client)
+            applyFixedSize(clientWidth, clientHeight);
+    }
+}
+
+void Form::drawOwnFrame()
+{
+    if (m_client)
+        return;
+    const int clientWidth = width(), clientHeight = height();
+    m_client = new FormClientArea(*this);
+    m_client->setPalette(palette());
+    m_client->setAutoFillBackground(autoFillBackground());
+    m_client->setFont(font());
+    applyFlags();
+    applyFixedSize(clientWidth, clientHeight);
+    m_client->show();
+}
+
+int Form::ownBorderPixels() const
+{
+    return m_client ? classicBorderPixels(m_border == Border::FixedDouble) : 0;
+}
+
+int Form::ownCaptionPixels() const
+{
+    return m_client && !windowTitle().isEmpty() ? captionPixels : 0;
 }
 
 void Form::setAlwaysOnTop(bool onTop)
@@ -226,7 +308,9 @@ void Form::applyFlags()
     // No control box, no minimise or maximise button; a window with an empty caption has no
     // title bar at all.
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
-    if (!windowTitle().isEmpty())
+    if (m_client)
+        flags |= Qt::FramelessWindowHint; // the window draws its frame and caption itself
+    else if (!windowTitle().isEmpty())
         flags |= Qt::WindowTitleHint;
     if (m_onTop)
         flags |= Qt::WindowStaysOnTopHint;
@@ -246,6 +330,8 @@ void Form::applyFlags()
 int Form::frameWidthTwips() const
 {
     const Twips t = screenTwips();
+    if (m_client)
+        return t.fromPixels(2 * ownBorderPixels());
     const int real = frameGeometry().width() - geometry().width();
     if (isWindow() && testAttribute(Qt::WA_WState_Created) && real > 0)
         return t.fromPixels(real);
@@ -255,6 +341,8 @@ int Form::frameWidthTwips() const
 int Form::frameHeightTwips() const
 {
     const Twips t = screenTwips();
+    if (m_client)
+        return t.fromPixels(2 * ownBorderPixels() + ownCaptionPixels());
     const int real = frameGeometry().height() - geometry().height();
     if (isWindow() && testAttribute(Qt::WA_WState_Created) && real > 0)
         return t.fromPixels(real);
@@ -264,7 +352,25 @@ int Form::frameHeightTwips() const
 
 void Form::applyFixedSize(int clientWidthPx, int clientHeightPx)
 {
-    setFixedSize(qMax(clientWidthPx, 0), qMax(clientHeightPx, 0));
+    clientWidthPx = qMax(clientWidthPx, 0);
+    clientHeightPx = qMax(clientHeightPx, 0);
+    if (!m_client) {
+        setFixedSize(clientWidthPx, clientHeightPx);
+        return;
+    }
+    const int border = ownBorderPixels();
+    m_client->setGeometry(border, border + ownCaptionPixels(), clientWidthPx, clientHeightPx);
+    setFixedSize(clientWidthPx + 2 * border, clientHeightPx + 2 * border + ownCaptionPixels());
+}
+
+int Form::clientWidthPixels() const
+{
+    return m_client ? m_client->width() : width();
+}
+
+int Form::clientHeightPixels() const
+{
+    return m_client ? m_client->height() : height();
 }
 
 void Form::setClientSizeTwips(int width, int height)
@@ -275,11 +381,11 @@ void Form::setClientSizeTwips(int width, int height)
 
 int Form::clientWidthTwips() const
 {
-    return screenTwips().fromPixels(width());
+    return screenTwips().fromPixels(clientWidthPixels());
 }
 int Form::clientHeightTwips() const
 {
-    return screenTwips().fromPixels(height());
+    return screenTwips().fromPixels(clientHeightPixels());
 }
 int Form::leftTwips() const
 {
@@ -307,13 +413,13 @@ void Form::moveTwips(int left, int top)
 void Form::setWidthTwips(int width)
 {
     const Twips t = screenTwips();
-    applyFixedSize(t.toPixels(width - frameWidthTwips()), QWidget::height());
+    applyFixedSize(t.toPixels(width - frameWidthTwips()), clientHeightPixels());
 }
 
 void Form::setHeightTwips(int height)
 {
     const Twips t = screenTwips();
-    applyFixedSize(QWidget::width(), t.toPixels(height - frameHeightTwips()));
+    applyFixedSize(clientWidthPixels(), t.toPixels(height - frameHeightTwips()));
 }
 
 // ---- controls ----
@@ -463,9 +569,9 @@ bool Form::handleMouse(const Control &target, QWidget *widget, QMouseEvent *even
     const QPoint p = widget->mapFromGlobal(event->globalPosition().toPoint());
     const Mouse m{mouseButton(*event), shiftState(*event), t.fromPixels(p.x()),
                   t.fromPixels(p.y())};
-    const bool passive = !qobject_cast<QAbstractButton *>(widget) &&
-                         !qobject_cast<QLineEdit *>(widget) &&
-                         !qobject_cast<QAbstractScrollArea *>(widget) && widget != this;
+    const bool passive =
+        !qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget) &&
+        !qobject_cast<QAbstractScrollArea *>(widget) && widget != this && widget != m_client;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (event->button() == Qt::LeftButton)
@@ -520,19 +626,52 @@ void Form::keyReleaseEvent(QKeyEvent *event)
 
 void Form::mousePressEvent(QMouseEvent *event)
 {
-    handleMouse(self(), this, event);
+    if (!handleFrameMouse(event))
+        handleMouse(self(), this, event);
 }
 void Form::mouseReleaseEvent(QMouseEvent *event)
 {
-    handleMouse(self(), this, event);
+    if (!handleFrameMouse(event))
+        handleMouse(self(), this, event);
 }
 void Form::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    handleMouse(self(), this, event);
+    if (!handleFrameMouse(event))
+        handleMouse(self(), this, event);
+}
+
+bool Form::handleFrameMouse(QMouseEvent *event)
+{
+    // The frame is no part of the client area: its events are the frame's, as a window system's
+    // frame keeps them. The caption bar moves the window while the left button drags it.
+    if (!m_client)
+        return false;
+    const QPoint global = event->globalPosition().toPoint();
+    const int border = ownBorderPixels();
+    const QRect bar(border, border, width() - 2 * border, ownCaptionPixels());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() == Qt::LeftButton && bar.contains(event->position().toPoint()))
+            m_dragOffset = global - pos();
+        break;
+    case QEvent::MouseMove:
+        if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+            move(global - *m_dragOffset);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (event->button() == Qt::LeftButton)
+            m_dragOffset.reset();
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void Form::mouseMoveEvent(QMouseEvent *event)
 {
+    if (handleFrameMouse(event))
+        return;
     // A move that a button or text box let through belongs to that control, not to the window.
     QWidget *under = childAt(mapFromGlobal(event->globalPosition().toPoint()));
     if (under && routedControl(under))

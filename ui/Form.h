@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QAbstractButton;
@@ -125,6 +126,17 @@ public:
     void setCancelButton(QAbstractButton *button) { m_cancelButton = button; }
     QAbstractButton *cancelButton() const { return m_cancelButton; }
 
+    // From now on the window draws its frame and caption bar itself, in the classic style, and asks
+    // the window system for none: what the caption says is then on the screen under any window
+    // manager and without one, and the frame offers no button. Dragging the caption bar moves the
+    // window. The controls go into clientArea(); the window's measures stay those of the classic
+    // window (outer size and place, frame included). Call it before the controls are made.
+    void drawOwnFrame();
+    bool drawsOwnFrame() const { return m_client != nullptr; }
+    // Where the controls go: the window itself, or the area inside the frame it draws.
+    QWidget *clientArea() { return m_client ? m_client : this; }
+    const QWidget *clientArea() const { return m_client ? m_client : this; }
+
     void setClientSizeTwips(int width, int height);
     int clientWidthTwips() const;
     int clientHeightTwips() const;
@@ -185,6 +197,14 @@ private:
     void showWithoutActivating();
     ActivationTracker &activation();
     void applyFixedSize(int clientWidthPx, int clientHeightPx);
+    int clientWidthPixels() const;
+    int clientHeightPixels() const;
+    // The frame this window draws itself: border and caption bar, in pixels.
+    int ownBorderPixels() const;
+    int ownCaptionPixels() const;
+    // The mouse on the frame it draws: dragging the caption bar moves the window.
+    bool handleFrameMouse(QMouseEvent *event);
+    friend class FormClientArea;
 
     Border m_border;
     bool m_loaded = false;
@@ -194,7 +214,9 @@ private:
     ActivationTracker m_ownActivation;
     QPointer<ActivationTracker> m_activation;
     QAbstractButton *m_cancelButton = nullptr;
-    QWidget *m_pressed = nullptr; // the passive control a left button went down on
+    QWidget *m_pressed = nullptr;       // the passive control a left button went down on
+    QWidget *m_client = nullptr;        // the area inside a frame the window draws itself
+    std::optional<QPoint> m_dragOffset; // while the caption bar is dragged: pointer - window
 };
 
 } // namespace tollmark

@@ -93,7 +93,7 @@ void expectControls(const Form &form, const std::vector<Expected> &table)
         QWidget *w = form.control(QString::fromUtf8(e.name), e.index);
         ASSERT_NE(w, nullptr);
         const QWidget *container =
-            e.container ? form.control(QString::fromUtf8(e.container)) : &form;
+            e.container ? form.control(QString::fromUtf8(e.container)) : form.clientArea();
         ASSERT_NE(container, nullptr);
         EXPECT_EQ(w->parentWidget(), container);
         const QRect g = w->geometry();
@@ -109,7 +109,7 @@ void expectControls(const Form &form, const std::vector<Expected> &table)
 void expectFixedFrame(const Form &form, int clientWidth, int clientHeight)
 {
     const Twips t = screenTwips();
-    EXPECT_EQ(form.size(), QSize(t.toPixels(clientWidth), t.toPixels(clientHeight)));
+    EXPECT_EQ(form.clientArea()->size(), QSize(t.toPixels(clientWidth), t.toPixels(clientHeight)));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     const Qt::WindowFlags f = form.windowFlags();
     EXPECT_TRUE(f.testFlag(Qt::CustomizeWindowHint));

@@ -30,37 +30,22 @@ using namespace tollmark;
 
 namespace {
 
-// The window's picture with the frame and title bar the classic window system draws around it.
+// The window's picture with the frame and title bar the classic window system draws around it;
+// a window that draws its frame itself is shown as it is.
 QImage framed(Form &form)
 {
     form.show();
     QApplication::processEvents();
+    if (form.drawsOwnFrame())
+        return form.grab().toImage();
     const QPixmap client = form.grab();
-    const int border = form.border() == Form::Border::FixedSingle ? 1 : 4;
-    const int caption = form.caption().isEmpty() ? 0 : 20;
+    const bool doubleBorder = form.border() == Form::Border::FixedDouble;
+    const int border = classicBorderPixels(doubleBorder);
+    const int caption = form.caption().isEmpty() ? 0 : ClassicCaptionPixels;
     QImage image(client.width() + 2 * border, client.height() + 2 * border + caption,
                  QImage::Format_RGB32);
-    image.fill(vbColor(VbLightGrey));
     QPainter p(&image);
-    p.setPen(vbColor(VbBlack));
-    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
-    if (border > 1) {
-        drawBevel(p, image.rect().adjusted(1, 1, -1, -1), 1, true);
-        p.setPen(vbColor(VbBlack));
-        p.drawRect(
-            QRect(border - 1, border - 1, client.width() + 1, client.height() + caption + 1));
-    }
-    if (caption > 0) {
-        const QRect bar(border, border, client.width(), caption - 1);
-        p.fillRect(bar, vbColor(0x00800000));
-        p.setPen(vbColor(VbBlack));
-        p.drawLine(bar.left(), bar.bottom() + 1, bar.right(), bar.bottom() + 1);
-        QFont f = classicFont();
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(vbColor(VbWhite));
-        p.drawText(bar, Qt::AlignCenter, form.caption());
-    }
+    drawClassicFrame(p, image.size(), doubleBorder, form.caption(), true);
     p.drawPixmap(border, border + caption, client);
     return image;
 }
