@@ -64,8 +64,6 @@ private:
 
 Form2::Form2(QWidget *parent) : Form(QStringLiteral("Form2"), Border::FixedDouble, parent)
 {
-    // The caption is what the user reads: the window draws it itself, on every screen.
-    drawOwnFrame();
     setCaption(QStringLiteral("Tollmark"));
     setAlwaysOnTop(true);
     setKeyPreview(true);
@@ -209,8 +207,10 @@ void Form2::ShowLogWindow()
 {
     for (int i = 0; i < 10; ++i)
         m_context->pump.DoEvents();
-    if (m_windows->Form3)
+    if (m_windows->Form3) {
+        m_windows->Form3->setOwner(this);
         m_windows->Form3->Show();
+    }
     m_context->screen.SetMousePointer(POINTER_DEFAULT);
 }
 

@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWindow>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace tollmark {
 
@@ -84,7 +86,10 @@ Form::Form(const QString &name, Border border, QWidget *parent)
     setFont(classicFont());
     setClassicColours(this, VbLightGrey, VbBlack);
     setMouseTracking(true);
+    m_client = new FormClientArea(*this);
+    m_client->setAutoFillBackground(true);
     applyFlags();
+    applyFixedSize(0, 0);
 }
 
 Form::~Form()
@@ -128,6 +133,8 @@ void Form::setVisible(bool visible)
         if (!m_loaded || isVisible())
             return;
     }
+    if (visible && !isVisible())
+        prepareToShow();
     QWidget::setVisible(visible);
 }
 
@@ -137,8 +144,45 @@ void Form::Show()
     if (!m_loaded)
         return;
     setVisible(true);
+    restoreIfMinimized();
     raise();
     activateWindow();
+}
+
+void Form::setOwner(Form *owner)
+{
+    m_owner = owner == this ? nullptr : owner;
+}
+
+bool Form::ownerOnTop() const
+{
+    // A short chain (log window, meter); the bound only guards against a loop of owners.
+    int depth = 0;
+    for (const Form *f = m_owner; f && depth < 8; f = f->m_owner, ++depth)
+        if (f->m_onTop && f->isVisible())
+            return true;
+    return false;
+}
+
+void Form::prepareToShow()
+{
+    applyFlags();
+    if (!m_owner)
+        return;
+    if (!testAttribute(Qt::WA_WState_Created))
+        create();
+    if (!m_owner->testAttribute(Qt::WA_WState_Created))
+        m_owner->create();
+    if (QWindow *window = windowHandle())
+        window->setTransientParent(m_owner->windowHandle());
+}
+
+void Form::restoreIfMinimized()
+{
+    // A window manager may minimise any window, whatever its frame offers; every way the program
+    // shows a window brings it back to the screen, not just marks it shown.
+    if (isVisible() && (windowState() & Qt::WindowMinimized))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 bool Form::SetWindowPos(int insertAfter, unsigned flags)
@@ -170,6 +214,8 @@ bool Form::SetWindowPos(int insertAfter, unsigned flags)
         showWithoutActivating();
     else if (flags & SWP_SHOWWINDOW)
         setVisible(true);
+    if (flags & SWP_SHOWWINDOW)
+        restoreIfMinimized();
     if ((flags & SWP_HIDEWINDOW) && !(flags & SWP_SHOWWINDOW))
         hide();
     if (!(flags & SWP_NOACTIVATE) && isVisible())
@@ -230,25 +276,17 @@ bool Form::event(QEvent *event)
                 onActivate();
         }
     }
-    if (m_client &&
-        (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowTitleChange))
-        update();
+    if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowTitleChange)
+        update(); // the caption bar shows the caption and whether the window is active
     return QWidget::event(event);
 }
 
 void Form::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    if (m_client) {
-        QPainter painter(this);
-        drawClassicFrame(painter, size(), m_border == Border::FixedDouble, windowTitle(),
-                         isActiveWindow());
-        return;
-    }
-    if (onPaint) {
-        QPainter painter(this);
-        onPaint(painter);
-    }
+    QPainter painter(this);
+    drawClassicFrame(painter, size(), m_border == Border::FixedDouble, windowTitle(),
+                     isActiveWindow());
 }
 
 // ---- properties ----
@@ -260,34 +298,19 @@ void Form::setCaption(const QString &caption)
     setWindowTitle(caption);
     if (hadTitle != !caption.isEmpty()) {
         applyFlags();
-        // A caption bar drawn by the window comes or goes: the client area keeps its size.
-        if (m_client)
-            applyFixedSize(clientWidth, clientHeight);
+        // The caption bar comes or goes: the client area keeps its size.
+        applyFixedSize(clientWidth, clientHeight);
     }
-}
-
-void Form::drawOwnFrame()
-{
-    if (m_client)
-        return;
-    const int clientWidth = width(), clientHeight = height();
-    m_client = new FormClientArea(*this);
-    m_client->setPalette(palette());
-    m_client->setAutoFillBackground(autoFillBackground());
-    m_client->setFont(font());
-    applyFlags();
-    applyFixedSize(clientWidth, clientHeight);
-    m_client->show();
 }
 
 int Form::ownBorderPixels() const
 {
-    return m_client ? classicBorderPixels(m_border == Border::FixedDouble) : 0;
+    return classicBorderPixels(m_border == Border::FixedDouble);
 }
 
 int Form::ownCaptionPixels() const
 {
-    return m_client && !windowTitle().isEmpty() ? captionPixels : 0;
+    return windowTitle().isEmpty() ? 0 : captionPixels;
 }
 
 void Form::setAlwaysOnTop(bool onTop)
@@ -305,14 +328,14 @@ bool Form::alwaysOnTop() const
 
 void Form::applyFlags()
 {
-    // No control box, no minimise or maximise button; a window with an empty caption has no
-    // title bar at all.
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
-    if (m_client)
-        flags |= Qt::FramelessWindowHint; // the window draws its frame and caption itself
-    else if (!windowTitle().isEmpty())
-        flags |= Qt::WindowTitleHint;
-    if (m_onTop)
+    // The window draws its frame and caption bar itself and asks the window system for none: no
+    // window manager's frame then offers a close box, minimise or maximise button, and what the
+    // caption says shows the same with any window manager and without one. A window that comes
+    // from another is a dialog of it: only dialogs carry the window they are transient for to the
+    // window manager.
+    Qt::WindowFlags flags = (m_owner ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint |
+                            Qt::MSWindowsFixedSizeDialogHint;
+    if (m_onTop || ownerOnTop())
         flags |= Qt::WindowStaysOnTopHint;
     if (flags == windowFlags())
         return;
@@ -329,35 +352,18 @@ void Form::applyFlags()
 
 int Form::frameWidthTwips() const
 {
-    const Twips t = screenTwips();
-    if (m_client)
-        return t.fromPixels(2 * ownBorderPixels());
-    const int real = frameGeometry().width() - geometry().width();
-    if (isWindow() && testAttribute(Qt::WA_WState_Created) && real > 0)
-        return t.fromPixels(real);
-    return t.fromPixels(2 * (m_border == Border::FixedSingle ? 1 : 4));
+    return screenTwips().fromPixels(2 * ownBorderPixels());
 }
 
 int Form::frameHeightTwips() const
 {
-    const Twips t = screenTwips();
-    if (m_client)
-        return t.fromPixels(2 * ownBorderPixels() + ownCaptionPixels());
-    const int real = frameGeometry().height() - geometry().height();
-    if (isWindow() && testAttribute(Qt::WA_WState_Created) && real > 0)
-        return t.fromPixels(real);
-    const int border = 2 * (m_border == Border::FixedSingle ? 1 : 4);
-    return t.fromPixels(border + (windowTitle().isEmpty() ? 0 : captionPixels));
+    return screenTwips().fromPixels(2 * ownBorderPixels() + ownCaptionPixels());
 }
 
 void Form::applyFixedSize(int clientWidthPx, int clientHeightPx)
 {
     clientWidthPx = qMax(clientWidthPx, 0);
     clientHeightPx = qMax(clientHeightPx, 0);
-    if (!m_client) {
-        setFixedSize(clientWidthPx, clientHeightPx);
-        return;
-    }
     const int border = ownBorderPixels();
     m_client->setGeometry(border, border + ownCaptionPixels(), clientWidthPx, clientHeightPx);
     setFixedSize(clientWidthPx + 2 * border, clientHeightPx + 2 * border + ownCaptionPixels());
@@ -365,12 +371,12 @@ void Form::applyFixedSize(int clientWidthPx, int clientHeightPx)
 
 int Form::clientWidthPixels() const
 {
-    return m_client ? m_client->width() : width();
+    return m_client->width();
 }
 
 int Form::clientHeightPixels() const
 {
-    return m_client ? m_client->height() : height();
+    return m_client->height();
 }
 
 void Form::setClientSizeTwips(int width, int height)
@@ -389,11 +395,37 @@ int Form::clientHeightTwips() const
 }
 int Form::leftTwips() const
 {
-    return screenTwips().fromPixels(pos().x());
+    return screenTwips().fromPixels(outerPosition().x());
 }
 int Form::topTwips() const
 {
-    return screenTwips().fromPixels(pos().y());
+    return screenTwips().fromPixels(outerPosition().y());
+}
+
+QPoint Form::outerPosition() const
+{
+    // A window manager reparents the window into a frame of its own and moves that frame; the
+    // toolkit learns the window's place from the notices that follow, and now and then keeps the
+    // frame's first place (0, 0). The X server knows.
+    if (!isVisible() || !testAttribute(Qt::WA_WState_Created))
+        return pos();
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return pos();
+    const auto window = static_cast<xcb_window_t>(winId());
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree)
+        return pos();
+    const xcb_window_t root = tree->root;
+    std::free(tree);
+    xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    if (!at)
+        return pos();
+    const QPointF server(at->dst_x, at->dst_y);
+    std::free(at);
+    return (server / devicePixelRatioF()).toPoint();
 }
 int Form::widthTwips() const
 {
@@ -644,15 +676,18 @@ bool Form::handleFrameMouse(QMouseEvent *event)
 {
     // The frame is no part of the client area: its events are the frame's, as a window system's
     // frame keeps them. The caption bar moves the window while the left button drags it.
-    if (!m_client)
-        return false;
     const QPoint global = event->globalPosition().toPoint();
     const int border = ownBorderPixels();
     const QRect bar(border, border, width() - 2 * border, ownCaptionPixels());
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (event->button() == Qt::LeftButton && bar.contains(event->position().toPoint()))
-            m_dragOffset = global - pos();
+        if (event->button() == Qt::LeftButton && bar.contains(event->position().toPoint())) {
+            // Where the window really is, so that the toolkit moves it from there.
+            const QPoint at = outerPosition();
+            if (at != pos())
+                move(at);
+            m_dragOffset = global - at;
+        }
         break;
     case QEvent::MouseMove:
         if (m_dragOffset && (event->buttons() & Qt::LeftButton))

@@ -19,10 +19,12 @@ namespace tollmark {
 class Timer;
 
 // A fixed-size top-level window without control box, minimise or maximise button, so the user
-// cannot close it from the frame; only unload() does. Left, top, width and height are the outer
-// measures in twips, frame included; where the window system reports no frame (offscreen, not yet
-// shown) the classic frame is assumed: a border of 1 pixel (single) or 4 pixels (double) and a
-// 20-pixel title bar when the caption is not empty.
+// cannot close it from the frame; only unload() does. The window draws its classic frame itself,
+// a border of 1 pixel (single) or 4 pixels (double) and a 20-pixel caption bar when the caption is
+// not empty, and asks the window system for none: the caption shows the same under any window
+// manager and without one, no window manager's frame adds buttons, and dragging the caption bar
+// moves the window. The controls live in clientArea(). Left, top, width and height are the outer
+// measures in twips, frame included.
 //
 // Every control is registered under its name (and index in a control array), so code reaches it
 // by name and its events reach the hooks below with that name. The hooks are what the window's
@@ -107,6 +109,12 @@ public:
     // with it the active window stays active. A window that is not loaded is loaded first, as
     // its window handle exists only then. False, with nothing changed, for another `insertAfter`.
     bool SetWindowPos(int insertAfter, unsigned flags);
+    // The window this one comes from (the meter for the log window, the log window for the
+    // settings window and the About box), or none. The window system keeps a window above the one
+    // it comes from (it is transient for it), and in the always-on-top band while that window is
+    // there, so that neither the meter nor its owner covers it.
+    void setOwner(Form *owner);
+    Form *owner() const { return m_owner; }
     // The program's record of its window that was active last; see ActivationTracker.
     void joinActivation(ActivationTracker &tracker);
 
@@ -126,16 +134,10 @@ public:
     void setCancelButton(QAbstractButton *button) { m_cancelButton = button; }
     QAbstractButton *cancelButton() const { return m_cancelButton; }
 
-    // From now on the window draws its frame and caption bar itself, in the classic style, and asks
-    // the window system for none: what the caption says is then on the screen under any window
-    // manager and without one, and the frame offers no button. Dragging the caption bar moves the
-    // window. The controls go into clientArea(); the window's measures stay those of the classic
-    // window (outer size and place, frame included). Call it before the controls are made.
-    void drawOwnFrame();
-    bool drawsOwnFrame() const { return m_client != nullptr; }
-    // Where the controls go: the window itself, or the area inside the frame it draws.
-    QWidget *clientArea() { return m_client ? m_client : this; }
-    const QWidget *clientArea() const { return m_client ? m_client : this; }
+    // Where the controls go: the area inside the frame and caption bar that the window draws
+    // itself.
+    QWidget *clientArea() { return m_client; }
+    const QWidget *clientArea() const { return m_client; }
 
     void setClientSizeTwips(int width, int height);
     int clientWidthTwips() const;
@@ -195,6 +197,14 @@ private:
     bool handleMouse(const Control &target, QWidget *widget, QMouseEvent *event);
     void applyFlags();
     void showWithoutActivating();
+    // What a window about to be shown takes from its owner: its place above it and its band.
+    void prepareToShow();
+    // A window the window manager minimised comes back as it was.
+    void restoreIfMinimized();
+    bool ownerOnTop() const;
+    // Where the window is: for a window that draws its frame, what the window system says, which
+    // a window manager's placement may have left the toolkit's record behind.
+    QPoint outerPosition() const;
     ActivationTracker &activation();
     void applyFixedSize(int clientWidthPx, int clientHeightPx);
     int clientWidthPixels() const;
@@ -217,6 +227,7 @@ private:
     QWidget *m_pressed = nullptr;       // the passive control a left button went down on
     QWidget *m_client = nullptr;        // the area inside a frame the window draws itself
     std::optional<QPoint> m_dragOffset; // while the caption bar is dragged: pointer - window
+    QPointer<Form> m_owner;
 };
 
 } // namespace tollmark

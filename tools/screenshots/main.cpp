@@ -30,24 +30,13 @@ using namespace tollmark;
 
 namespace {
 
-// The window's picture with the frame and title bar the classic window system draws around it;
-// a window that draws its frame itself is shown as it is.
+// The window's picture as the screen shows it: the window draws its classic frame and caption bar
+// itself.
 QImage framed(Form &form)
 {
     form.show();
     QApplication::processEvents();
-    if (form.drawsOwnFrame())
-        return form.grab().toImage();
-    const QPixmap client = form.grab();
-    const bool doubleBorder = form.border() == Form::Border::FixedDouble;
-    const int border = classicBorderPixels(doubleBorder);
-    const int caption = form.caption().isEmpty() ? 0 : ClassicCaptionPixels;
-    QImage image(client.width() + 2 * border, client.height() + 2 * border + caption,
-                 QImage::Format_RGB32);
-    QPainter p(&image);
-    drawClassicFrame(p, image.size(), doubleBorder, form.caption(), true);
-    p.drawPixmap(border, border + caption, client);
-    return image;
+    return form.grab().toImage();
 }
 
 bool save(Form &form, const QDir &dir, const char *name)
