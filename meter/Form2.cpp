@@ -38,7 +38,9 @@ public:
     int HeightTwips() const override { return m_form.heightTwips(); }
     void SetHeightTwips(int twips) override { m_form.setHeightTwips(twips); }
     bool IsVisible() const override { return m_form.isVisible(); }
-    void Show() override { m_form.Show(); }
+    // Back with the client, in the always-on-top band, without taking the focus from the client
+    // the user has just restored.
+    void Show() override { m_form.SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE); }
     void Hide() override { m_form.hide(); }
     void SetStartEnabled(bool enabled) override { m_form.Command3D1->setEnabled(enabled); }
     void SetTimer1(int interval, bool enabled) override

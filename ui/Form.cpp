@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -134,7 +135,7 @@ void Form::setVisible(bool visible)
             return;
     }
     if (visible && !isVisible())
-        prepareToShow();
+        applyFlags(); // the band of the owner, as it is now
     QWidget::setVisible(visible);
 }
 
@@ -162,19 +163,6 @@ bool Form::ownerOnTop() const
         if (f->m_onTop && f->isVisible())
             return true;
     return false;
-}
-
-void Form::prepareToShow()
-{
-    applyFlags();
-    if (!m_owner)
-        return;
-    if (!testAttribute(Qt::WA_WState_Created))
-        create();
-    if (!m_owner->testAttribute(Qt::WA_WState_Created))
-        m_owner->create();
-    if (QWindow *window = windowHandle())
-        window->setTransientParent(m_owner->windowHandle());
 }
 
 void Form::restoreIfMinimized()
@@ -278,6 +266,13 @@ bool Form::event(QEvent *event)
     }
     if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowTitleChange)
         update(); // the caption bar shows the caption and whether the window is active
+    if (event->type() == QEvent::WindowStateChange && m_onTop &&
+        (windowState() & Qt::WindowMinimized)) {
+        // A window of the always-on-top band (the meter) is the way to the program's other
+        // windows and has no other way back: a window manager that minimises it (with a window
+        // of its group, or from its task list) gets it back at once.
+        QTimer::singleShot(0, this, [this] { restoreIfMinimized(); });
+    }
     return QWidget::event(event);
 }
 
@@ -330,11 +325,8 @@ void Form::applyFlags()
 {
     // The window draws its frame and caption bar itself and asks the window system for none: no
     // window manager's frame then offers a close box, minimise or maximise button, and what the
-    // caption says shows the same with any window manager and without one. A window that comes
-    // from another is a dialog of it: only dialogs carry the window they are transient for to the
-    // window manager.
-    Qt::WindowFlags flags = (m_owner ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint |
-                            Qt::MSWindowsFixedSizeDialogHint;
+    // caption says shows the same with any window manager and without one.
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint;
     if (m_onTop || ownerOnTop())
         flags |= Qt::WindowStaysOnTopHint;
     if (flags == windowFlags())

@@ -110,9 +110,10 @@ public:
     // its window handle exists only then. False, with nothing changed, for another `insertAfter`.
     bool SetWindowPos(int insertAfter, unsigned flags);
     // The window this one comes from (the meter for the log window, the log window for the
-    // settings window and the About box), or none. The window system keeps a window above the one
-    // it comes from (it is transient for it), and in the always-on-top band while that window is
-    // there, so that neither the meter nor its owner covers it.
+    // settings window and the About box), or none. While that window is in the always-on-top band
+    // (the meter), this one is too, so that a window manager keeps the meter from covering it;
+    // being shown later, it stands above the meter. (It is not made transient for it: a window
+    // manager minimises a window together with the windows it is transient for.)
     void setOwner(Form *owner);
     Form *owner() const { return m_owner; }
     // The program's record of its window that was active last; see ActivationTracker.
@@ -197,8 +198,6 @@ private:
     bool handleMouse(const Control &target, QWidget *widget, QMouseEvent *event);
     void applyFlags();
     void showWithoutActivating();
-    // What a window about to be shown takes from its owner: its place above it and its band.
-    void prepareToShow();
     // A window the window manager minimised comes back as it was.
     void restoreIfMinimized();
     bool ownerOnTop() const;
