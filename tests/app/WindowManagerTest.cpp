@@ -191,7 +191,14 @@ Screen *screen = nullptr;
 class TOLLMARK_WM_SUITE : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { screen = new Screen; }
+    static void SetUpTestSuite()
+    {
+        // The programs get the X platform; a second setting in the environment, which tests run
+        // under, would reach the client through the shell script that starts it, and the shell
+        // keeps the last of two.
+        ::unsetenv("QT_QPA_PLATFORM");
+        screen = new Screen;
+    }
     static void TearDownTestSuite()
     {
         delete screen;
@@ -408,10 +415,12 @@ TEST_F(TOLLMARK_WM_SUITE, WindowsTheWindowManagerMinimisedComeBackWhenShown)
 
     // The client minimised hides the meter; restored, the meter is back on the screen.
     const xcb_window_t client = appears("Compuserve Information Manager");
-    ASSERT_NE(client, 0u);
+    ASSERT_NE(client, 0u) << log() << xdotool("search --name .");
     xdotool("windowminimize --sync " + std::to_string(client));
     EXPECT_TRUE(eventually([&] { return !screen->viewable(meter); })) << log();
-    xdotool("windowactivate --sync " + std::to_string(client));
+    // Not waiting for the client to become active: a window manager may give the focus to the
+    // meter as it maps it again.
+    xdotool("windowactivate " + std::to_string(client));
     EXPECT_TRUE(eventually([&] {
         const std::vector<std::string> states = screen->netWmState(meter);
         return screen->viewable(meter) && screen->wmState(meter) == 1 &&
