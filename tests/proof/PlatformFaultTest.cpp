@@ -339,7 +339,8 @@ TEST(PlatformFault, ARemovedCurrentDirectoryStopsNothing)
 
         // F12 opens the log window; "See Logs" (7350, 1680, 1605 x 270 twips) its dialog.
         ASSERT_TRUE(s.press(Basic, "F12"));
-        ASSERT_TRUE(s.click("Log Form", 7350 + 800, 1680 + 135)) << s.folder.read("tollmark.log");
+        ASSERT_TRUE(s.click("Log Form", 1, 7350 + 800, 1680 + 135))
+            << s.folder.read("tollmark.log");
         ASSERT_TRUE(s.appears("Open Logfile")) << s.folder.read("tollmark.log");
         s.screenshot(atStart ? "see-logs-started-in-removed-folder"
                              : "see-logs-client-folder-gone");

@@ -160,12 +160,14 @@ bool ProcessSession::press(const std::string &titlePattern, const std::string &k
     return true;
 }
 
-bool ProcessSession::click(const std::string &titlePattern, int xTwips, int yTwips) const
+bool ProcessSession::click(const std::string &titlePattern, int border, int xTwips,
+                           int yTwips) const
 {
     if (!appears(titlePattern))
         return false;
     xdotool("mousemove --sync --window " + *window(titlePattern) + " " +
-            std::to_string(xTwips / 15) + " " + std::to_string(yTwips / 15) + " click 1");
+            std::to_string(border + xTwips / 15) + " " + std::to_string(border + 20 + yTwips / 15) +
+            " click 1");
     return true;
 }
 
