@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "fuzz/FuzzContext.h"
 #include "platform/testing/HiddenStartupView.h"
+#include "platform/testing/PlainSetupView.h"
 #include "settings/SetupBehaviour.h"
 #include "startup/LoadSettings.h"
 #include "startup/StartupView.h"
@@ -15,36 +16,6 @@
 using namespace tollmark;
 
 namespace {
-
-class PlainSetupView : public SetupView
-{
-public:
-    std::string Caption(std::string_view control) override
-    {
-        return captions[std::string(control)];
-    }
-    void SetCaption(std::string_view control, std::string_view text) override
-    {
-        captions[std::string(control)] = std::string(text);
-    }
-    bool Enabled(std::string_view) override { return true; }
-    void SetEnabled(std::string_view, bool) override {}
-    int BevelWidth(std::string_view) override { return 2; }
-    void SetBevelWidth(std::string_view, int) override {}
-    bool EntryPanelVisible() override { return entryVisible; }
-    void SetEntryPanelVisible(bool visible) override { entryVisible = visible; }
-    std::string EntryText() override { return entry; }
-    void SetEntryText(std::string_view text) override { entry = std::string(text); }
-    void FocusEntry() override {}
-    bool IsOpen() override { return true; }
-    void Close() override {}
-    std::pair<int, int> MeterPosition() override { return {0, 0}; }
-    void ShowStartupWindow() override {}
-
-    std::map<std::string, std::string> captions;
-    bool entryVisible = false;
-    std::string entry;
-};
 
 void check(bool ok)
 {

@@ -2,7 +2,9 @@
 // help texts and CLOSE, driven as a user drives it.
 #include "settings/SetupWindow.h"
 #include "meter/Form2.h"
+#include "platform/testing/PlainSetupView.h"
 #include "platform/testing/TestContext.h"
+#include "settings/SetupBehaviour.h"
 #include "settings/setupform.h"
 #include "startup/startupform.h"
 #include "tests/ui/QtTestApp.h"
@@ -19,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace tollmark;
 
@@ -328,6 +332,59 @@ TEST_F(SetupWindowTest, CloseWritesEveryKeyInItsOrder)
         EXPECT_EQ(shared.TimerXY, "1500|3000");
         EXPECT_EQ(shared.BasicOff.toPlainText(), "0.13");
         EXPECT_FALSE(form.isVisible());
+    }
+}
+
+// The real profile functions, noting the settings file as each write leaves it.
+class NotingProfile : public Profile
+{
+public:
+    NotingProfile(LinuxProfile &real, const std::filesystem::path &file)
+        : m_real(real), m_file(file)
+    {
+    }
+    ProfileReading ReadPrivateProfile(std::string_view fileName) override
+    {
+        return m_real.ReadPrivateProfile(fileName);
+    }
+    Status WritePrivateProfileStrings(const std::vector<ProfileWrite> &writes,
+                                      std::string_view fileName) override
+    {
+        Status s = m_real.WritePrivateProfileStrings(writes, fileName);
+        std::ifstream in(m_file, std::ios::binary);
+        states.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return s;
+    }
+    std::vector<std::string> states;
+
+private:
+    LinuxProfile &m_real;
+    std::filesystem::path m_file;
+};
+
+// CLOSE replaces the settings file once, with or without a start option: between the old file and
+// the new one there is no moment with a mix of both (new rates beside an old start option) for a
+// crash to leave behind.
+TEST(SetupBehaviourSave, CloseReplacesTheSettingsFileOnce)
+{
+    for (const char *option : {"B", ""}) {
+        SCOPED_TRACE(option);
+        TestContext test;
+        NotingProfile profile(test.profile, test.settingsPath());
+        Context context{test.shared, test.clock,      test.programs, profile,   test.dialogs,
+                        test.screen, test.systemInfo, test.windows,  test.pump, {}};
+        test.windowsFolder.write("Tollmark.Ini", "[Startup]\r\nExtended-Rate=9\r\nStart-OPT=C\r\n");
+        test.shared.RateSection = "Startup";
+        test.shared.StartOpt = option;
+        PlainSetupView view;
+        SetupBehaviour setup(context, view);
+        setup.Activate();
+        view.SetCaption("Label1", "04.80");
+        setup.SaveSettings();
+        ASSERT_EQ(profile.states.size(), 1u);
+        EXPECT_EQ(profile.states[0].find("Extended-Rate=4.8\r\n"), 11u) << profile.states[0];
+        EXPECT_NE(profile.states[0].find(*option ? "Start-OPT=B" : "Start-OPT=C"),
+                  std::string::npos);
     }
 }
 
