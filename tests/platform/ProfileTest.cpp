@@ -1,4 +1,5 @@
 // Tests of the private-profile functions against small fixture files.
+#include "platform/AtomicFile.h"
 #include "platform/linux/LinuxProfile.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestFolder.h"
@@ -226,8 +227,7 @@ TEST_F(ProfileTest, WriteOverAFolderFailsAndKeepsIt)
     EXPECT_GT(written.message().size(), (folder.path() / "Tollmark.Ini: ").string().size());
     EXPECT_EQ(folder.read("Tollmark.Ini/keep"), "x");
     for (auto &e : std::filesystem::directory_iterator(folder.path()))
-        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
-            << "left a scratch file";
+        EXPECT_FALSE(isScratchFileName(e.path().filename().string())) << "left a scratch file";
 }
 
 // A write killed while it writes (here by the file-size limit's signal, in a child process) leaves

@@ -4,12 +4,14 @@
 #include "common/Text.h"
 #include "startup/ClientLaunch.h"
 #include "startup/LoadSettings.h"
+#include "startup/ScratchLeftovers.h"
 #include "startup/ShowWelcome.h"
 #include "startup/StartupSequence.h"
 #include "startup/SystemFigures.h"
 
 #include "platform/testing/ChildProcess.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -446,3 +448,40 @@ TEST_F(StartupTest, ARateSectionTheFileLacksIsToldOnce)
 }
 
 } // namespace
+
+// At start the scratch files that killed operations left go: in the program's directory (the
+// removal's "temp.inf" among them), in the Windows directory, and beside the files the settings
+// file and the log book lead to through links; a "temp.inf" away from the program's directory and
+// a user's own files stay.
+TEST_F(StartupTest, LeftoversOfKilledOperationsGoAtStart)
+{
+    TestFolder elsewhere;
+    elsewhere.write("Tollmark.Ini", "[Startup]\r\n");
+    elsewhere.write("Tally.lg4", "");
+    std::filesystem::create_symlink(elsewhere.path() / "Tollmark.Ini", test.settingsPath());
+    std::filesystem::create_symlink(elsewhere.path() / "Tally.lg4",
+                                    test.programFolder.path() / "Tally.lg4");
+    const std::vector<std::filesystem::path> left = {
+        test.programFolder.path() / "temp.inf",
+        test.programFolder.path() / ".TALLY.txt.tollmark-tmp",
+        test.windowsFolder.path() / ".Tollmark.Ini.tollmark-tmp",
+        elsewhere.path() / ".Tollmark.Ini.tollmark-tmp",
+        elsewhere.path() / ".Tally.lg4.tollmark-tmp"};
+    const std::vector<std::filesystem::path> kept = {test.programFolder.path() / "temp.txt",
+                                                     test.programFolder.path() / ".notes.tmp",
+                                                     elsewhere.path() / "temp.inf"};
+    for (const auto &list : {left, kept})
+        for (const std::filesystem::path &p : list)
+            std::ofstream(p) << "x";
+
+    std::vector<std::string> removed = RemoveScratchLeftovers(context);
+    std::sort(removed.begin(), removed.end());
+    std::vector<std::string> expected;
+    for (const std::filesystem::path &p : left)
+        expected.push_back(p.string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    for (const std::filesystem::path &p : kept)
+        EXPECT_TRUE(std::filesystem::exists(p)) << p;
+    EXPECT_TRUE(std::filesystem::is_symlink(test.settingsPath()));
+}
