@@ -2,8 +2,6 @@
 // upper-cased without trailing blanks, and the next start reads back what was stored.
 #include "common/Text.h"
 #include "fuzz/FuzzContext.h"
-#include "platform/testing/HiddenStartupView.h"
-#include "platform/testing/PlainSetupView.h"
 #include "settings/SetupBehaviour.h"
 #include "startup/LoadSettings.h"
 #include "startup/StartupView.h"
@@ -16,6 +14,36 @@
 using namespace tollmark;
 
 namespace {
+
+class PlainSetupView : public SetupView
+{
+public:
+    std::string Caption(std::string_view control) override
+    {
+        return captions[std::string(control)];
+    }
+    void SetCaption(std::string_view control, std::string_view text) override
+    {
+        captions[std::string(control)] = std::string(text);
+    }
+    bool Enabled(std::string_view) override { return true; }
+    void SetEnabled(std::string_view, bool) override {}
+    int BevelWidth(std::string_view) override { return 2; }
+    void SetBevelWidth(std::string_view, int) override {}
+    bool EntryPanelVisible() override { return entryVisible; }
+    void SetEntryPanelVisible(bool visible) override { entryVisible = visible; }
+    std::string EntryText() override { return entry; }
+    void SetEntryText(std::string_view text) override { entry = std::string(text); }
+    void FocusEntry() override {}
+    bool IsOpen() override { return true; }
+    void Close() override {}
+    std::pair<int, int> MeterPosition() override { return {0, 0}; }
+    void ShowStartupWindow() override {}
+
+    std::map<std::string, std::string> captions;
+    bool entryVisible = false;
+    std::string entry;
+};
 
 void check(bool ok)
 {
@@ -56,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // pair of quotes around it; a command without them reads back as stored.
     Shared &shared = test.shared;
     shared.GoCommand.clear();
-    HiddenStartupView startup;
-    LoadSettings(test.context, startup);
+    LoadSettings(test.context);
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\x1a'; };
     std::string expected = textBeforeNul(std::string_view(command).substr(0, 54));
     bool plain = !expected.empty() && !blank(expected.front()) && !blank(expected.back()) &&

@@ -1,10 +1,10 @@
 // LogGrid: what the log window's grid shows of a log book, and the text its "Copy" puts out.
 #pragma once
 
-#include "common/Context.h"
 #include "common/CurrencyFormat.h"
 #include "common/Expected.h"
 #include "logbook/LogBook.h"
+#include "platform/Context.h"
 
 #include <array>
 #include <cstdint>

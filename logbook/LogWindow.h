@@ -2,8 +2,8 @@
 // the buttons.
 #pragma once
 
-#include "common/Context.h"
 #include "logbook/LogGrid.h"
+#include "platform/Context.h"
 #include "ui/ProgramWindows.h"
 
 #include <QObject>

@@ -7,7 +7,6 @@
 #include "logbook/LogRecordCodec.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsTable.h"
-#include "startup/ShowWelcome.h"
 
 #include <array>
 #include <optional>
@@ -109,17 +108,15 @@ void bookMonthlyFee(const Context &context, const ProfileReading &file, Buffer &
 
 } // namespace
 
-void LoadSettings(const Context &context, StartupView &view)
+void LoadSettings(const Context &context)
 {
-    LoadSettings(context, view, context.profile.ReadPrivateProfile(SettingsFileName));
+    LoadSettings(context, context.profile.ReadPrivateProfile(SettingsFileName));
 }
 
-void LoadSettings(const Context &context, StartupView &view, const ProfileReading &file)
+void LoadSettings(const Context &context, const ProfileReading &file)
 {
     Buffer buffer;
     buffer.fill('\0');
-    context.pump.DoEvents();
-    ShowWelcome(context, view);
     if (!file.refusal().ok())
         context.dialogs.MsgBox("The settings file was not read.\n" + file.refusal().message() +
                                    "\nTollmark goes on with the settings it has without one, "

@@ -1,8 +1,7 @@
 // LoadSettings: every setting from "Tollmark.Ini" into the shared variables, and the monthly fee.
 #pragma once
 
-#include "common/Context.h"
-#include "startup/StartupView.h"
+#include "platform/Context.h"
 
 #include <optional>
 #include <string>
@@ -18,13 +17,13 @@ namespace tollmark {
 // this month and year and of this amount, is not booked again: a start cut short after the
 // booking left it there. A fee that could not be booked (reported) leaves the key as it was, so
 // the next start books it; a failed rewrite is reported.
-// Draws the welcome text on the start-up window on the way (ShowWelcome).
+// The start-up window draws its welcome text (ShowWelcome) right before.
 // The settings file is read once for all of it. A file that is there but was not read (larger than
 // a settings file may be, or no file that can be read) is told, and every setting is as without a
 // file; the month of the fee is then not recorded.
-void LoadSettings(const Context &context, StartupView &view);
+void LoadSettings(const Context &context);
 // The same from a reading of the settings file made beforehand.
-void LoadSettings(const Context &context, StartupView &view, const ProfileReading &file);
+void LoadSettings(const Context &context, const ProfileReading &file);
 
 // When the command line names a rate section that the settings file (as `file` read it) does not
 // hold, the message that says so (naming the section and the file); nothing when the section is

@@ -1,7 +1,7 @@
 // ScratchLeftovers: what file operations of an earlier run left behind when they were cut short.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 
 #include <string>
 #include <vector>

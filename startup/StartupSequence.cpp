@@ -46,7 +46,9 @@ void StartupSequence::run()
     const ProfileReading settings = c.profile.ReadPrivateProfile(SettingsFileName);
     const std::optional<std::string> missing =
         m_toldMissingSection ? std::nullopt : MissingRateSectionMessage(c, settings);
-    LoadSettings(c, m_view, settings);
+    c.pump.DoEvents();
+    ShowWelcome(c, m_view);
+    LoadSettings(c, settings);
     if (missing) {
         m_toldMissingSection = true;
         c.dialogs.MsgBox(*missing, MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);

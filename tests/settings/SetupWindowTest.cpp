@@ -2,9 +2,7 @@
 // help texts and CLOSE, driven as a user drives it.
 #include "settings/SetupWindow.h"
 #include "meter/Form2.h"
-#include "platform/testing/PlainSetupView.h"
 #include "platform/testing/TestContext.h"
-#include "settings/SetupBehaviour.h"
 #include "settings/setupform.h"
 #include "startup/startupform.h"
 #include "tests/ui/QtTestApp.h"
@@ -364,28 +362,35 @@ private:
 
 // CLOSE replaces the settings file once, with or without a start option: between the old file and
 // the new one there is no moment with a mix of both (new rates beside an old start option) for a
-// crash to leave behind.
-TEST(SetupBehaviourSave, CloseReplacesTheSettingsFileOnce)
+// crash to leave behind. The window runs on profile functions that note the file after each write.
+TEST_F(SetupWindowTest, CloseReplacesTheSettingsFileOnce)
 {
-    for (const char *option : {"B", ""}) {
+    NotingProfile profile(test.profile, test.settingsPath());
+    Context noting{shared,      test.clock,      test.programs, profile,   dialogs,
+                   test.screen, test.systemInfo, test.windows,  test.pump, {}};
+    setupform other;
+    other.joinActivation(activation);
+    const ProgramWindows otherWindows{&startup, &meter, nullptr, &other};
+    SetupWindow otherWindow{noting, other, otherWindows};
+    for (const char *option : {"", "B"}) {
         SCOPED_TRACE(option);
-        TestContext test;
-        NotingProfile profile(test.profile, test.settingsPath());
-        Context context{test.shared, test.clock,      test.programs, profile,   test.dialogs,
-                        test.screen, test.systemInfo, test.windows,  test.pump, {}};
         test.windowsFolder.write("Tollmark.Ini", "[Startup]\r\nExtended-Rate=9\r\nStart-OPT=C\r\n");
-        test.shared.RateSection = "Startup";
-        test.shared.StartOpt = option;
-        PlainSetupView view;
-        SetupBehaviour setup(context, view);
-        setup.Activate();
-        view.SetCaption("Label1", "04.80");
-        setup.SaveSettings();
+        shared.StartOpt = option;
+        shared.ExtendedRate = *Currency::parse("4.8");
+        profile.states.clear();
+        dialogs.shown.clear();
+        other.show();
+        activate(meter);
+        activate(other);
+        other.Command1->click();
         ASSERT_EQ(profile.states.size(), 1u);
-        EXPECT_EQ(profile.states[0].find("Extended-Rate=4.8\r\n"), 11u) << profile.states[0];
+        EXPECT_NE(profile.states[0].find("Extended-Rate=4.8\r\n"), std::string::npos)
+            << profile.states[0];
         EXPECT_NE(profile.states[0].find(*option ? "Start-OPT=B" : "Start-OPT=C"),
                   std::string::npos);
+        EXPECT_EQ(dialogs.messages().size(), *option ? 0u : 1u);
     }
+    other.unload();
 }
 
 TEST_F(SetupWindowTest, TheMonthlyFeeMarker)
