@@ -208,7 +208,7 @@ long residentPeakKb()
 // A settings file far larger than one can be (100 MB of blank lines, a sparse 4 GB file) is
 // refused by its length: the start-up says so once, naming the file, reads every setting as
 // without a file, and leaves the file as it is. Refused unread, it costs no memory: the start-up
-// over it grows the process by less than a megabyte.
+// over it grows the process by far less than the file (under 16 MB, the sanitizers' own included).
 TEST_F(StartupTest, ASettingsFileTooLargeIsToldAndLeftUnread)
 {
     for (const std::uintmax_t size : {std::uintmax_t{100} << 20, std::uintmax_t{4} << 30}) {
@@ -235,14 +235,16 @@ TEST_F(StartupTest, ASettingsFileTooLargeIsToldAndLeftUnread)
         EXPECT_TRUE(logRecords().empty());
         EXPECT_EQ(std::filesystem::file_size(test.settingsPath()), size);
 
-        const int grewLittle = exitCodeOfChild([&] {
+        // What the start-up over it adds to the process, in MB (up to 250).
+        const int grewBy = exitCodeOfChild([&] {
             // The peak starts at what the child holds now, not at what the test held before.
             std::ofstream("/proc/self/clear_refs") << "5";
             const long before = residentPeakKb();
             LoadSettings(context);
-            return residentPeakKb() - before < 1024 ? 1 : 0;
+            return static_cast<int>(std::min<long>((residentPeakKb() - before) / 1024, 250));
         });
-        EXPECT_EQ(grewLittle, 1);
+        EXPECT_GE(grewBy, 0);
+        EXPECT_LT(grewBy, 16);
     }
 }
 
