@@ -111,11 +111,6 @@ bool IsPrimeHours(const DateTime &moment)
     return hms >= 80000 && hms <= 190000;
 }
 
-int TimeOfDayDifference(const DateTime &a, const DateTime &b)
-{
-    return b.secondOfDay() - a.secondOfDay();
-}
-
 ConnectionTime MeasureConnection(Clock &clock, const DateTime &start, const DateTime &end)
 {
     ConnectionTime time;

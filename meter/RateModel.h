@@ -16,9 +16,6 @@ bool IsPrimeDay(const DateTime &moment);
 // The time of day as hours x 10000 + minutes x 100 + seconds lies between 80000 and 190000, both
 // ends included: 08:00:00 and 19:00:00 are prime hours, 07:59:59 and 19:00:01 are not.
 bool IsPrimeHours(const DateTime &moment);
-// Seconds from a's time of day to b's on one and the same day; negative when b's is earlier.
-int TimeOfDayDifference(const DateTime &a, const DateTime &b);
-
 // How the tariff counts a connection's time, in seconds.
 //
 // Time is measured by the instants of the two moments (seconds since the epoch), which run on

@@ -51,7 +51,6 @@ TEST(RateModel, PrimeDaysAndHours)
         EXPECT_EQ(IsPrimeDay(c.moment), c.primeDay) << c.moment.format("ddd hh:nn:ss");
         EXPECT_EQ(IsPrimeHours(c.moment), c.primeHours) << c.moment.format("ddd hh:nn:ss");
     }
-    EXPECT_EQ(TimeOfDayDifference(at(Mon, 10, 0), at(Tue, 9, 30)), -1800);
 }
 
 TEST(RateModel, ConnectionTimeInMinutesAndSeconds)
@@ -200,6 +199,80 @@ TEST(RateModel, ConnectionChargesAreBookedNonPrimeFirstAndEmptyTheirStamps)
          money(24000),
          money(12000),
          {{"Non-Prime Basic Charges", 30500}, {"Non-Prime Network Charges", 12003}}},
+        // Rates with odd cents, where the order of the real arithmetic shows in the last place:
+        // the tariff forms T = seconds / 60 + 1, P (its two differences one after the other),
+        // N = T - P and N x rate / 60, and rounds that to the nearest ten-thousandth, halves to
+        // even. Each amount is that formula in IEEE double arithmetic, and each differs from
+        // counting whole seconds first (154 / 60 minutes would give 0.1425 for the first).
+        // 94 s: 2.5666... minutes x 3.33 / 60 is 0.14245, a half: to even.
+        {"94 s at 3.33, a half",
+         at(Mon, 20, 0, 0),
+         at(Mon, 20, 1, 34),
+         money(0),
+         money(33300),
+         money(0),
+         money(0),
+         {{"Non-Prime Basic Charges", 1424}}},
+        {"15 minutes at 3.33",
+         at(Mon, 22, 24, 18),
+         at(Mon, 22, 39, 20),
+         money(99500),
+         money(33300),
+         money(0),
+         money(0),
+         {{"Non-Prime Basic Charges", 8898}}},
+        {"prime, cut before 19:00, at 12.45",
+         at(Mon, 13, 16, 46),
+         at(Mon, 13, 55, 40),
+         money(124500),
+         money(0),
+         money(0),
+         money(0),
+         {{"Prime-Time Basic Charges", 82793}}},
+        {"prime over 10:00 at 3.33",
+         at(Mon, 9, 42, 40),
+         at(Mon, 10, 7, 34),
+         money(33300),
+         money(0),
+         money(0),
+         money(0),
+         {{"Prime-Time Basic Charges", 14375}}},
+        {"46 s at 3.33",
+         at(Mon, 15, 38, 19),
+         at(Mon, 15, 39, 5),
+         money(33300),
+         money(0),
+         money(0),
+         money(0),
+         {{"Prime-Time Basic Charges", 981}}},
+        // N = T - P comes out a hair above zero: far below the smallest entry, nothing is booked.
+        {"N a hair above zero",
+         at(Mon, 9, 0, 57),
+         at(Mon, 9, 44, 39),
+         money(25500),
+         money(11500),
+         money(0),
+         money(0),
+         {{"Prime-Time Basic Charges", 18997}}},
+        {"into the evening at 3.33 and 1.15",
+         at(Mon, 18, 42, 46),
+         at(Mon, 19, 4, 22),
+         money(11500),
+         money(33300),
+         money(0),
+         money(0),
+         {{"Non-Prime Basic Charges", 2424}, {"Prime-Time Basic Charges", 3495}}},
+        {"both fees at odd cents",
+         at(Mon, 18, 48, 41),
+         at(Mon, 19, 25, 54),
+         money(48500),
+         money(73500),
+         money(25500),
+         money(48500),
+         {{"Non-Prime Basic Charges", 31728},
+          {"Prime-Time Basic Charges", 9956},
+          {"Non-Prime Network Charges", 20949},
+          {"Prime-Time Network Charges", 4810}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,98 +290,6 @@ TEST(RateModel, ConnectionChargesAreBookedNonPrimeFirstAndEmptyTheirStamps)
         EXPECT_EQ(bookedIn(test.programFolder.path()), c.booked);
         EXPECT_FALSE(shared.BasicStart);
         EXPECT_FALSE(shared.NetworkStart);
-    }
-}
-
-// Rates with odd cents, where the order of the real arithmetic shows in the last place: the tariff
-// forms T = seconds / 60 + 1, P (its two differences one after the other), N = T - P and N x rate
-// / 60, and rounds that to the nearest ten-thousandth, halves to even. Each amount below is that
-// formula in IEEE double arithmetic; the count in whole seconds (154 / 60) would give 0.1425
-// for the first.
-TEST(RateModel, OddCentRatesBookTheTariffsFormula)
-{
-    struct Case
-    {
-        DateTime start, end; // a Monday
-        Currency basicPrime, basicOff, networkPrime, networkOff;
-        std::vector<Booked> booked;
-    } cases[] = {
-        // 94 s: 2.5666... minutes x 3.33 / 60 is 0.14245, a half: to even.
-        {at(Mon, 20, 0, 0),
-         at(Mon, 20, 1, 34),
-         money(0),
-         money(33300),
-         money(0),
-         money(0),
-         {{"Non-Prime Basic Charges", 1424}}},
-        {at(Mon, 22, 24, 18),
-         at(Mon, 22, 39, 20),
-         money(99500),
-         money(33300),
-         money(0),
-         money(0),
-         {{"Non-Prime Basic Charges", 8898}}},
-        {at(Mon, 13, 16, 46),
-         at(Mon, 13, 55, 40),
-         money(124500),
-         money(0),
-         money(0),
-         money(0),
-         {{"Prime-Time Basic Charges", 82793}}},
-        {at(Mon, 9, 42, 40),
-         at(Mon, 10, 7, 34),
-         money(33300),
-         money(0),
-         money(0),
-         money(0),
-         {{"Prime-Time Basic Charges", 14375}}},
-        {at(Mon, 15, 38, 19),
-         at(Mon, 15, 39, 5),
-         money(33300),
-         money(0),
-         money(0),
-         money(0),
-         {{"Prime-Time Basic Charges", 981}}},
-        // N = T - P comes out a hair above zero: far below the smallest entry, nothing is booked.
-        {at(Mon, 9, 0, 57),
-         at(Mon, 9, 44, 39),
-         money(25500),
-         money(11500),
-         money(0),
-         money(0),
-         {{"Prime-Time Basic Charges", 18997}}},
-        {at(Mon, 18, 42, 46),
-         at(Mon, 19, 4, 22),
-         money(11500),
-         money(33300),
-         money(0),
-         money(0),
-         {{"Non-Prime Basic Charges", 2424}, {"Prime-Time Basic Charges", 3495}}},
-        {at(Mon, 18, 48, 41),
-         at(Mon, 19, 25, 54),
-         money(48500),
-         money(73500),
-         money(25500),
-         money(48500),
-         {{"Non-Prime Basic Charges", 31728},
-          {"Prime-Time Basic Charges", 9956},
-          {"Non-Prime Network Charges", 20949},
-          {"Prime-Time Network Charges", 4810}}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.start.format("hh:nn:ss") + " to " + c.end.format("hh:nn:ss"));
-        TestContext test;
-        Shared &shared = test.shared;
-        shared.BasicPrime = c.basicPrime;
-        shared.BasicOff = c.basicOff;
-        shared.NetworkPrime = c.networkPrime;
-        shared.NetworkOff = c.networkOff;
-        shared.BasicStart = c.start;
-        shared.NetworkStart = c.start;
-        test.clock.set(c.end);
-        BookBasicCharges(test.context);
-        BookNetworkCharges(test.context);
-        EXPECT_EQ(bookedIn(test.programFolder.path()), c.booked);
     }
 }
 
