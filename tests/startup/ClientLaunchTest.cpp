@@ -20,6 +20,12 @@ protected:
         ASSERT_TRUE(StartWincim(context, view).ok());
         ASSERT_TRUE(FindCimWindows(context).ok());
     }
+    // The program whose windows a test makes by hand runs, as far as the start-up can tell.
+    void runningClient()
+    {
+        shared.CimInstance = 9;
+        programs.moduleUsage[9] = 1;
+    }
     std::string text(Hwnd w)
     {
         char buffer[64] = {};
@@ -173,6 +179,7 @@ TEST_F(ClientLaunchTest, TheWalksFollowTheChildOrderAndComparePrefixes)
                1}}) {
         SCOPED_TRACE(c.name);
         shared = Shared();
+        runningClient();
         HandMadeClient client(test.desktop, c.classes, c.ribbonClasses);
         ASSERT_TRUE(FindCimWindows(context).ok());
         EXPECT_EQ(shared.hCimMain, client.main);
@@ -187,6 +194,7 @@ TEST_F(ClientLaunchTest, TheWalksFollowTheChildOrderAndComparePrefixes)
 TEST_F(ClientLaunchTest, AClientStillBuildingItsWindowsIsWalkedAgain)
 {
     // The main window alone at first; the ribbon arrives later, and its field after that.
+    runningClient();
     ModelWindowSystem client(test.desktop, "client");
     const Hwnd main = client.CreateWindow(0, "Cim:Main", "Compuserve Information Manager",
                                           WS_VISIBLE | WS_OVERLAPPEDWINDOW);
@@ -209,6 +217,7 @@ TEST_F(ClientLaunchTest, ADocumentAreaMadeJustAfterTheRibbonIsFoundOnceTheRibbon
 {
     // The ribbon first, as the client makes them; the document area above it only once the first
     // walk has passed, and the ribbon's field after that.
+    runningClient();
     ModelWindowSystem client(test.desktop, "client");
     const Hwnd main = client.CreateWindow(0, "Cim:Main", "Compuserve Information Manager",
                                           WS_VISIBLE | WS_OVERLAPPEDWINDOW);
@@ -245,6 +254,7 @@ TEST_F(ClientLaunchTest, WindowsThatNeverComeEndTheProgramWithAMessage)
           Case{"no status field", {"RibbonClass"}, {"Button", "Button"}, "status field", 30}}) {
         SCOPED_TRACE(c.name);
         shared = Shared();
+        runningClient();
         dialogs.shown.clear();
         programs.endRequested.reset();
         std::unique_ptr<HandMadeClient> client;
@@ -256,6 +266,57 @@ TEST_F(ClientLaunchTest, WindowsThatNeverComeEndTheProgramWithAMessage)
         EXPECT_LT(before.secondsTo(clock.Now()), c.seconds + 60);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_NE(dialogs.shown[0].text.find(c.named), std::string::npos) << dialogs.shown[0].text;
+        EXPECT_EQ(dialogs.shown[0].style, MB_ICONSTOP);
+        EXPECT_EQ(programs.endRequested, std::optional<int>(1));
+    }
+}
+
+TEST_F(ClientLaunchTest, AClientThatEndsBeforeItsWindowsAreThereIsToldAtOnce)
+{
+    // The client ends while the start-up waits for each of its windows in turn (its windows go
+    // with it): the start-up says so at the next look, and does not wait out its limit.
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> classes; // empty: no main window at all
+        std::vector<std::string> ribbonClasses;
+        int endsAt;        // the round of events in which it ends: within that wait
+        const char *named; // what the message names
+    };
+    for (const Case &c :
+         {Case{"before its main window", {}, {}, 3, "before it opened its main window"},
+          Case{"before its ribbon", {"MDIClient"}, {}, 15, "before its main window had a ribbon"},
+          Case{"before the ribbon's field",
+               {"RibbonClass"},
+               {"Button"},
+               25,
+               "before its ribbon had a status field"}}) {
+        SCOPED_TRACE(c.name);
+        shared = Shared();
+        runningClient();
+        dialogs.shown.clear();
+        programs.endRequested.reset();
+        std::unique_ptr<HandMadeClient> client;
+        if (!c.classes.empty())
+            client = std::make_unique<HandMadeClient>(test.desktop, c.classes, c.ribbonClasses);
+        int rounds = 0;
+        onEvents = [&] {
+            if (++rounds == c.endsAt) {
+                client.reset();
+                programs.moduleUsage[9] = 0;
+            }
+        };
+        const DateTime before = clock.Now();
+        EXPECT_FALSE(FindCimWindows(context).ok());
+        onEvents = nullptr;
+        // Each round of events is a second here, and a pass of the walks ten rounds: told within
+        // two passes, where the limits alone would have waited 60 s or 30 s more.
+        EXPECT_LE(before.secondsTo(clock.Now()), c.endsAt + 20);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_NE(dialogs.shown[0].text.find(std::string("Wincim ended ") + c.named),
+                  std::string::npos)
+            << dialogs.shown[0].text;
+        EXPECT_NE(dialogs.shown[0].text.find("standard error"), std::string::npos);
         EXPECT_EQ(dialogs.shown[0].style, MB_ICONSTOP);
         EXPECT_EQ(programs.endRequested, std::optional<int>(1));
     }
