@@ -1,5 +1,4 @@
 // tollmark: the program. It opens its start-up window, which runs the whole start of a run.
-#include "common/Context.h"
 #include "common/Shared.h"
 #include "common/SystemLocale.h"
 #include "logbook/Form3.h"
@@ -7,6 +6,7 @@
 #include "logbook/LogWindow.h"
 #include "meter/CheckMeterLimit.h"
 #include "meter/Form2.h"
+#include "platform/Context.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/linux/LinuxProfile.h"
 #include "platform/linux/LinuxPrograms.h"
@@ -14,7 +14,6 @@
 #include "platform/linux/SystemClock.h"
 #include "settings/SetupWindow.h"
 #include "settings/setupform.h"
-#include "startup/ClientLaunch.h"
 #include "startup/StartupWindow.h"
 #include "startup/startupform.h"
 #include "ui/ActivationTracker.h"
@@ -116,7 +115,7 @@ int main(int argc, char **argv)
     (void)InstallReadme(context);
 
     // The meter window runs the meter from its load; the log book's bookings fill its gauge.
-    meter.attach(context, windows, RunStartOption);
+    meter.attach(context, windows);
     context.checkMeterLimit = [&] { CheckMeterLimit(context, meter.gauge()); };
 
     desktop.setServerLostHandler([&](const std::string &message) {

@@ -2,7 +2,7 @@
 // and the two folders are made once and reused, the folders emptied for every input.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 #include "platform/desktop/DesktopModel.h"
 #include "platform/linux/LinuxProfile.h"
 #include "platform/testing/CallbackPump.h"

@@ -2,7 +2,6 @@
 // upper-cased without trailing blanks, and the next start reads back what was stored.
 #include "common/Text.h"
 #include "fuzz/FuzzContext.h"
-#include "platform/testing/HiddenStartupView.h"
 #include "settings/SetupBehaviour.h"
 #include "startup/LoadSettings.h"
 #include "startup/StartupView.h"
@@ -85,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // pair of quotes around it; a command without them reads back as stored.
     Shared &shared = test.shared;
     shared.GoCommand.clear();
-    HiddenStartupView startup;
-    LoadSettings(test.context, startup);
+    LoadSettings(test.context);
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\x1a'; };
     std::string expected = textBeforeNul(std::string_view(command).substr(0, 54));
     bool plain = !expected.empty() && !blank(expected.front()) && !blank(expected.back()) &&

@@ -5,7 +5,6 @@
 #include "logbook/LogBook.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProfileText.h"
-#include "platform/testing/HiddenStartupView.h"
 #include "settings/SettingsTable.h"
 #include "startup/LoadSettings.h"
 #include "startup/StartupView.h"
@@ -51,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string file(reinterpret_cast<const char *>(data) + 2, size - 2);
     std::ofstream(FuzzContext::settingsPath(), std::ios::binary) << file;
 
-    HiddenStartupView view;
-    LoadSettings(test.context, view);
+    LoadSettings(test.context);
 
     // Every value as the reading rules give it: the key's text, at most 54 characters up to the
     // first NUL, an amount converted when it converts and 0 when it does not.
@@ -88,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (due)
         check(monthlyFeeBooked(
             ProfileText::lookup(*rewritten, "Startup", "Monthly-Basic-Rate").value_or(""), month));
-    LoadSettings(test.context, view);
+    LoadSettings(test.context);
     check(records() == (due && booked ? 1 : 0));
     return 0;
 }

@@ -10,13 +10,7 @@
 
 namespace tollmark {
 
-namespace {
-
-constexpr std::int64_t SmallestBooking = Currency::Scale / 100; // 0.01
-
-} // namespace
-
-void AppendLogRecord(const Context &context)
+BookingOutcome AppendLogRecord(const Context &context)
 {
     Shared &shared = context.shared;
     DateTime now = context.clock.Now();
@@ -25,12 +19,13 @@ void AppendLogRecord(const Context &context)
     shared.LogRec.Time = now.format("hh:mm");
     shared.LogRec.Amount = shared.BookAmount;
 
-    bool written = true;
-    if (shared.LogRec.Amount.raw() >= SmallestBooking) {
+    BookingOutcome outcome = BookingOutcome::BelowMinimum;
+    if (shared.LogRec.Amount >= SmallestBooking) {
+        outcome = BookingOutcome::Written;
         LogBook book(context.programs.ProgramDirectory(), CurrentLogName);
         Status s = book.append(shared.LogRec);
         if (!s) {
-            written = false;
+            outcome = BookingOutcome::NotWritten;
             context.dialogs.MsgBox(
                 "The log book could not be written.\n" + s.message() + "\nThe entry \"" +
                     trimmedRight(shared.LogRec.Description) + "\" of " +
@@ -43,11 +38,14 @@ void AppendLogRecord(const Context &context)
     shared.BookAmount = Currency();
     shared.MeterMinutes = 0;
 
-    if (written && trimmedRight(shared.LogRec.Description) != "Monthly Basic Fee")
+    if (outcome != BookingOutcome::NotWritten &&
+        trimmedRight(shared.LogRec.Description) != "Monthly Basic Fee")
         context.CheckMeterLimit();
+    return outcome;
 }
 
-void BookManualEntry(const Context &context, std::string_view description, Currency amount)
+BookingOutcome BookManualEntry(const Context &context, std::string_view description,
+                               Currency amount)
 {
     Shared &shared = context.shared;
     LogRecord meterRecord = shared.LogRec;
@@ -57,12 +55,13 @@ void BookManualEntry(const Context &context, std::string_view description, Curre
 
     shared.LogRec.Description = std::string(description);
     shared.BookAmount = amount;
-    AppendLogRecord(context);
+    const BookingOutcome outcome = AppendLogRecord(context);
 
     shared.LogRec = meterRecord;
     shared.BookAmount = meterAmount;
     shared.MeterMinutes = meterMinutes;
     shared.ChargePending = meterPending;
+    return outcome;
 }
 
 } // namespace tollmark

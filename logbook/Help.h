@@ -1,8 +1,8 @@
 // Help: the read-me "readme.wri" in the program's directory and the viewer that shows it.
 #pragma once
 
-#include "common/Context.h"
 #include "common/Status.h"
+#include "platform/Context.h"
 
 #include <string>
 #include <string_view>

@@ -2,10 +2,10 @@
 // current log, and the text export.
 #pragma once
 
-#include "common/Context.h"
 #include "common/CurrencyFormat.h"
 #include "common/LogRecord.h"
 #include "logbook/LogBook.h"
+#include "platform/Context.h"
 
 #include <functional>
 #include <string>

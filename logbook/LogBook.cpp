@@ -229,30 +229,43 @@ Status LogBook::remove(std::int64_t k) const
         p = reader->path();
 
     // The new log: records 1 to k - 1 and k + 1 to N, each a whole 70 bytes (a counted fragment
-    // at the end is completed with zeros, a short one dropped).
-    std::string result;
-    result.reserve(static_cast<std::size_t>(n - 1) * LogRecordSize);
-    Status s = reader->forEachBlock([&](std::int64_t first, std::string_view block) {
-        const std::int64_t last = first + static_cast<std::int64_t>(block.size() / LogRecordSize);
-        if (k < first || k >= last) {
-            result.append(block);
-            return;
-        }
-        const std::size_t cut = static_cast<std::size_t>(k - first) * LogRecordSize;
-        result.append(block.substr(0, cut));
-        result.append(block.substr(cut + LogRecordSize));
-    });
-    if (!s)
-        return s;
-    if (result.size() != static_cast<std::size_t>(n - 1) * LogRecordSize)
-        return failure(p, "the file changed while the record was removed");
+    // at the end is completed with zeros, a short one dropped), streamed block by block, so a book
+    // of any size is rewritten without being held in memory.
+    const ContentWriter content = [&](const std::function<Status(std::string_view)> &write) {
+        std::int64_t kept = 0;
+        Status written = Status::success();
+        auto put = [&](std::string_view bytes) {
+            if (written && !bytes.empty()) {
+                written = write(bytes);
+                kept += static_cast<std::int64_t>(bytes.size() / LogRecordSize);
+            }
+        };
+        Status read = reader->forEachBlock([&](std::int64_t first, std::string_view block) {
+            const std::int64_t last =
+                first + static_cast<std::int64_t>(block.size() / LogRecordSize);
+            if (k < first || k >= last) {
+                put(block);
+                return;
+            }
+            const std::size_t cut = static_cast<std::size_t>(k - first) * LogRecordSize;
+            put(block.substr(0, cut));
+            put(block.substr(cut + LogRecordSize));
+        });
+        if (!read)
+            return read;
+        if (!written)
+            return written;
+        if (kept != n - 1)
+            return failure(p, "the file changed while the record was removed");
+        return Status::success();
+    };
 
     // The scratch file lies beside the log, so the final rename never crosses file systems. It
     // is made anew and never through a link: a link planted under its name cannot redirect the
     // write, nor make the log a link.
     const std::filesystem::path scratch = resolveFileName(p.parent_path(), ScratchFileName);
     const auto perms = std::filesystem::status(p, ec).permissions();
-    s = writeScratchFile(scratch, result, ec ? 0600u : static_cast<unsigned>(perms));
+    Status s = writeScratchFile(scratch, content, ec ? 0600u : static_cast<unsigned>(perms));
     if (!s)
         return s;
     s = moveFileOver(scratch, p);

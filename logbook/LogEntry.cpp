@@ -2,6 +2,7 @@
 #include "logbook/LogEntry.h"
 
 #include "common/CurrencyFormat.h"
+#include "common/Text.h"
 #include "logbook/AppendLogRecord.h"
 #include "logbook/LogGrid.h"
 
@@ -51,7 +52,12 @@ bool AddToLog(const Context &context, std::string_view description, std::string_
         context.dialogs.MsgBox("Please enter a Number", MB_OK, ApplicationTitle);
         return false;
     }
-    BookManualEntry(context, description, *amount);
+    if (BookManualEntry(context, description, *amount) == BookingOutcome::BelowMinimum)
+        context.dialogs.MsgBox("The entry \"" + trimmedRight(fixedDescription(description)) +
+                                   "\" of " + format.format(*amount) +
+                                   " was not booked.\nThe log book takes amounts of " +
+                                   format.format(SmallestBooking) + " or more.",
+                               MB_OK | MB_ICONINFORMATION, ApplicationTitle);
     return true;
 }
 

@@ -1,9 +1,9 @@
 // LogEntry: the log window's record-level actions: the "Add to Log" entry and "Delete".
 #pragma once
 
-#include "common/Context.h"
 #include "common/Currency.h"
 #include "common/CurrencyFormat.h"
+#include "platform/Context.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,7 +26,8 @@ std::optional<Currency> ReadEnteredAmount(std::string_view text, std::string_vie
 // "OK" of the "Add to Log" panel: books `description` with the typed amount into the current log
 // "Tally.lg4" through BookManualEntry, so a charge the meter holds is kept. When the amount is not
 // a number it says "Please enter a Number", books nothing and answers false (the panel stays
-// open); true when the entry went to the booking.
+// open); true when the entry went to the booking. An amount below the log book's smallest
+// (0.01; a credit such as -5) is not booked, and a box tells the user so and why.
 bool AddToLog(const Context &context, std::string_view description, std::string_view amountText,
               std::string_view decimalSeparator = LocaleDecimalSeparator(),
               const CurrencyFormat &format = CurrencyFormat::system());

@@ -68,11 +68,21 @@ LogGridContent LayOutLogGrid(std::vector<LogRecord> records, bool currentLog,
     return layout.take(currentLog);
 }
 
-Expected<LogGridContent> ReadLogGrid(const Context &context, const CurrencyFormat &format)
+Expected<LogGridContent> ReadLogGrid(const Context &context, const CurrencyFormat &format,
+                                     std::int64_t maxRecords)
 {
     Expected<LogFileReader> log = ShownLog(context).openReading();
     if (!log)
         return log.status();
+    const bool currentLog = context.shared.LogFile == ShownCurrentLog;
+    if (log->count() > maxRecords) {
+        // The count comes from the file's length alone: nothing of a book this size is read.
+        LogGridContent refused;
+        refused.refusedRecords = log->count();
+        // It can still be archived or deleted, which is what a user does with a book too big.
+        refused.archiveButtons = currentLog;
+        return refused;
+    }
     LogGridLayout layout(format, static_cast<std::size_t>(log->count()));
     // Each record is read where it lies in its block: only the grid's own cells are made.
     const Status s = log->forEachBlock([&](std::int64_t, std::string_view block) {
@@ -84,7 +94,7 @@ Expected<LogGridContent> ReadLogGrid(const Context &context, const CurrencyForma
     });
     if (!s)
         return s;
-    return layout.take(context.shared.LogFile == ShownCurrentLog);
+    return layout.take(currentLog);
 }
 
 std::string LogCopyText(const std::vector<std::string> &numbers,

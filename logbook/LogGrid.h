@@ -1,13 +1,14 @@
 // LogGrid: what the log window's grid shows of a log book, and the text its "Copy" puts out.
 #pragma once
 
-#include "common/Context.h"
 #include "common/CurrencyFormat.h"
 #include "common/Expected.h"
 #include "logbook/LogBook.h"
+#include "platform/Context.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct LogGridContent
     std::vector<std::string> cells;
     // "Save Logs" and "Delete Logs": only for the current log with at least one record.
     bool archiveButtons = false;
+    // A log book of more records than the grid may hold is not read at all: how many it holds;
+    // 0 when its records are in `cells`.
+    std::int64_t refusedRecords = 0;
 
     std::int64_t records() const
     {
@@ -71,10 +75,12 @@ private:
 };
 
 // Reads the log book named by LogFile (relative names in the program's directory; an absent file
-// is created empty, as every opening of a log book does) and lays out the grid's content. A
-// failure names the file and the reason.
-Expected<LogGridContent> ReadLogGrid(const Context &context,
-                                     const CurrencyFormat &format = CurrencyFormat::system());
+// is created empty, as every opening of a log book does) and lays out the grid's content. A book
+// of more than `maxRecords` records is counted and not read (refusedRecords), so its size costs
+// no memory. A failure names the file and the reason.
+Expected<LogGridContent>
+ReadLogGrid(const Context &context, const CurrencyFormat &format = CurrencyFormat::system(),
+            std::int64_t maxRecords = std::numeric_limits<std::int64_t>::max());
 
 // A log book's grid content from its records, as ReadLogGrid lays it out.
 LogGridContent LayOutLogGrid(std::vector<LogRecord> records, bool currentLog,

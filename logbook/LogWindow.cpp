@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <new>
+#include <string_view>
 
 namespace tollmark {
 
@@ -27,6 +29,18 @@ constexpr unsigned ShowNoActivate = SWP_SHOWWINDOW | SWP_NOACTIVATE;
 int share(int twips, double part)
 {
     return static_cast<int>(roundHalfEven(twips * part).value_or(0));
+}
+
+// The most records the grid can hold: their rows and the title row within its cells.
+constexpr std::int64_t MaxGridRecords = GridModel::MaxCells / LogGridColumns - 1;
+
+std::string tooManyMessage(std::int64_t records, bool currentLog, std::string_view what)
+{
+    std::string text = "The log book holds " + std::to_string(records) + " records, more than " +
+                       std::string(what) + ".";
+    if (currentLog)
+        text += "\n\"Save Logs\" archives it and starts an empty log book.";
+    return text;
 }
 
 } // namespace
@@ -117,21 +131,56 @@ void LogWindow::ClearGrid()
 
 void LogWindow::LoadGrid()
 {
-    Grid &grid = *m_form.Grid1;
-    Expected<LogGridContent> read = ReadLogGrid(m_context);
-    LogGridContent content = read ? std::move(*read) : LogGridContent{};
+    // Whatever the size of the book, no allocation that fails ends the program: a book too large
+    // to show is told and the grid shown blank.
+    LogGridContent content;
+    std::string problem;
+    try {
+        Expected<LogGridContent> read =
+            ReadLogGrid(m_context, CurrencyFormat::system(), MaxGridRecords);
+        if (!read) {
+            problem = "The log book cannot be read.\n" + read.message();
+        } else {
+            if (read->refusedRecords > 0)
+                problem = tooManyMessage(read->refusedRecords, read->archiveButtons,
+                                         "the window can show");
+            content = std::move(*read);
+        }
+    } catch (const std::bad_alloc &) {
+        problem = "The log book is larger than there is memory to show.";
+    }
+    const std::int64_t records = content.records();
+    const bool archiveButtons = content.archiveButtons;
+    bool filled = false;
+    try {
+        filled = fillGrid(content);
+    } catch (const std::bad_alloc &) {
+    }
+    if (!filled) {
+        problem = tooManyMessage(records, archiveButtons, "there is memory to show");
+        LogGridContent blank;
+        blank.archiveButtons = archiveButtons;
+        (void)fillGrid(blank);
+    }
 
+    if (problem.empty()) {
+        m_reportedFailure.clear();
+    } else if (problem != m_reportedFailure) {
+        m_reportedFailure = problem;
+        m_context.dialogs.MsgBox(problem, MB_OK | MB_ICONSTOP, ApplicationTitle);
+    }
+}
+
+bool LogWindow::fillGrid(LogGridContent &content)
+{
+    Grid &grid = *m_form.Grid1;
     m_form.Command3->setEnabled(content.archiveButtons);
     m_form.Command2->setEnabled(content.archiveButtons);
 
     const std::int64_t recordRows = content.recordRows();
-    if (recordRows >= GridModel::MaxCells / LogGridColumns ||
-        !grid.setRows(static_cast<int>(recordRows) + 1)) {
-        m_context.dialogs.MsgBox("The log book holds " + std::to_string(content.records()) +
-                                     " records, more than the window can show.",
-                                 MB_OK | MB_ICONSTOP, ApplicationTitle);
-        return;
-    }
+    const int records = static_cast<int>(content.records());
+    if (!grid.setRows(static_cast<int>(recordRows) + 1))
+        return false;
     const QRect place = twipsGeometry(&grid);
     const int rowHeight = share(place.height(), 1.0 / LogGridMinimumRows);
     for (int r = 1; r <= recordRows; ++r)
@@ -141,7 +190,6 @@ void LogWindow::LoadGrid()
     for (int c = 0; c < LogGridColumns; ++c)
         grid.setTextMatrix(0, c, LogGridTitles[static_cast<std::size_t>(c)]);
 
-    const int records = static_cast<int>(content.records());
     grid.gridModel()->setRect(1, 0, LogGridColumns, std::move(content.cells));
     // Rows below the last record stay blank, numbers included, whatever they showed before.
     grid.gridModel()->fillRect(records + 1, 0, static_cast<int>(recordRows), LogGridColumns - 1,
@@ -150,14 +198,7 @@ void LogWindow::LoadGrid()
         grid.setRow(records);
         grid.setCol(LogGridColumns - 1);
     }
-
-    if (read) {
-        m_reportedFailure.clear();
-    } else if (read.message() != m_reportedFailure) {
-        m_reportedFailure = read.message();
-        m_context.dialogs.MsgBox("The log book cannot be read.\n" + read.message(),
-                                 MB_OK | MB_ICONSTOP, ApplicationTitle);
-    }
+    return true;
 }
 
 void LogWindow::showEntryPanel()

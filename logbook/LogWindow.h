@@ -2,7 +2,8 @@
 // the buttons.
 #pragma once
 
-#include "common/Context.h"
+#include "logbook/LogGrid.h"
+#include "platform/Context.h"
 #include "ui/ProgramWindows.h"
 
 #include <QObject>
@@ -24,8 +25,9 @@ public:
     // Fills the grid from the log book LogFile names: max(N, 20) record rows of one twentieth of
     // the grid's height, the column widths, the titles, the records with their balance, and blank
     // rows below them; "Save Logs" and "Delete Logs" only for the current log with records; the
-    // current cell on the last balance. A log that cannot be read shows blank and says why, once
-    // until it can be read again.
+    // current cell on the last balance. A log that cannot be read, or that holds more records than
+    // the grid or the memory can take (counted before anything is read), shows blank and says why,
+    // once until it can be shown again.
     void LoadGrid();
     // Empties every cell outside the title row and the number column and puts the current cell at
     // row 1, column 1.
@@ -33,6 +35,9 @@ public:
 
 private:
     void load();
+    // Puts the content into the grid; false when the grid refuses that many rows, and
+    // std::bad_alloc when the memory does.
+    bool fillGrid(LogGridContent &content);
     void click(const std::string &name, int index);
     void showEntryPanel();
     void bookEntry();

@@ -1,8 +1,8 @@
 // CheckMeterLimit: the spending-limit check that fills the meter's gauge and warns past the limit.
 #pragma once
 
-#include "common/Context.h"
 #include "meter/MeterGauge.h"
+#include "platform/Context.h"
 
 namespace tollmark {
 

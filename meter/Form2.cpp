@@ -1,12 +1,13 @@
 // Form2: the controls of the meter window, placed as designed, and the window's behaviour.
 #include "meter/Form2.h"
 
-#include "common/Context.h"
 #include "meter/CheckMeterLimit.h"
 #include "meter/MeterGauge.h"
 #include "meter/MeterLoop.h"
 #include "meter/MeterWindowView.h"
+#include "platform/Context.h"
 #include "settings/SettingsTable.h"
+#include "startup/ClientLaunch.h"
 #include "ui/ClassicLook.h"
 #include "ui/FormRoutines.h"
 #include "ui/ProgramWindows.h"
@@ -121,12 +122,10 @@ MeterGauge &Form2::gauge()
     return *m_gauge;
 }
 
-void Form2::attach(const Context &context, const ProgramWindows &windows,
-                   StartOption runStartOption)
+void Form2::attach(const Context &context, const ProgramWindows &windows)
 {
     m_context = &context;
     m_windows = &windows;
-    m_runStartOption = std::move(runStartOption);
 
     onLoad = [this] { Form_Load(); };
     onClick = [this](const Control &c) {
@@ -168,8 +167,7 @@ void Form2::Form_Load()
     SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     context.pump.DoEvents();
     CheckMeterLimit(context, *m_gauge);
-    if (m_runStartOption)
-        m_runStartOption(context);
+    RunStartOption(context);
     MeterLoop(context, *m_view);
 }
 

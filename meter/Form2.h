@@ -5,7 +5,6 @@
 #include "ui/Form.h"
 
 #include <array>
-#include <functional>
 #include <memory>
 
 namespace tollmark {
@@ -34,14 +33,12 @@ class Form2 : public Form
 public:
     static constexpr int TerminalHeight = MeterTerminalHeight;
     static constexpr int AfterTerminalHeight = MeterAfterTerminalHeight;
-    using StartOption = std::function<void(const Context &)>;
 
     explicit Form2(QWidget *parent = nullptr);
     ~Form2() override;
 
-    // Gives the window its behaviour. The context and the program's windows must outlive it;
-    // `runStartOption` sends the client the start option's keystrokes.
-    void attach(const Context &context, const ProgramWindows &windows, StartOption runStartOption);
+    // Gives the window its behaviour. The context and the program's windows must outlive it.
+    void attach(const Context &context, const ProgramWindows &windows);
     // The gauge Panel3D1 as the spending-limit check fills it.
     MeterGauge &gauge();
     // Opens the log window Form3 beside the meter and puts the mouse pointer back to normal.
@@ -64,7 +61,6 @@ private:
 
     const Context *m_context = nullptr;
     const ProgramWindows *m_windows = nullptr;
-    StartOption m_runStartOption;
     std::unique_ptr<View> m_view;
     std::unique_ptr<Gauge> m_gauge;
 };

@@ -1,8 +1,8 @@
 // MeterLoop: the loop that watches the client's windows, tells what the user is doing and books it.
 #pragma once
 
-#include "common/Context.h"
 #include "meter/MeterWindowView.h"
+#include "platform/Context.h"
 
 #include <string>
 #include <string_view>

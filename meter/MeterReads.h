@@ -1,8 +1,8 @@
 // MeterReads: what the meter reads from the client's windows and how it takes the texts.
 #pragma once
 
-#include "common/Context.h"
 #include "meter/RateModel.h"
+#include "platform/Context.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // MeterWindowActions: what the meter window's buttons and its position key do, without a window.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 
 #include <cstdint>
 #include <string>

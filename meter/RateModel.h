@@ -1,9 +1,9 @@
 // RateModel: how connect time becomes money: the connection charges, minute counts and surcharges.
 #pragma once
 
-#include "common/Context.h"
 #include "common/Currency.h"
 #include "common/DateTime.h"
+#include "platform/Context.h"
 
 #include <cstdint>
 #include <string>

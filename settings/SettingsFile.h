@@ -1,7 +1,7 @@
 // SettingsFile: writing settings to "Tollmark.Ini" and telling the user when a write fails.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 #include "settings/SettingsTable.h"
 
 #include <string_view>

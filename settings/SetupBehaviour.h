@@ -1,7 +1,7 @@
 // SetupBehaviour: what the settings window does, from activation to CLOSE.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 #include "settings/SetupView.h"
 
 #include <functional>

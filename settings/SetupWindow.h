@@ -1,7 +1,7 @@
 // SetupWindow: the settings window's events wired to its behaviour, and the window as its view.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 #include "settings/SetupBehaviour.h"
 #include "settings/SetupView.h"
 #include "ui/ProgramWindows.h"

@@ -1,7 +1,7 @@
 // ClientLaunch: starting WinCIM, finding its windows and carrying out the start option.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 #include "startup/StartupView.h"
 
 namespace tollmark {

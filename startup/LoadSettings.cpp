@@ -7,7 +7,6 @@
 #include "logbook/LogRecordCodec.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsTable.h"
-#include "startup/ShowWelcome.h"
 
 #include <array>
 #include <optional>
@@ -103,12 +102,10 @@ void bookMonthlyFee(const Context &context, Buffer &buffer)
 
 } // namespace
 
-void LoadSettings(const Context &context, StartupView &view)
+void LoadSettings(const Context &context)
 {
     Buffer buffer;
     buffer.fill('\0');
-    context.pump.DoEvents();
-    ShowWelcome(context, view);
     for (const SettingDefinition &d : settingsTable()) {
         if (std::string_view(d.key) == "Monthly-Basic-Rate")
             continue;

@@ -1,8 +1,7 @@
 // LoadSettings: every setting from "Tollmark.Ini" into the shared variables, and the monthly fee.
 #pragma once
 
-#include "common/Context.h"
-#include "startup/StartupView.h"
+#include "platform/Context.h"
 
 #include <optional>
 #include <string>
@@ -18,8 +17,8 @@ namespace tollmark {
 // this month and year and of this amount, is not booked again: a start cut short after the
 // booking left it there. A fee that could not be booked (reported) leaves the key as it was, so
 // the next start books it; a failed rewrite is reported.
-// Draws the welcome text on the start-up window on the way (ShowWelcome).
-void LoadSettings(const Context &context, StartupView &view);
+// The start-up window draws its welcome text (ShowWelcome) right before.
+void LoadSettings(const Context &context);
 
 // When the command line names a rate section that the settings file does not hold, the message
 // that says so (naming the section and the file); nothing when the section is there, is the

@@ -1,7 +1,7 @@
 // ShowWelcome: the welcome text of the start-up window and the About box.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 #include "startup/StartupView.h"
 
 #include <string_view>

@@ -43,7 +43,9 @@ void StartupSequence::run()
     // Asked before LoadSettings, which creates the file on a first run with its monthly marker.
     const std::optional<std::string> missing =
         m_toldMissingSection ? std::nullopt : MissingRateSectionMessage(c);
-    LoadSettings(c, m_view);
+    c.pump.DoEvents();
+    ShowWelcome(c, m_view);
+    LoadSettings(c);
     if (missing) {
         m_toldMissingSection = true;
         c.dialogs.MsgBox(*missing, MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);

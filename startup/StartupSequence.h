@@ -1,7 +1,7 @@
 // StartupSequence: the Load and Activate events of the start-up window, the start of every run.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 #include "startup/StartupView.h"
 
 namespace tollmark {

@@ -1,7 +1,7 @@
 // StartupWindow: the behaviour of the start-up window on Qt: its events, its text, its About box.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 #include "startup/StartupSequence.h"
 #include "startup/StartupView.h"
 #include "ui/ProgramWindows.h"

@@ -1,7 +1,7 @@
 // SystemFigures: the version and free-memory figures the About box shows.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 
 #include <string>
 

@@ -19,8 +19,10 @@ bool GridModel::resize(int rows, int cols)
         return true;
     if (static_cast<long long>(rows) * cols > MaxCells)
         return false;
-    beginResetModel();
+    // Allocated before the views hear of a reset: when memory refuses the cells, the grid and its
+    // views stay as they were.
     std::vector<std::string> cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    beginResetModel();
     const int keepRows = std::min(rows, m_rows);
     const int keepCols = std::min(cols, m_cols);
     for (int r = 0; r < keepRows; ++r)

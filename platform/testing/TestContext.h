@@ -1,7 +1,7 @@
 // TestContext: a whole Context built from the in-process stand-ins, for tests of any routine.
 #pragma once
 
-#include "common/Context.h"
+#include "platform/Context.h"
 #include "platform/desktop/DesktopModel.h"
 #include "platform/linux/LinuxProfile.h"
 #include "platform/testing/CallbackPump.h"

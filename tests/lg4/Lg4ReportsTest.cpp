@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 
 using namespace tollmark;
@@ -67,6 +69,16 @@ std::string trimmed(const std::string &s)
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
+// What a report line that starts with `label` says, blanks around it removed; "" when no line
+// starts so.
+std::string lineOf(const std::string &out, const std::string &label)
+{
+    for (const std::string &line : linesOf(out))
+        if (line.rfind(label, 0) == 0)
+            return trimmed(line.substr(label.size()));
+    return {};
+}
+
 // A book with what exports must carry safely: a comma, quotes and code page 1252 characters, a
 // line end, the years 99 and 00, four decimal places, and a record whose stamp cannot be read.
 std::string awkwardBook()
@@ -85,8 +97,9 @@ TEST(Lg4Export, OrdinaryReadersGetWhatPrintShows)
 {
     Fixture f;
     f.here.write("Tally.lg4", awkwardBook());
+    // Record 4 is damaged: print shows it, and says so.
     ToolRun print = f.lg4({"print", "Tally.lg4"});
-    ASSERT_EQ(print.status, 0) << print.err;
+    ASSERT_EQ(print.status, 1) << print.err;
     std::vector<std::string> printed = linesOf(print.out);
     ASSERT_EQ(printed.size(), 7u) << print.out; // header, titles, five records
 
@@ -306,23 +319,23 @@ TEST(Lg4Report, TwoMonthsAgainstALimit)
                          "February 1996, day 10 of 29:\n"
                          "  spent so far                        $13.00\n"
                          "  spending limit                      $40.00   32.5 % used\n"
-                         "  estimate for the month              $37.70\n");
-    ToolRun over = f.lg4({"report", "--limit", "30", "--by", "area"});
+                         "  estimate for the month              $22.60\n");
+    ToolRun over = f.lg4({"report", "--limit", "20", "--by", "area"});
     ASSERT_EQ(over.status, 0) << over.err;
     EXPECT_EQ(over.out.substr(over.out.find('\n') + 1),
-              "Kind              Records              Amount\n"
-              "connection              1              $12.00\n"
-              "surcharged area         1               $1.55\n"
-              "forum                   1               $2.50\n"
-              "terminal                1               $1.00\n"
-              "monthly fee             2              $17.90\n"
-              "manual entry            1             ($1.00)\n"
-              "Total                   7              $33.95\n"
+              "Kind                     Records              Amount\n"
+              "connection                     1              $12.00\n"
+              "\"+\" area or forum              1               $2.50\n"
+              "Executive News Service         1               $1.55\n"
+              "terminal                       1               $1.00\n"
+              "monthly fee                    2              $17.90\n"
+              "other                          1             ($1.00)\n"
+              "Total                          7              $33.95\n"
               "\n"
               "February 1996, day 10 of 29:\n"
               "  spent so far                        $13.00\n"
-              "  spending limit                      $30.00   43.3 % used\n"
-              "  estimate for the month              $37.70   over the limit\n");
+              "  spending limit                      $20.00   65.0 % used\n"
+              "  estimate for the month              $22.60   over the limit\n");
     ToolRun byDescription = f.lg4({"report", "--by", "description"});
     std::vector<std::string> lines = linesOf(byDescription.out);
     ASSERT_GE(lines.size(), 8u);
@@ -353,8 +366,147 @@ TEST(Lg4Report, WithoutALimitAndWithBadStamps)
                          "\n"
                          "January 2000, day 10 of 31:\n"
                          "  spent so far                         $3.51\n"
-                         "  spending limit                    none set\n"
-                         "  estimate for the month              $10.87\n");
+                         "  spending limit                    none set   (no Tollmark.Ini in " +
+                         (f.program.path() / "windows").string() +
+                         ")\n"
+                         "  estimate for the month               $3.51\n");
+}
+
+// Each record goes to the kind its description shows, and to no kind it cannot be shown to have:
+// a "+" area and a forum marked "+" are booked under names that read alike.
+TEST(Lg4Report, KindsAreWhatTheDescriptionsShow)
+{
+    Fixture f;
+    struct Case
+    {
+        const char *description;
+        const char *kind;
+    } cases[] = {
+        {"Non-Prime Basic Charges", "connection"},
+        {"Prime-Time Network Charges", "connection"},
+        {"Stock Quotes +", "\"+\" area or forum"},     // a "+" area, by the client's title
+        {"PC Forum +", "\"+\" area or forum"},         // a forum window marked "+"
+        {"Premium $ Quotes +", "\"+\" area or forum"}, // "+" goes before "$", as in the meter
+        {"Research Library $", "\"$\" area"},
+        {"CB Simulator", "CB Simulator"},
+        {"Executive News Service", "Executive News Service"},
+        {"Terminal Mode (+)", "terminal"},
+        {"Terminal Mode (%)", "terminal"},
+        {"Monthly Basic Fee", "monthly fee"},
+        {"Postage", "other"},
+        {"Stock Quotes", "other"},
+    };
+    for (const Case &c : cases) {
+        f.here.write("Tally.lg4", bytesOf(c.description, 10000, "Mon-01/03/00"));
+        ToolRun r = f.lg4({"report", "--by", "area", "Tally.lg4"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> lines = linesOf(r.out);
+        ASSERT_GE(lines.size(), 4u) << r.out;
+        EXPECT_EQ(lines[2].substr(0, std::string(c.kind).size() + 2), c.kind + std::string("  "))
+            << c.description << "\n"
+            << r.out;
+        EXPECT_EQ(lines[3].rfind("Total", 0), 0u) << c.description << "\n" << r.out;
+    }
+}
+
+// The month's end is estimated from what was metered so far at the pace of the days gone by; the
+// monthly fee and entries typed in by hand count once.
+TEST(Lg4Report, TheEstimateCountsOneOffEntriesOnce)
+{
+    Fixture f;
+    f.now = DateTime::fromFields(1996, 1, 20, 12, 0); // day 20 of 31
+    const std::string fee = bytesOf("Monthly Basic Fee", 121100, "Mon-01/01/96");
+    const std::string metered = bytesOf("Non-Prime Basic Charges", 12000, "Tue-01/02/96") +
+                                bytesOf("PC Forum +", 8000, "Wed-01/10/96");
+    const std::string credit = bytesOf("Credit", -50000, "Thu-01/11/96");
+    struct Case
+    {
+        const char *what;
+        std::string book;
+        const char *estimate;
+    } cases[] = {
+        {"the fee alone", fee, "$12.11"},
+        // 2.00 in 20 days: 3.10 in 31.
+        {"the fee and metered charges", fee + metered, "$15.21"},
+        {"with a credit typed in", fee + metered + credit, "$10.21"},
+        {"metered charges alone", metered, "$3.10"},
+    };
+    for (const Case &c : cases) {
+        f.here.write("Tally.lg4", c.book);
+        ToolRun r = f.lg4({"report", "--limit", "0", "Tally.lg4"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lineOf(r.out, "  estimate for the month"), c.estimate) << c.what << "\n" << r.out;
+    }
+}
+
+// The limit comes from the settings file where the program finds it, and "none set" is said only
+// where the settings set none; a file that cannot be read leaves the limit unknown.
+TEST(Lg4Report, TheLimitIsTheOneTheSettingsSet)
+{
+    Fixture f;
+    f.program.write("Tally.lg4", bytesOf("Non-Prime Basic Charges", 100000, "Mon-01/10/00"));
+    const std::string windows = (f.program.path() / "windows").string();
+    struct Case
+    {
+        const char *what;
+        const char *settings; // nothing: no settings file
+        std::string line;
+    } cases[] = {
+        {"a limit", "[Startup]\r\nMeter-Limit=40\r\n", "$40.00   25.0 % used"},
+        {"spelled otherwise", "[STARTUP]\r\nmeter-limit = \"40\"\r\n", "$40.00   25.0 % used"},
+        {"no file", nullptr, "none set   (no Tollmark.Ini in " + windows + ")"},
+        {"no key", "[Startup]\r\nBasic-off=4\r\n", "none set   (Meter-Limit not set)"},
+        {"zero", "[Startup]\r\nMeter-Limit=0\r\n", "none set   (Meter-Limit is 0)"},
+        {"no amount", "[Startup]\r\nMeter-Limit=lots\r\n",
+         "none set   (Meter-Limit \"lots\" is not an amount)"},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove_all(f.program.path() / "windows");
+        if (c.settings)
+            f.program.write("windows/TOLLMARK.INI", c.settings);
+        ToolRun r = f.lg4({"report"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lineOf(r.out, "  spending limit"), c.line) << c.what << "\n" << r.out;
+    }
+    // A settings file that cannot be read: the limit is not known.
+    std::filesystem::remove_all(f.program.path() / "windows");
+    std::filesystem::create_directories(f.program.path() / "windows" / "Tollmark.Ini");
+    ToolRun unreadable = f.lg4({"report"});
+    EXPECT_EQ(lineOf(unreadable.out, "  spending limit"),
+              "unknown   (" + windows + "/Tollmark.Ini: Is a directory)");
+}
+
+// The real program finds the settings where tollmark does: $WINDIR, else
+// $XDG_CONFIG_HOME/tollmark, else ~/.config/tollmark.
+TEST(Lg4Report, TheProgramFindsTheSettingsWhereTollmarkDoes)
+{
+    TestFolder folder;
+    folder.write("home/Tally.lg4", bytesOf("Non-Prime Basic Charges", 100000, "Mon-01/10/00"));
+    folder.write("win/Tollmark.Ini", "[Startup]\r\nMeter-Limit=10\r\n");
+    folder.write("config/tollmark/Tollmark.Ini", "[Startup]\r\nMeter-Limit=20\r\n");
+    folder.write("user/.config/tollmark/Tollmark.Ini", "[Startup]\r\nMeter-Limit=40\r\n");
+    struct Case
+    {
+        std::vector<std::string> environment;
+        const char *limit;
+    } cases[] = {
+        {{"WINDIR=" + folder.str() + "/win", "XDG_CONFIG_HOME=" + folder.str() + "/config"},
+         "$10.00"},
+        {{"WINDIR=", "XDG_CONFIG_HOME=" + folder.str() + "/config"}, "$20.00"},
+        {{"WINDIR=", "XDG_CONFIG_HOME=", "HOME=" + folder.str() + "/user"}, "$40.00"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> environment = c.environment;
+        environment.push_back("TOLLMARK_HOME=" + folder.str() + "/home");
+        ChildProcess lg4({LG4_BINARY, "report"}, folder.str() + "/err.txt", environment,
+                         folder.str() + "/out.txt");
+        ASSERT_EQ(lg4.exitCode(std::chrono::seconds(20)), 0) << folder.read("err.txt");
+        const std::string out = folder.read("out.txt");
+        // This month by the real clock: nothing spent in it, of the limit found.
+        EXPECT_EQ(lineOf(out, "  spending limit"), c.limit + std::string("   0.0 % used"))
+            << c.environment[0] << "\n"
+            << out;
+    }
 }
 
 // More descriptions than the report keeps at hand, met in turn again and again: each keeps its own

@@ -56,8 +56,12 @@ TEST(Lg4, PrintsEveryRecordWithFourPlacesAndARunningTotal)
     Lg4Fixture f;
     f.here.write("Tally.lg4", Two + "xy");
     ToolRun r = f.lg4({"print", (f.here.path() / "TALLY.LG4").string()});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    // The two bytes at the end are no record: the table is shown, the fault told.
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lg4: " + (f.here.path() / "Tally.lg4").string() +
+                         ": damaged, 1 fault:\n"
+                         "  trailing fragment of 2 bytes: not a record, the next record appended "
+                         "overwrites it\n");
     EXPECT_EQ(
         r.out,
         (f.here.path() / "Tally.lg4").string() +
@@ -67,8 +71,7 @@ TEST(Lg4, PrintsEveryRecordWithFourPlacesAndARunningTotal)
             "     1  Monthly Basic Fee               Mon-01/15/96  10:00            8.9500         "
             "   8.9500\n"
             "     2  Gebühr ?[2J                     Tue-01/16/96  17:05           -0.0001         "
-            "   8.9499\n"
-            "trailing fragment of 2 bytes: not a record, the next record appended overwrites it\n");
+            "   8.9499\n");
     struct Amount
     {
         std::int64_t raw;
@@ -85,6 +88,65 @@ TEST(Lg4, PrintsEveryRecordWithFourPlacesAndARunningTotal)
                    {std::numeric_limits<std::int64_t>::min(), "-922337203685477.5808"}};
     for (const Amount &a : amounts)
         EXPECT_EQ(fourPlaces(Currency::fromRaw(a.raw)), a.text);
+}
+
+// A file that is no log book gets no table, one with damaged records its table with the faults;
+// both are told as check tells them, and neither is a success.
+TEST(Lg4, PrintTellsWhatIsWrongWithAFileThatIsNoSoundLogBook)
+{
+    Lg4Fixture f;
+    std::string damaged = Two + Two;
+    damaged[70 + 38] = 3; // record 2: day tag 3
+    struct Case
+    {
+        const char *what;
+        std::string content;
+        int status;
+        int rows;        // -1: no table at all
+        std::string err; // after "lg4: <path>: "
+    } cases[] = {
+        {"an empty book", "", 0, 0, ""},
+        {"text", "This is no log book, only a line of text that is longer than one record.\n", 1,
+         -1,
+         "not a log book: none of its 1 record can be read:\n"
+         "  record 1: day stamp: type tag 29816, not 8\n"
+         "  record 1: time stamp: not reachable behind the unreadable stamp before it\n"
+         "  trailing fragment of 3 bytes: not a record, the next record appended overwrites it\n"},
+        {"many records of nothing", std::string(70 * 12, '\x01'), 1, -1,
+         "not a log book: none of its 12 records can be read:\n"
+         "  record 1: day stamp: type tag 257, not 8\n"
+         "  record 1: time stamp: not reachable behind the unreadable stamp before it\n"
+         "  record 2: day stamp: type tag 257, not 8\n"
+         "  record 2: time stamp: not reachable behind the unreadable stamp before it\n"
+         "  record 3: day stamp: type tag 257, not 8\n"
+         "  record 3: time stamp: not reachable behind the unreadable stamp before it\n"
+         "  record 4: day stamp: type tag 257, not 8\n"
+         "  record 4: time stamp: not reachable behind the unreadable stamp before it\n"
+         "  record 5: day stamp: type tag 257, not 8\n"
+         "  record 5: time stamp: not reachable behind the unreadable stamp before it\n"
+         "  and 14 more faults (lg4 check names every one)\n"},
+        {"a damaged record", damaged, 1, 4,
+         "damaged, 2 faults:\n"
+         "  record 2: day stamp: type tag 3, not 8\n"
+         "  record 2: time stamp: not reachable behind the unreadable stamp before it\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.here.write("file.lg4", c.content);
+        ToolRun r = f.lg4({"print", "file.lg4"});
+        EXPECT_EQ(r.status, c.status);
+        const std::string path = (f.here.path() / "file.lg4").string();
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "lg4: " + path + ": " + c.err);
+        if (c.rows < 0) {
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
+        std::istringstream lines(r.out);
+        int count = 0;
+        for (std::string line; std::getline(lines, line);)
+            ++count;
+        EXPECT_EQ(count, 2 + c.rows) << r.out;
+    }
 }
 
 TEST(Lg4, CheckFindsBadStampsAndFragments)

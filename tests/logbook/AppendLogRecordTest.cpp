@@ -14,13 +14,13 @@ class AppendLogRecordTest : public BookingFixture
 {
 protected:
     // Sets the booking as a meter would, with a pending charge, and books it.
-    void book(const std::string &description, std::int64_t raw)
+    BookingOutcome book(const std::string &description, std::int64_t raw)
     {
         shared.LogRec.Description = description;
         shared.BookAmount = Currency::fromRaw(raw);
         shared.MeterMinutes = 7;
         shared.ChargePending = true;
-        AppendLogRecord(context);
+        return AppendLogRecord(context);
     }
 };
 
@@ -55,7 +55,9 @@ TEST_F(AppendLogRecordTest, OnlyAmountsFromOneHundredthAreWrittenButAllAreReset)
     std::size_t records = 0;
     for (const Case &c : cases) {
         gauge.offered.clear();
-        book("Terminal Mode (+)", c.raw);
+        EXPECT_EQ(book("Terminal Mode (+)", c.raw),
+                  c.written ? BookingOutcome::Written : BookingOutcome::BelowMinimum)
+            << c.raw;
         records += c.written ? 1 : 0;
         EXPECT_EQ(logBytes().size(), 70 * records) << c.raw;
         EXPECT_EQ(shared.BookAmount, Currency()) << c.raw;
@@ -125,7 +127,7 @@ TEST_F(AppendLogRecordTest, UnwritableLogIsReportedAndTheProgramGoesOn)
 {
     std::filesystem::create_directory(folder.path() / "Tally.lg4");
     shared.MeterLimit = Currency::fromRaw(100000);
-    book("Prime-Time Basic Charges", 25000);
+    EXPECT_EQ(book("Prime-Time Basic Charges", 25000), BookingOutcome::NotWritten);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(
         dialogs.shown[0].text,

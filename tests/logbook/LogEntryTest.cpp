@@ -96,6 +96,33 @@ TEST_F(LogEntryTest, TextThatIsNoNumberIsRefusedWithAMessage)
     EXPECT_FALSE(exists("Tally.lg4"));
 }
 
+// The panel takes an amount below the log book's smallest, as any number, and closes; the entry
+// is not booked, and a box says so and why. 0.01 itself is booked without a word.
+TEST_F(LogEntryTest, AnEntryBelowTheSmallestIsToldNotBooked)
+{
+    struct Case
+    {
+        const char *amount;
+        const char *shown; // as the box names it
+    } cases[] = {{"-5", "($5.00)"}, {"0", "$0.00"}, {"0.0099", "$0.01"}};
+    for (const Case &c : cases) {
+        dialogs.shown.clear();
+        EXPECT_TRUE(add("Refund", c.amount)) << c.amount;
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.amount;
+        EXPECT_EQ(dialogs.shown[0].text, "The entry \"Refund\" of " + std::string(c.shown) +
+                                             " was not booked.\nThe log book takes amounts of "
+                                             "$0.01 or more.");
+        EXPECT_EQ(dialogs.shown[0].style, MB_OK | MB_ICONINFORMATION);
+        EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
+    }
+    EXPECT_FALSE(exists("Tally.lg4"));
+
+    dialogs.shown.clear();
+    EXPECT_TRUE(add("Postage", "0.01"));
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_EQ(readLog("Tally.lg4").size(), 1u);
+}
+
 TEST_F(LogEntryTest, EntryGoesToTheCurrentLogWhileAnArchiveIsShown)
 {
     writeLog("15Jan96.lg4", numbered(2));

@@ -11,6 +11,7 @@
 #include "ui/ClassicLook.h"
 #include "ui/FormRoutines.h"
 #include "ui/Grid.h"
+#include "ui/GridModel.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtScreen.h"
 #include "ui/SSFrame.h"
@@ -389,6 +390,34 @@ TEST_F(LogWindowTest, UnreadableLogIsReportedOnceAndShownBlank)
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].rfind("The log book cannot be read.\n", 0), 0u);
     EXPECT_TRUE(rowBlank(1));
+    EXPECT_FALSE(form.Command3->isEnabled());
+}
+
+// A book of more records than the grid holds (here 8,333,333, sparse) is counted from its length
+// and not read: the window says so once, shows 20 blank rows, and offers "Save Logs" and "Delete
+// Logs", which take such a book away. Shown again as an archive, it offers neither.
+TEST_F(LogWindowTest, ABookLargerThanTheGridIsToldOnceAndShownBlank)
+{
+    const std::int64_t records = GridModel::MaxCells / LogGridColumns;
+    writeLog("Tally.lg4", numbered(2));
+    std::filesystem::resize_file(folder.path() / "Tally.lg4",
+                                 static_cast<std::uintmax_t>(records) * LogRecordSize);
+    open();
+    logWindow.LoadGrid();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0], "The log book holds " + std::to_string(records) +
+                                         " records, more than the window can show.\n\"Save "
+                                         "Logs\" archives it and starts an empty log book.");
+    EXPECT_EQ(grid().rows(), 21);
+    EXPECT_TRUE(rowBlank(1));
+    EXPECT_TRUE(form.Command3->isEnabled());
+    EXPECT_TRUE(form.Command2->isEnabled());
+
+    shared.LogFile = (folder.path() / "Tally.lg4").string();
+    logWindow.LoadGrid();
+    ASSERT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_EQ(dialogs.messages()[1], "The log book holds " + std::to_string(records) +
+                                         " records, more than the window can show.");
     EXPECT_FALSE(form.Command3->isEnabled());
 }
 

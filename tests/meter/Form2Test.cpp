@@ -50,9 +50,7 @@ struct MeterWindowFixture
         test.shared.CimInstance = 3; // no such program running
         windows.Form2 = &meter;
         windows.Form3 = &logWindow;
-        meter.attach(test.context, windows, [this](const Context &) {
-            startOptionRuns.push_back(test.dialogs.messages());
-        });
+        meter.attach(test.context, windows);
     }
 
     bool app = (qtTestApp(), true); // before any window
@@ -60,8 +58,6 @@ struct MeterWindowFixture
     Form2 meter;
     Form logWindow{QStringLiteral("Form3"), Form::Border::FixedSingle};
     ProgramWindows windows;
-    // What the message boxes had said each time the start option ran.
-    std::vector<std::vector<std::string>> startOptionRuns;
 };
 
 } // namespace
@@ -78,8 +74,10 @@ TEST(MeterWindow, LoadPlacesTheWindowChecksTheLimitRunsTheStartOptionAndTheMeter
         SCOPED_TRACE(c.timerXY);
         MeterWindowFixture f;
         f.test.shared.TimerXY = c.timerXY;
-        // A log book over its limit: the check warns before the start option runs.
+        // A log book over its limit: the check warns before the start option runs, which finds
+        // no client to type "BASIC" into and says so.
         f.test.shared.MeterLimit = Currency::fromRaw(10000);
+        f.test.shared.StartOpt = "B";
         ASSERT_TRUE(LogBook(f.test.programFolder.path(), CurrentLogName)
                         .append(LogRecord{"charge", Currency::fromRaw(20000), "", ""})
                         .ok());
@@ -98,8 +96,11 @@ TEST(MeterWindow, LoadPlacesTheWindowChecksTheLimitRunsTheStartOptionAndTheMeter
             EXPECT_EQ(f.meter.topTwips(), centred.topTwips());
         }
         EXPECT_EQ(f.meter.Panel3D1->floodPercent(), 100);
-        ASSERT_EQ(f.startOptionRuns.size(), 1u);
-        EXPECT_EQ(f.startOptionRuns[0], std::vector<std::string>{"Meter Maximum has been reached"});
+        const std::vector<std::string> messages = f.test.dialogs.messages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0], "Meter Maximum has been reached");
+        EXPECT_EQ(messages[1].rfind("Wincim was not sent the GO command \"BASIC\": ", 0), 0u)
+            << messages[1];
         // The client has gone: the loop ended the program.
         EXPECT_EQ(f.test.programs.endRequested, 0);
     }

@@ -280,3 +280,35 @@ TEST(PlatformFault, ALogBookThatIsNoUsableFileIsReportedAtEveryUseAndLeftAlone)
 }
 
 } // namespace
+
+// Log books far larger than the log window can show (a sparse file of 1 GB holds 15 million
+// records, one of 2 GB 30 million), under an address-space limit that holds tollmark many times
+// over but not one cell for each record: F12 says that the book is too large, counted from its
+// length before anything is read, and shows the window blank; the meter goes on.
+TEST(PlatformFault, AHugeLogBookIsRefusedByTheLogWindowBeforeItIsRead)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    for (const std::uintmax_t gigabytes : {1u, 2u}) {
+        SCOPED_TRACE(std::to_string(gigabytes) + " GB");
+        ProcessSession s;
+        ASSERT_EQ(s.problem(), "");
+        s.writeSettings("");
+        const std::uintmax_t size = gigabytes << 30;
+        s.folder.write("home/Tally.lg4", "");
+        std::filesystem::resize_file(s.home / "Tally.lg4", size);
+        ASSERT_TRUE(s.startDesktop());
+        auto program = s.startTollmark(
+            "tollmark.log", {"/usr/bin/prlimit", "--as=" + std::to_string(2ull << 30), "--"});
+        ASSERT_TRUE(s.press(Basic, "F12")) << s.folder.read("tollmark.log");
+        ASSERT_TRUE(s.appears(MessageBox)) << s.folder.read("tollmark.log");
+        s.screenshot("huge-log-book");
+        ASSERT_TRUE(s.press(MessageBox, "Return"));
+        ASSERT_TRUE(s.appears("Log Form")) << s.folder.read("tollmark.log");
+        EXPECT_EQ(program->exitCode(0ms), std::nullopt) << s.folder.read("tollmark.log");
+        s.killClient(SIGTERM);
+        EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
+        EXPECT_EQ(std::filesystem::file_size(s.home / "Tally.lg4"), size);
+    }
+}

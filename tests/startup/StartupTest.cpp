@@ -50,7 +50,7 @@ TEST_F(StartupTest, RatesComeFromTheSectionTheCommandLineNames)
         programs.commandLine = c.commandLine;
         sequence.Load();
         EXPECT_EQ(shared.RateSection, c.section);
-        LoadSettings(context, view);
+        LoadSettings(context);
         const Currency rates[] = {shared.ExtendedRate, shared.PremiumRate,  shared.CBRate,
                                   shared.NewsRate,     shared.SpecialRate,  shared.BasicPrime,
                                   shared.BasicOff,     shared.NetworkPrime, shared.NetworkOff};
@@ -74,13 +74,13 @@ TEST_F(StartupTest, ValuesAreCutTo54CharactersAndWordsLeaveAmountsAsTheyWere)
     writeSettings("[Startup]\r\nExtended-Rate=plenty\r\nPortID=" + long60 +
                   "\r\nMonthly-Basic-Rate=0\\Jan\r\n");
     shared.RateSection = "Startup";
-    LoadSettings(context, view);
+    LoadSettings(context);
     EXPECT_EQ(shared.ExtendedRate, Currency());
     EXPECT_EQ(shared.PortID, long60.substr(0, 54));
 
     // The second pass, after the settings window: the word still does not read, the value stays.
     shared.ExtendedRate = *Currency::units(5);
-    LoadSettings(context, view);
+    LoadSettings(context);
     EXPECT_EQ(shared.ExtendedRate, *Currency::units(5));
     EXPECT_TRUE(messages().empty());
 }
@@ -104,7 +104,7 @@ TEST_F(StartupTest, TheMonthlyFeeIsBookedOncePerMonth)
         shared.RateSection = "Startup";
         clock.set(DateTime::fromFields(1996, c.month, 15, 10, 0, 0));
         writeSettings(std::string("[Startup]\r\nMonthly-Basic-Rate=") + c.stored + "\r\n");
-        LoadSettings(context, view);
+        LoadSettings(context);
         EXPECT_EQ(settingsText(),
                   std::string("[Startup]\r\nMonthly-Basic-Rate=") + c.after + "\r\n");
         const std::vector<LogRecord> records = logRecords();
@@ -150,7 +150,7 @@ TEST_F(StartupTest, AFeeBookedButNotRecordedIsNotBookedTwice)
         shared.RateSection = "Startup";
         clock.set(DateTime::fromFields(1996, 2, 15, 10, 0, 0));
         writeSettings("[Startup]\r\nMonthly-Basic-Rate=8.95\\Jan\r\n");
-        LoadSettings(context, view);
+        LoadSettings(context);
         EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=8.95\\Feb\r\n");
         const std::vector<LogRecord> records = logRecords();
         ASSERT_EQ(records.size(), c.bookedAgain ? 3u : 2u);
@@ -172,7 +172,7 @@ TEST_F(StartupTest, AFeeThatCannotBeBookedLeavesItsMonthUnrecorded)
     std::filesystem::create_directory(test.programFolder.path() / CurrentLogName);
     clock.set(DateTime::fromFields(1996, 2, 15, 10, 0, 0));
     writeSettings("[Startup]\r\nMonthly-Basic-Rate=8.95\\Jan\r\n");
-    LoadSettings(context, view);
+    LoadSettings(context);
     EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=8.95\\Jan\r\n");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].rfind("The log book could not be written.\n", 0), 0u) << messages()[0];
@@ -181,7 +181,7 @@ TEST_F(StartupTest, AFeeThatCannotBeBookedLeavesItsMonthUnrecorded)
     // Once the log can be written, the next start books it.
     std::filesystem::remove(test.programFolder.path() / CurrentLogName);
     dialogs.shown.clear();
-    LoadSettings(context, view);
+    LoadSettings(context);
     EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=8.95\\Feb\r\n");
     ASSERT_EQ(logRecords().size(), 1u);
     EXPECT_EQ(logRecords()[0].Amount.toPlainText(), "8.95");
@@ -198,7 +198,7 @@ TEST_F(StartupTest, AFeeWhoseMonthCannotBeRecordedIsBookedAndReported)
         std::filesystem::remove(test.programFolder.path() / CurrentLogName);
         dialogs.shown.clear();
         shared.MonthlyBasicRate = *Currency::parse(fee);
-        LoadSettings(context, view);
+        LoadSettings(context);
         const std::vector<LogRecord> records = logRecords();
         ASSERT_EQ(records.size(), std::string(fee) == "0" ? 0u : 1u);
         if (!records.empty()) {

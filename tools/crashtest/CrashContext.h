@@ -1,8 +1,8 @@
 // CrashContext: a whole context over two given folders, for operations run under crash injection.
 #pragma once
 
-#include "common/Context.h"
 #include "meter/MeterGauge.h"
+#include "platform/Context.h"
 #include "platform/desktop/DesktopModel.h"
 #include "platform/linux/LinuxProfile.h"
 #include "platform/testing/CallbackPump.h"

@@ -3,7 +3,6 @@
 #include "logbook/LogBook.h"
 #include "logbook/LogRecordCodec.h"
 #include "platform/ProfileText.h"
-#include "platform/testing/HiddenStartupView.h"
 #include "settings/SettingsTable.h"
 #include "startup/LoadSettings.h"
 #include "startup/StartupView.h"
@@ -210,8 +209,7 @@ public:
     {
         crash.clock.set(m_starts[op]);
         crash.shared.RateSection = "Startup";
-        HiddenStartupView view;
-        LoadSettings(crash.context, view);
+        LoadSettings(crash.context);
         return Status::success();
     }
 

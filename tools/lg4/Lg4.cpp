@@ -60,31 +60,93 @@ std::string recordsText(std::int64_t n)
     return std::to_string(n) + (n == 1 ? " record" : " records");
 }
 
-// The total in the user's currency format, for the header.
-std::string totalText(const LogFileReader &log)
+// What is wrong with one record, as check tells it: each fault is handed to `report`. `running`
+// is the total up to the record before; it is added to and goes empty once it leaves the range.
+template <class Report>
+void recordFaults(const DecodedLogRecord &d, std::optional<Currency> &running, Report &&report)
 {
-    std::optional<Currency> running = Currency();
-    Status s = log.forEachBlock([&](std::int64_t, std::string_view block) {
-        for (std::size_t at = 0; running && at < block.size(); at += LogRecordSize)
-            running = running->plus(Currency::fromRaw(decodeLogAmount(block.substr(at))));
-    });
-    if (!s)
-        return "total unknown";
-    return running ? "total " + CurrencyFormat::system().format(*running)
-                   : std::string("total out of range");
+    if (d.day.fault != StampFault::None)
+        report("day stamp: " + describeStampFault(d.day));
+    else if (!isDayStamp(d.record.Day))
+        report("day stamp \"" + printable(d.record.Day) + "\" is not of the form ddd-mm/dd/yy");
+    if (d.time.fault != StampFault::None)
+        report("time stamp: " + describeStampFault(d.time));
+    else if (!isTimeStamp(d.record.Time))
+        report("time stamp \"" + printable(d.record.Time) + "\" is not of the form hh:mm");
+    if (running) {
+        running = running->plus(d.record.Amount);
+        if (!running)
+            report("the total of the amounts up to here is beyond the currency range");
+    }
 }
 
+// Faults print names before it points to check for the rest.
+constexpr int PrintedFaults = 10;
+
+std::string faultsText(int faults)
+{
+    return std::to_string(faults) + (faults == 1 ? " fault" : " faults");
+}
+
+// The table of a sound log book. A file with faults (damaged records, a length that is not a
+// whole number of records) is shown with its faults named on standard error, as check names them,
+// and answers 1; one in which no record can be read at all is no log book, and no table of it is
+// shown.
 int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
 {
-    out << printable(log.path().string()) << ": " << recordsText(log.count()) << ", "
-        << totalText(log) << "\n";
+    const std::string name = printable(log.path().string());
+    // First the faults, so that a file that is no log book gets no table.
+    std::vector<std::string> faults;
+    int faultCount = 0;
+    std::int64_t sound = 0;
+    std::optional<Currency> total = Currency();
+    Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
+        for (std::size_t i = 0; i * LogRecordSize < block.size(); ++i) {
+            DecodedLogRecord d = decodeLogRecord(block.substr(i * LogRecordSize, LogRecordSize));
+            const int before = faultCount;
+            recordFaults(d, total, [&](const std::string &what) {
+                if (++faultCount <= PrintedFaults)
+                    faults.push_back("record " +
+                                     std::to_string(first + static_cast<std::int64_t>(i)) + ": " +
+                                     what);
+            });
+            if (faultCount == before)
+                ++sound;
+        }
+    });
+    if (!s) {
+        err << "lg4: " << printable(s.message()) << "\n";
+        return 2;
+    }
+    if (std::string note = fragmentNote(log.length()); !note.empty()) {
+        if (++faultCount <= PrintedFaults)
+            faults.push_back(note);
+    }
+    auto tellFaults = [&](const std::string &what) {
+        err << "lg4: " << name << ": " << what << ":\n";
+        for (const std::string &fault : faults)
+            err << "  " << fault << "\n";
+        if (faultCount > PrintedFaults)
+            err << "  and " << faultCount - PrintedFaults
+                << (faultCount - PrintedFaults == 1 ? " more fault" : " more faults")
+                << " (lg4 check names every one)\n";
+    };
+    if (log.count() > 0 && sound == 0) {
+        tellFaults("not a log book: none of its " + recordsText(log.count()) + " can be read");
+        return 1;
+    }
+
+    out << name << ": " << recordsText(log.count()) << ", "
+        << (total ? "total " + CurrencyFormat::system().format(*total)
+                  : std::string("total out of range"))
+        << "\n";
     out << std::setw(6) << "No"
         << "  " << padded("Description", DescriptionLength) << "  " << padded("Day", 12) << "  "
         << padded("Time", 5) << "  " << std::setw(16) << "Amount"
         << "  " << std::setw(16) << "Total"
         << "\n";
     std::optional<Currency> running = Currency();
-    Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
+    s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
         for (std::size_t i = 0; i * LogRecordSize < block.size(); ++i) {
             DecodedLogRecord d = decodeLogRecord(block.substr(i * LogRecordSize, LogRecordSize));
             if (running)
@@ -101,10 +163,10 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
         err << "lg4: " << printable(s.message()) << "\n";
         return 2;
     }
-    std::string note = fragmentNote(log.length());
-    if (!note.empty())
-        out << note << "\n";
-    return 0;
+    if (faultCount == 0)
+        return 0;
+    tellFaults("damaged, " + faultsText(faultCount));
+    return 1;
 }
 
 int check(const LogFileReader &log, std::ostream &out, std::ostream &err)
@@ -116,24 +178,10 @@ int check(const LogFileReader &log, std::ostream &out, std::ostream &err)
     Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
         for (std::size_t i = 0; i * LogRecordSize < block.size(); ++i) {
             DecodedLogRecord d = decodeLogRecord(block.substr(i * LogRecordSize, LogRecordSize));
-            auto report = [&](const std::string &what) {
+            recordFaults(d, running, [&](const std::string &what) {
                 out << "record " << first + static_cast<std::int64_t>(i) << ": " << what << "\n";
                 ++faults;
-            };
-            if (d.day.fault != StampFault::None)
-                report("day stamp: " + describeStampFault(d.day));
-            else if (!isDayStamp(d.record.Day))
-                report("day stamp \"" + printable(d.record.Day) +
-                       "\" is not of the form ddd-mm/dd/yy");
-            if (d.time.fault != StampFault::None)
-                report("time stamp: " + describeStampFault(d.time));
-            else if (!isTimeStamp(d.record.Time))
-                report("time stamp \"" + printable(d.record.Time) + "\" is not of the form hh:mm");
-            if (running) {
-                running = running->plus(d.record.Amount);
-                if (!running)
-                    report("the total of the amounts up to here is beyond the currency range");
-            }
+            });
         }
     });
     if (!s) {
@@ -148,7 +196,7 @@ int check(const LogFileReader &log, std::ostream &out, std::ostream &err)
     if (faults == 0)
         out << "no faults\n";
     else
-        out << faults << (faults == 1 ? " fault\n" : " faults\n");
+        out << faultsText(faults) << "\n";
     return faults == 0 ? 0 : 1;
 }
 

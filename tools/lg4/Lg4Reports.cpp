@@ -7,6 +7,7 @@
 #include "common/Text.h"
 #include "logbook/LogRecordCodec.h"
 #include "logbook/Windows1252.h"
+#include "platform/AtomicFile.h"
 #include "platform/linux/LinuxProfile.h"
 #include "settings/SettingsTable.h"
 #include "tools/lg4/Lg4Commands.h"
@@ -673,25 +674,81 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
 
 namespace {
 
-// The kind of charge a description stands for, by the descriptions the meter and the start-up
-// book; anything else was typed in by hand.
-std::string_view kindOfCharge(std::string_view description)
+// The kinds of charge a description can show, in the order the report lists them.
+enum class Kind
+{
+    Connection,
+    ExtendedAreaOrForum,
+    PremiumArea,
+    CBSimulator,
+    NewsService,
+    Terminal,
+    MonthlyFee,
+    Other,
+};
+
+std::string_view kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Connection:
+        return "connection";
+    case Kind::ExtendedAreaOrForum:
+        return "\"+\" area or forum";
+    case Kind::PremiumArea:
+        return "\"$\" area";
+    case Kind::CBSimulator:
+        return "CB Simulator";
+    case Kind::NewsService:
+        return "Executive News Service";
+    case Kind::Terminal:
+        return "terminal";
+    case Kind::MonthlyFee:
+        return "monthly fee";
+    case Kind::Other:
+        break;
+    }
+    return "other";
+}
+
+// The kind of charge a description shows, by nothing but the description as booked. The meter
+// books a "+" area under the part of the client's title that holds its "+" and a forum window
+// marked "+" under that window's title up to its "+": "Stock Quotes +" and "PC Forum +" read
+// alike, so both are one kind. The markers are tried in the meter's own order ("+" before "$"
+// before "CB Simulator"). What the meter and the start-up never book falls under "other": mostly
+// entries typed into the log window.
+Kind kindOfCharge(std::string_view description)
 {
     for (std::string_view connection : {"Prime-Time Basic Charges", "Non-Prime Basic Charges",
                                         "Prime-Time Network Charges", "Non-Prime Network Charges"})
         if (description == connection)
-            return "connection";
+            return Kind::Connection;
     if (description == "Monthly Basic Fee")
-        return "monthly fee";
-    if (startsWith(description, "Terminal Mode ("))
-        return "terminal";
-    if (description.size() >= 2 && description.substr(description.size() - 2) == " +")
-        return "forum";
-    if (description == "Executive News Service" ||
-        description.find("CB Simulator") != std::string_view::npos ||
-        (!description.empty() && (description.back() == '+' || description.back() == '$')))
-        return "surcharged area";
-    return "manual entry";
+        return Kind::MonthlyFee;
+    for (std::string_view terminal :
+         {"Terminal Mode (+)", "Terminal Mode ($)", "Terminal Mode (%)"})
+        if (description == terminal)
+            return Kind::Terminal;
+    if (description == "Executive News Service")
+        return Kind::NewsService;
+    if (description.find('+') != std::string_view::npos)
+        return Kind::ExtendedAreaOrForum;
+    if (description.find('$') != std::string_view::npos)
+        return Kind::PremiumArea;
+    if (description.find("CB Simulator") != std::string_view::npos)
+        return Kind::CBSimulator;
+    return Kind::Other;
+}
+
+// A description's 30 bytes as the report shows them: without trailing blanks, in UTF-8.
+std::string descriptionText(std::string_view bytes)
+{
+    return printable(fromWindows1252(withoutTrailingBlanks(bytes)));
+}
+
+// Charges booked once, whatever the days that pass: the monthly fee and what was typed in by hand.
+bool isOneOff(Kind kind)
+{
+    return kind == Kind::MonthlyFee || kind == Kind::Other;
 }
 
 struct Group
@@ -770,16 +827,42 @@ std::string monthName(int year, int month)
     return std::string(names[month - 1]) + " " + std::to_string(year);
 }
 
-// The spending limit of the settings, "Meter-Limit" in section "Startup"; 0 when it is not set or
-// cannot be read as an amount, as the program itself reads it (a value of up to 54 characters).
-Currency meterLimitOfSettings(const Lg4Places &places)
+// The spending limit as the settings give it: "Meter-Limit" in section "Startup" of
+// "Tollmark.Ini", found where the program finds it (the Windows directory, matched without regard
+// to case) and read as the program reads it (a value of up to 54 characters). The meter has no
+// limit where the amount is 0, missing or not an amount; `why` then says which, and it tells when
+// the file could not be read at all.
+struct SettingsLimit
 {
-    const SettingDefinition *limit = findSetting("Meter-Limit");
+    Currency limit;
+    std::string why; // for a limit of 0: what the settings said
+    bool unknown = false;
+};
+
+SettingsLimit meterLimitOfSettings(const Lg4Places &places)
+{
+    const SettingDefinition *definition = findSetting("Meter-Limit");
     LinuxProfile profile([&] { return places.windowsDirectory.string(); });
+    const std::filesystem::path path = profile.pathOf(SettingsFileName);
+    Expected<std::optional<std::string>> content = readFileIfPresent(path);
+    if (!content)
+        return {Currency(), printable(content.message()), true};
+    if (!*content)
+        return {Currency(), "no " + std::string(SettingsFileName) + " in " +
+                                printable(places.windowsDirectory.string())};
     char buffer[55] = {};
-    profile.GetPrivateProfileString(StartupSection, limit->key, limit->defaultValue, buffer,
-                                    sizeof buffer, SettingsFileName);
-    return parseAmountSetting(buffer).value_or(Currency());
+    profile.GetPrivateProfileString(StartupSection, definition->key, "", buffer, sizeof buffer,
+                                    SettingsFileName);
+    const std::string value = buffer;
+    if (value.empty())
+        return {Currency(), std::string(definition->key) + " not set"};
+    std::optional<Currency> limit = parseAmountSetting(value);
+    if (!limit)
+        return {Currency(),
+                std::string(definition->key) + " \"" + printable(value) + "\" is not an amount"};
+    if (limit->raw() <= 0)
+        return {Currency(), std::string(definition->key) + " is " + limit->toPlainText()};
+    return {*limit, std::string()};
 }
 
 // amount * numerator / denominator to the nearest ten-thousandth, halves to even; nothing when it
@@ -811,7 +894,7 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
                           err);
     }
     const CurrencyFormat &money = CurrencyFormat::system();
-    Currency limit;
+    SettingsLimit limit;
     if (auto l = line.options.find("--limit"); l != line.options.end()) {
         // A plain number ("12.50") first, as the usage says, then the user's currency format.
         std::optional<Currency> given = Currency::parse(l->second);
@@ -821,7 +904,9 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
             return failed(Status::failure("--limit must be an amount of 0 or more, not '" +
                                           printable(l->second) + "'"),
                           err);
-        limit = *given;
+        limit.limit = *given;
+        if (given->isZero())
+            limit.why = "--limit 0";
     } else {
         limit = meterLimitOfSettings(places);
     }
@@ -832,6 +917,9 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
     const bool byMonth = by == "month";
     std::map<int, Group> months;
     DescriptionGroups descriptions;
+    // This month's records by description too, for the estimate, which tells one-off entries
+    // from the rest by their kind.
+    DescriptionGroups thisMonthsDescriptions;
     Group all, thisMonth, leftOut;
     const int currentMonth = places.now.year() * 12 + places.now.month() - 1;
     std::vector<std::string> files;
@@ -859,8 +947,10 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
                 lastGroup->add(v.amount);
             }
             all.add(v.amount);
-            if (month == currentMonth)
+            if (month == currentMonth) {
                 thisMonth.add(v.amount);
+                thisMonthsDescriptions.of(v.description).add(v.amount);
+            }
         });
     if (!s)
         return failed(s, err);
@@ -874,28 +964,27 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
             rows.emplace_back(name, group);
         }
     } else {
-        std::map<std::string, Group> named; // by the text shown
-        for (const auto &[bytes, group] : descriptions.all()) {
-            const std::string text = printable(fromWindows1252(withoutTrailingBlanks(bytes)));
-            named[by == "description" ? text : std::string(kindOfCharge(text))].add(group);
-        }
-        rows.assign(named.begin(), named.end());
         if (by == "description") {
+            std::map<std::string, Group> named; // by the text shown
+            for (const auto &[bytes, group] : descriptions.all())
+                named[descriptionText(bytes)].add(group);
+            rows.assign(named.begin(), named.end());
             std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
                 return a.second.amount > b.second.amount;
             });
         } else {
-            auto rank = [](const std::string &kind) {
-                static const std::string_view order[] = {"connection",  "surcharged area",
-                                                         "forum",       "terminal",
-                                                         "monthly fee", "manual entry"};
-                return std::find(std::begin(order), std::end(order), kind) - std::begin(order);
-            };
-            std::sort(rows.begin(), rows.end(),
-                      [&](const auto &a, const auto &b) { return rank(a.first) < rank(b.first); });
+            std::map<Kind, Group> kinds; // in the order of the kinds
+            for (const auto &[bytes, group] : descriptions.all())
+                kinds[kindOfCharge(descriptionText(bytes))].add(group);
+            for (const auto &[kind, group] : kinds)
+                rows.emplace_back(kindName(kind), group);
         }
     }
-    for (const Group *g : {&all, &thisMonth, &leftOut})
+    // The estimate: one-off entries once, the rest at the pace of the days gone by.
+    Group oneOff, metered;
+    for (const auto &[bytes, group] : thisMonthsDescriptions.all())
+        (isOneOff(kindOfCharge(descriptionText(bytes))) ? oneOff : metered).add(group);
+    for (const Group *g : {&all, &thisMonth, &leftOut, &oneOff, &metered})
         if (g->overflow)
             return failed(
                 Status::failure("the amounts add up to more than the currency range holds"), err);
@@ -932,9 +1021,9 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
     const int day = places.now.day(), days = daysInMonth(year, month);
     out << "\n" << monthName(year, month) << ", day " << day << " of " << days << ":\n";
     out << "  spent so far            " << std::setw(18) << money.format(spent) << "\n";
-    if (limit.raw() > 0) {
+    if (limit.limit.raw() > 0) {
         // Per mille of the limit, shown as a percentage with one decimal.
-        std::optional<Currency> share = scaled(spent, 1000, limit.raw());
+        std::optional<Currency> share = scaled(spent, 1000, limit.limit.raw());
         std::ostringstream percent;
         if (share) {
             std::int64_t perMille = share->raw();
@@ -942,16 +1031,18 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
                                                    : static_cast<std::uint64_t>(perMille);
             percent << (perMille < 0 ? "-" : "") << magnitude / 10 << "." << magnitude % 10 << " %";
         }
-        out << "  spending limit          " << std::setw(18) << money.format(limit) << "   "
+        out << "  spending limit          " << std::setw(18) << money.format(limit.limit) << "   "
             << percent.str() << " used\n";
     } else {
-        out << "  spending limit          " << std::setw(18) << "none set"
-            << "\n";
+        out << "  spending limit          " << std::setw(18)
+            << (limit.unknown ? "unknown" : "none set") << "   (" << limit.why << ")\n";
     }
-    std::optional<Currency> estimate = scaled(spent, days, day);
+    std::optional<Currency> estimate;
+    if (std::optional<Currency> pace = scaled(Currency::fromRaw(metered.amount), days, day))
+        estimate = pace->plus(Currency::fromRaw(oneOff.amount));
     out << "  estimate for the month  " << std::setw(18)
         << (estimate ? money.format(*estimate) : std::string("out of range"));
-    if (estimate && limit.raw() > 0 && *estimate > limit)
+    if (estimate && limit.limit.raw() > 0 && *estimate > limit.limit)
         out << "   over the limit";
     out << "\n";
     return 0;
