@@ -1030,21 +1030,50 @@ TEST(DesktopServerLimits, ProgramsThatTakeAllTheHandlesTheyMayLeaveRoomForTheNex
     EXPECT_TRUE(server.logLines().empty());
 }
 
-TEST(DesktopServerLimits, WatchersThatNeverReadAreDroppedWithinTheServersBudget)
+// A server whose memory a test judges, and a program that goes on using it meanwhile.
+struct DesktopServerMemory : ::testing::Test
+{
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    ServerProcess server{socket, folder.str() + "/server.log", {}, memoryAsFreed()};
+    DesktopClient program;
+    Hwnd window = 0;
+    std::size_t before = 0; // resident bytes once the program is there
+
+    void SetUp() override
+    {
+        DesktopClient::Options o;
+        o.socketPath = socket;
+        o.startServer = false;
+        o.programName = "steady";
+        ASSERT_TRUE(program.open(o).ok());
+        window = program.CreateWindow(0, "Steady", "", 0);
+        ASSERT_NE(window, 0);
+        before = memoryFigure(server.pid(), "VmRSS");
+    }
+    std::size_t linesWith(const char *what) const
+    {
+        std::size_t n = 0;
+        for (const std::string &line : server.logLines())
+            n += line.find(what) != std::string::npos;
+        return n;
+    }
+    // How much more the server has ever had resident since.
+    std::size_t growth() const { return memoryFigure(server.pid(), "VmHWM") - before; }
+};
+
+TEST_F(DesktopServerMemory, WatchersThatNeverReadAreDroppedWithinTheBudget)
 {
     // Fifty watchers that read nothing would each be let pile up 16 MiB of notices before they
     // are dropped: 800 MiB. The budget for all of them together keeps the server's memory near
     // 64 MiB, dropping the one that holds the most each time it is reached.
-    TestFolder folder;
-    std::string socket = folder.str() + "/desktop";
-    ServerProcess server(socket, folder.str() + "/server.log", {}, memoryAsFreed());
-    constexpr int Watchers = 50;
+    constexpr std::size_t Watchers = 50;
     std::vector<int> watchers;
     DesktopMessage subscribe;
     subscribe.type = MessageType::Subscribe;
     subscribe.serial = 2;
     subscribe.flag = true;
-    for (int i = 0; i < Watchers; ++i) {
+    for (std::size_t i = 0; i < Watchers; ++i) {
         watchers.push_back(rawGreeted(socket, "watcher"));
         sendRaw(watchers.back(), FrameCodec::encode(subscribe));
         // The tree as it is comes first, then the answer; from then on it reads nothing.
@@ -1053,57 +1082,24 @@ TEST(DesktopServerLimits, WatchersThatNeverReadAreDroppedWithinTheServersBudget)
             answer = readFrame(watchers.back()).type;
         ASSERT_EQ(answer, MessageType::BoolReply);
     }
-    DesktopClient::Options o;
-    o.socketPath = socket;
-    o.startServer = false;
-    o.programName = "busy";
-    DesktopClient busy;
-    ASSERT_TRUE(busy.open(o).ok());
-    const Hwnd w = busy.CreateWindow(0, "Busy", "", 0);
-    ASSERT_NE(w, 0);
-    const std::size_t before = memoryFigure(server.pid(), "VmRSS");
-    auto dropped = [&] {
-        std::size_t n = 0;
-        for (const std::string &line : server.logLines())
-            n += line.find("dropped program") != std::string::npos;
-        return n;
-    };
     const std::string big(DesktopLimits::MaxTextBytes - 8, 'x');
-    for (int round = 0; round < 1000 && dropped() < Watchers; ++round)
-        ASSERT_TRUE(busy.SetWindowText(w, std::to_string(round) + big)) << round;
-    ASSERT_EQ(dropped(), static_cast<std::size_t>(Watchers));
-    std::size_t byBudget = 0;
-    for (const std::string &line : server.logLines())
-        byBudget +=
-            line.find("when the programs together pass the 67108864 bytes") != std::string::npos;
-    EXPECT_GT(byBudget, Watchers / 2u);
-    const std::size_t growth = memoryFigure(server.pid(), "VmHWM") - before;
-    EXPECT_LT(growth, DesktopLimits::BufferBudgetBytes + 32u * 1024 * 1024);
+    for (int round = 0; round < 1000 && linesWith("dropped program") < Watchers; ++round)
+        ASSERT_TRUE(program.SetWindowText(window, std::to_string(round) + big)) << round;
+    ASSERT_EQ(linesWith("dropped program"), Watchers);
+    EXPECT_GT(linesWith("when the programs together pass the 67108864 bytes"), Watchers / 2);
+    EXPECT_LT(growth(), DesktopLimits::BufferBudgetBytes + 32u * 1024 * 1024);
     // The program that kept reading is served as before.
-    EXPECT_TRUE(busy.SetWindowText(w, "after"));
+    EXPECT_TRUE(program.SetWindowText(window, "after"));
     for (int fd : watchers)
         ::close(fd);
 }
 
-TEST(DesktopServerLimits, UnfinishedFramesAreHeldWithinTheBudgetAndForFiveSecondsAtMost)
+TEST_F(DesktopServerMemory, UnfinishedFramesAreHeldWithinTheBudgetAndForFiveSecondsAtMost)
 {
     // Two hundred programs each begin a frame of almost a megabyte and never finish it: the
     // server keeps no more of them than its budget allows, and none longer than the frame time
     // limit.
-    TestFolder folder;
-    std::string socket = folder.str() + "/desktop";
-    ServerProcess server(socket, folder.str() + "/server.log", {}, memoryAsFreed());
-    DesktopClient::Options o;
-    o.socketPath = socket;
-    o.startServer = false;
-    o.programName = "steady";
-    DesktopClient steady;
-    ASSERT_TRUE(steady.open(o).ok());
-    const Hwnd w = steady.CreateWindow(0, "Steady", "", 0);
-    ASSERT_NE(w, 0);
-    const std::size_t before = memoryFigure(server.pid(), "VmRSS");
-
-    constexpr int Programs = 200;
+    constexpr std::size_t Programs = 200;
     const std::size_t length = DesktopLimits::MaxFrameBytes - 4;
     std::string begun(4, '\0');
     for (int k = 0; k < 4; ++k)
@@ -1111,7 +1107,7 @@ TEST(DesktopServerLimits, UnfinishedFramesAreHeldWithinTheBudgetAndForFiveSecond
     begun += std::string("\x0D\x00\x01\x00\x00\x00", 6); // SetWindowText, serial 1
     begun += std::string(length - 1024, 't');            // and most of its fields
     std::vector<int> fds;
-    for (int i = 0; i < Programs; ++i) {
+    for (std::size_t i = 0; i < Programs; ++i) {
         fds.push_back(rawGreeted(socket, "unfinished"));
         // The server may drop it while this goes out: what it does not take is left unsent.
         std::size_t sent = 0;
@@ -1122,18 +1118,12 @@ TEST(DesktopServerLimits, UnfinishedFramesAreHeldWithinTheBudgetAndForFiveSecond
             sent += static_cast<std::size_t>(n);
         }
     }
-    ASSERT_TRUE(steady.SetWindowText(w, "served meanwhile"));
+    ASSERT_TRUE(program.SetWindowText(window, "served meanwhile"));
     // Every one of them is dropped: by the budget, or once its frame has waited five seconds.
-    auto lines = [&](const char *what) {
-        std::size_t n = 0;
-        for (const std::string &line : server.logLines())
-            n += line.find(what) != std::string::npos;
-        return n;
-    };
-    EXPECT_TRUE(eventually([&] { return lines("dropped program") == Programs; }, 20s))
-        << lines("dropped program");
-    EXPECT_GT(lines("when the programs together pass"), 0u);
-    EXPECT_GT(lines("malformed frame: a frame left unfinished for 5 s"), 0u);
+    EXPECT_TRUE(eventually([&] { return linesWith("dropped program") == Programs; }, 20s))
+        << linesWith("dropped program");
+    EXPECT_GT(linesWith("when the programs together pass"), 0u);
+    EXPECT_GT(linesWith("malformed frame: a frame left unfinished for 5 s"), 0u);
     for (int fd : fds) {
         // Closed with bytes of it unread, the connection may read as reset rather than ended.
         pollfd p{fd, POLLIN, 0};
@@ -1141,9 +1131,8 @@ TEST(DesktopServerLimits, UnfinishedFramesAreHeldWithinTheBudgetAndForFiveSecond
         EXPECT_TRUE(::poll(&p, 1, 3000) == 1 && ::recv(fd, &c, 1, 0) <= 0);
         ::close(fd);
     }
-    const std::size_t growth = memoryFigure(server.pid(), "VmHWM") - before;
-    EXPECT_LT(growth, DesktopLimits::BufferBudgetBytes + 32u * 1024 * 1024);
-    EXPECT_TRUE(steady.SetWindowText(w, "and after"));
+    EXPECT_LT(growth(), DesktopLimits::BufferBudgetBytes + 32u * 1024 * 1024);
+    EXPECT_TRUE(program.SetWindowText(window, "and after"));
 }
 
 TEST_F(DesktopServerTest, AConnectionMaySendNoMoreThanAHelloBeforeItIsWelcomed)
