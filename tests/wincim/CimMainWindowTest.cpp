@@ -19,8 +19,11 @@
 #include <functional>
 #include <malloc.h>
 #include <memory>
+
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// Of the sanitizer's allocator interface (sanitizer/allocator_interface.h, which GCC does not
+// install): what it has handed out and not taken back.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace tollmark;
