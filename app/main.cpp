@@ -17,6 +17,7 @@
 #include "startup/StartupWindow.h"
 #include "startup/startupform.h"
 #include "ui/ActivationTracker.h"
+#include "ui/CursorBlinkTimeout.h"
 #include "ui/ProgramWindows.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtEventPump.h"
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
     // The program ends when the client ends, or at once where the start-up says so; hiding its
     // last window (the start-up window before the meter opens) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    const CursorBlinkTimeout blinkTimeout;
 
     QtDialogs dialogs;
     DesktopClient desktop;
@@ -93,9 +95,11 @@ int main(int argc, char **argv)
     LinuxSystemInfo systemInfo;
     SystemClock clock;
     QtScreen screen;
-    // The pump takes in the desktop's notices, in its waits and in Qt's own event loop alike.
+    // The pump takes in the desktop's notices and the client's end, in its waits and in Qt's own
+    // event loop alike: the meter sleeps until one of them, or its own event, comes.
     QtEventPump pump;
     pump.watch(desktop.descriptor(), [&] { return desktop.processIncoming(); });
+    pump.watch(programs.endedDescriptor(), [&] { return programs.takeEnded(); });
     Shared shared;
     Context context{shared, clock,      programs, profile, dialogs,
                     screen, systemInfo, desktop,  pump,    {}};

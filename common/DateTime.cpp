@@ -115,15 +115,39 @@ DateTime::Weekday DateTime::weekday() const
     return static_cast<Weekday>((unixDays % 7 + 7 + 4) % 7);
 }
 
+DateTime DateTime::fromInstant(std::int64_t instant, int utcOffset)
+{
+    return DateTime::fromFields(1970, 1, 1)
+        .withUtcOffset(utcOffset)
+        .addSeconds(instant + utcOffset);
+}
+
+DateTime DateTime::withUtcOffset(int utcOffset) const
+{
+    DateTime t = *this;
+    t.m_offset = utcOffset;
+    return t;
+}
+
+std::int64_t DateTime::localSeconds() const
+{
+    return (m_days + kEpochOffset) * 86400 + m_second;
+}
+
+std::int64_t DateTime::instant() const
+{
+    return localSeconds() - m_offset;
+}
+
 std::int64_t DateTime::secondsTo(const DateTime &later) const
 {
-    return (later.m_days - m_days) * 86400 + (later.m_second - m_second);
+    return later.instant() - instant();
 }
 
 DateTime DateTime::addSeconds(std::int64_t seconds) const
 {
     std::int64_t total = m_second + seconds;
-    DateTime t;
+    DateTime t = *this;
     t.m_days = m_days + floorDiv(total, 86400);
     t.m_second = static_cast<std::int32_t>(total - floorDiv(total, 86400) * 86400);
     return t;

@@ -15,6 +15,11 @@ constexpr int LeaveScanPause = 300;    // ms between two looks while a Leave but
 constexpr int MinuteCountPause = 1000; // ms between two minute counts
 constexpr int RibbonChildren = 18;     // ribbon children looked at in one pass
 constexpr int Passes = 4; // passes that must miss "Disconnect" before a connection ends
+// The longest the meter sleeps while nothing happens: the client's windows, its end and the
+// program's own events all wake it at once, so this only bounds what a lost wake-up could cost.
+constexpr std::chrono::milliseconds RestBound{5000};
+// The terminal's count runs on the clock: its caption follows within a second.
+constexpr std::chrono::milliseconds TerminalCountBound{1000};
 
 // The started minutes since SegmentStart; a stay without a start counts from now.
 std::int16_t segmentMinutes(const Context &context)
@@ -104,8 +109,11 @@ void TimerWait(const Context &context, MeterWindowView &window, int milliseconds
 {
     window.SetTimer1(milliseconds, true);
     context.shared.WaitFlag = true;
-    while (context.shared.WaitFlag)
+    PollRest rest(context.pump);
+    while (context.shared.WaitFlag) {
+        rest();
         context.pump.DoEvents();
+    }
 }
 
 void Timer1Tick(const Context &context, MeterWindowView &window)
@@ -135,7 +143,11 @@ void ShowCaption(MeterWindowView &window, std::string_view caption)
 void MeterLoop(const Context &context, MeterWindowView &window)
 {
     Shared &shared = context.shared;
+    // A round, and a look of the connected scan, that would only see what the last one saw waits
+    // for a change instead.
+    PollRest rest(context.pump, RestBound);
     while (context.programs.GetModuleUsage(shared.CimInstance) != 0 && !desktopLost(context)) {
+        rest();
         SyncMeterVisibility(context, window);
         context.pump.DoEvents();
         ShowCaption(window, "Off-Line");
@@ -147,7 +159,9 @@ void MeterLoop(const Context &context, MeterWindowView &window)
                 const Hwnd next = nextSibling(context, child);
                 context.pump.DoEvents();
                 SyncMeterVisibility(context, window);
+                PollRest connected(context.pump, RestBound);
                 while (IsConnectionText(text)) {
+                    connected();
                     // On line: once the child has lost its text this pass ends, and three more
                     // passes must miss it before the connection counts as over.
                     button = RibbonChildren;
@@ -220,7 +234,9 @@ void MeterSurchargeArea(const Context &context, MeterWindowView &window)
         // or once a Leave button is there again: then the user went straight on into another
         // area, whose title the client shows in place of this one's, and that area is metered
         // below as a stay of its own.
+        PollRest rest(context.pump, RestBound);
         while (markers.any() && !findLeaveButton(context)) {
+            rest();
             title = ReadWindowText(context, shared.hCimMain, MainTitleBuffer);
             markers = AreaMarkersOf(title);
             context.pump.DoEvents();
@@ -272,11 +288,16 @@ void MeterTerminal(const Context &context, MeterWindowView &window)
 
     TerminalMinuteCount count;
     std::int16_t shown = 0;
+    PollRest rest(context.pump, RestBound);
     while (context.windows.IsWindowVisible(shared.hCimTop)) {
+        rest();
         context.pump.DoEvents();
         // Metering runs from "Start" until "Stop", whatever the terminal window does meanwhile;
         // only a lost desktop ends it sooner, since the meter then ends with what it has counted.
+        // The count goes on once more after the rest that took in "Stop", up to that moment.
+        PollRest counting(context.pump, TerminalCountBound);
         while (shared.MeteringOn && !desktopLost(context)) {
+            counting();
             shared.ChargePending = true;
             count.advance(shared, context.clock.Now());
             if (shared.MeterMinutes != shown) {

@@ -16,7 +16,6 @@ namespace {
 constexpr int SecondsPerDay = 24 * 3600;
 constexpr int PrimeFrom = 8 * 3600;   // 08:00:00
 constexpr int PrimeUntil = 19 * 3600; // 19:00:00
-constexpr std::int64_t PrimePerDay = PrimeUntil - PrimeFrom;
 
 bool isPrimeWeekday(int weekday)
 {
@@ -33,13 +32,62 @@ Currency toCurrency(double amount)
                                         : std::numeric_limits<std::int64_t>::max());
 }
 
-// The prime seconds of one calendar day's piece [from, until), as seconds of that day.
-std::int64_t primeSecondsOfPiece(int weekday, std::int64_t from, std::int64_t until)
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
-    if (!isPrimeWeekday(weekday))
-        return 0;
-    return std::max<std::int64_t>(0, std::min<std::int64_t>(until, PrimeUntil) -
-                                         std::max<std::int64_t>(from, PrimeFrom));
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The local day of a moment, as seconds of its local midnight (see DateTime::localSeconds).
+std::int64_t localMidnight(const DateTime &moment)
+{
+    return floorDiv(moment.localSeconds(), SecondsPerDay) * SecondsPerDay;
+}
+
+// The first instant from `from` on at which the local clock reads `reading` (local seconds) or
+// later. Within one offset the reading runs with the instant; where the offset changes on the way,
+// the search goes on from the change. A reading the clock skips (the hour summer time leaves out)
+// is reached at the change that skips it; one it reads twice, the first time.
+std::int64_t whenTheClockReads(Clock &clock, const DateTime &from, std::int64_t reading)
+{
+    std::int64_t at = from.instant();
+    DateTime here = from;
+    // Offsets change a few times a year at most: a handful of changes ends any search that
+    // spans less than a day.
+    for (int change = 0; change < 8 && here.localSeconds() < reading; ++change) {
+        const std::int64_t probe = at + (reading - here.localSeconds());
+        if (clock.LocalTimeAt(probe).utcOffset() == here.utcOffset())
+            return probe;
+        // The first instant after `at` with another offset.
+        std::int64_t same = at, other = probe;
+        while (other - same > 1) {
+            const std::int64_t middle = same + (other - same) / 2;
+            (clock.LocalTimeAt(middle).utcOffset() == here.utcOffset() ? same : other) = middle;
+        }
+        at = other;
+        here = clock.LocalTimeAt(at);
+    }
+    return at;
+}
+
+// The seconds from `start` to `end` in which the local clock read 08:00:00 to 19:00:00 of a
+// Monday to Friday, each local day by its own weekday, taken piece by piece: a piece ends where
+// the clock reads 08:00:00, 19:00:00 or midnight.
+std::int64_t primeSecondsBetween(Clock &clock, const DateTime &start, const DateTime &end)
+{
+    std::int64_t prime = 0;
+    DateTime at = start;
+    while (at.instant() < end.instant()) {
+        const int time = at.secondOfDay();
+        const int pieceEnd = time < PrimeFrom    ? PrimeFrom
+                             : time < PrimeUntil ? PrimeUntil
+                                                 : SecondsPerDay;
+        const std::int64_t next =
+            std::min(end.instant(), whenTheClockReads(clock, at, localMidnight(at) + pieceEnd));
+        if (IsPrimeDay(at) && time >= PrimeFrom && time < PrimeUntil)
+            prime += next - at.instant();
+        at = clock.LocalTimeAt(next);
+    }
+    return prime;
 }
 
 void book(const Context &context, const char *description, double amount)
@@ -63,52 +111,52 @@ bool IsPrimeHours(const DateTime &moment)
     return hms >= 80000 && hms <= 190000;
 }
 
-int TimeOfDayDifference(const DateTime &a, const DateTime &b)
+ConnectionTime MeasureConnection(Clock &clock, const DateTime &start, const DateTime &end)
 {
-    return b.secondOfDay() - a.secondOfDay();
+    ConnectionTime time;
+    time.elapsed = start.secondsTo(end);
+    // The day test looks at the start alone.
+    if (!IsPrimeDay(start))
+        return time;
+    const std::int64_t midnight = localMidnight(start);
+    if (localMidnight(end) <= midnight) {
+        // One day: the tariff's old rules.
+        if (IsPrimeHours(start)) {
+            const std::int64_t primeEnd = whenTheClockReads(clock, start, midnight + PrimeUntil);
+            time.hasPrime = true;
+            time.primeSpan = primeEnd - start.instant();
+            if (end.secondOfDay() < PrimeUntil)
+                time.primeCut = primeEnd - end.instant();
+        } else if (IsPrimeHours(end)) {
+            time.hasPrime = true;
+            time.primeSpan = end.instant() - whenTheClockReads(clock, start, midnight + PrimeFrom);
+        }
+        return time;
+    }
+    // Past midnight.
+    time.primeSpan = primeSecondsBetween(clock, start, end);
+    time.hasPrime = time.primeSpan > 0 || IsPrimeHours(start);
+    return time;
 }
 
-ConnectionSplit SplitConnection(const DateTime &start, const DateTime &end, std::int64_t added,
-                                bool addedIsPrime)
+ChargedTime BasicMinutes(const ConnectionTime &time)
 {
-    const std::int64_t startOfDay = start.secondOfDay();
-    const std::int64_t endOfDay = end.secondOfDay();
-    const std::int64_t elapsed = start.secondsTo(end);
-    // Whole calendar days from the start's date to the end's.
-    const std::int64_t days = (elapsed + startOfDay - endOfDay) / SecondsPerDay;
-    const bool startsInPrime = IsPrimeDay(start) && IsPrimeHours(start);
-    const std::int64_t addedPrime = addedIsPrime ? added : 0;
-
-    ConnectionSplit split;
-    if (days <= 0) {
-        // One day: times of day only.
-        split.total = endOfDay - startOfDay + added;
-        if (!IsPrimeDay(start)) {
-            split.prime = 0;
-        } else if (IsPrimeHours(start)) {
-            split.prime = PrimeUntil - startOfDay + addedPrime;
-            if (endOfDay < PrimeUntil)
-                split.prime -= PrimeUntil - endOfDay;
-        } else if (IsPrimeHours(end)) {
-            split.prime = endOfDay - PrimeFrom + addedPrime;
-        }
-        return split;
+    ChargedTime minutes;
+    minutes.total = static_cast<double>(time.elapsed) / 60.0 + 1.0;
+    if (time.hasPrime) {
+        minutes.prime = static_cast<double>(time.primeSpan) / 60.0 + 1.0;
+        minutes.prime -= static_cast<double>(time.primeCut) / 60.0;
     }
+    return minutes;
+}
 
-    // Past midnight: the real elapsed time, each calendar day's piece priced by its own weekday.
-    split.total = elapsed + added;
-    const int firstWeekday = start.weekday();
-    split.prime = primeSecondsOfPiece(firstWeekday, startOfDay, SecondsPerDay);
-    const std::int64_t wholeDays = days - 1;
-    const std::int64_t wholeWeeks = wholeDays / 7;
-    split.prime += wholeWeeks * 5 * PrimePerDay;
-    for (std::int64_t d = wholeWeeks * 7 + 1; d <= wholeDays; ++d)
-        split.prime +=
-            primeSecondsOfPiece(static_cast<int>((firstWeekday + d) % 7), 0, SecondsPerDay);
-    split.prime += primeSecondsOfPiece(end.weekday(), 0, endOfDay);
-    if (split.prime > 0 || startsInPrime)
-        split.prime += addedPrime;
-    return split;
+ChargedTime NetworkSeconds(const ConnectionTime &time)
+{
+    ChargedTime seconds;
+    seconds.total = static_cast<double>(time.elapsed + 1);
+    if (time.hasPrime)
+        seconds.prime = static_cast<double>(time.primeSpan - time.primeCut);
+    return seconds;
 }
 
 void BookBasicCharges(const Context &context)
@@ -125,13 +173,14 @@ void BookBasicCharges(const Context &context, const DateTime &end)
         shared.BasicStart.reset();
         return;
     }
-    const ConnectionSplit split = SplitConnection(*shared.BasicStart, end, 60, true);
-    const double prime = static_cast<double>(split.prime) / 60.0;
-    const double nonPrime = static_cast<double>(split.nonPrime()) / 60.0;
+    const ChargedTime minutes =
+        BasicMinutes(MeasureConnection(context.clock, *shared.BasicStart, end));
+    const double nonPrime = minutes.nonPrime();
     if (nonPrime > 0)
         book(context, "Non-Prime Basic Charges", nonPrime * shared.BasicOff.toReal() / 60.0);
-    if (prime > 0)
-        book(context, "Prime-Time Basic Charges", prime * shared.BasicPrime.toReal() / 60.0);
+    if (minutes.prime > 0)
+        book(context, "Prime-Time Basic Charges",
+             minutes.prime * shared.BasicPrime.toReal() / 60.0);
     shared.BasicStart.reset();
 }
 
@@ -149,13 +198,14 @@ void BookNetworkCharges(const Context &context, const DateTime &end)
         shared.NetworkStart.reset();
         return;
     }
-    const ConnectionSplit split = SplitConnection(*shared.NetworkStart, end, 1, false);
-    const double prime = static_cast<double>(split.prime);
-    const double nonPrime = static_cast<double>(split.nonPrime());
+    const ChargedTime seconds =
+        NetworkSeconds(MeasureConnection(context.clock, *shared.NetworkStart, end));
+    const double nonPrime = seconds.nonPrime();
     if (nonPrime > 0)
         book(context, "Non-Prime Network Charges", nonPrime * shared.NetworkOff.toReal() / 3600.0);
-    if (prime > 0)
-        book(context, "Prime-Time Network Charges", prime * shared.NetworkPrime.toReal() / 3600.0);
+    if (seconds.prime > 0)
+        book(context, "Prime-Time Network Charges",
+             seconds.prime * shared.NetworkPrime.toReal() / 3600.0);
     shared.NetworkStart.reset();
 }
 

@@ -16,57 +16,71 @@ bool IsPrimeDay(const DateTime &moment);
 // The time of day as hours x 10000 + minutes x 100 + seconds lies between 80000 and 190000, both
 // ends included: 08:00:00 and 19:00:00 are prime hours, 07:59:59 and 19:00:01 are not.
 bool IsPrimeHours(const DateTime &moment);
-// Seconds from a's time of day to b's on one and the same day; negative when b's is earlier.
-int TimeOfDayDifference(const DateTime &a, const DateTime &b);
-
-// A connection's time split into its prime and non-prime part, in seconds, with the unit the
-// tariff adds to every connection already counted in.
-struct ConnectionSplit
-{
-    std::int64_t total = 0;
-    std::int64_t prime = 0;
-    std::int64_t nonPrime() const { return total - prime; }
-};
-
-// How a connection from `start` to `end` is split. `added` is the unit charged on top of the
-// measured time (60 seconds for the basic fee, 1 for the network fee); `addedIsPrime` says whether
-// it counts as prime time where the connection has any.
+// How the tariff counts a connection's time, in seconds.
 //
-// A connection that ends on the day it began (or whose end the clock puts before its start's day)
-// is measured by the times of day alone:
-//  - total = end - start + added;
-//  - started on a Saturday or Sunday: no prime time;
-//  - started in prime hours: prime = 19:00:00 - start (+ added when it is prime), less
-//    19:00:00 - end when the end comes before 19:00:00;
-//  - started outside prime hours: when the end lies in prime hours, prime = end - 08:00:00
-//    (+ added when it is prime), else none.
+// Time is measured by the instants of the two moments (seconds since the epoch), which run on
+// when the clocks change: a connection from 01:59:45 to 03:00:05 on the night summer time begins
+// lasted 20 seconds, one from 01:59:45 summer time to 01:00:05 standard time on the night it ends
+// lasted 20 seconds too. Which of those seconds are prime is told by the local clock: a second is
+// prime when the clock then read a prime day and prime hours.
+//
+// A connection started on a Saturday or a Sunday is wholly non-prime, whatever its end, also past
+// midnight. A weekday connection that ends on the day it began (or whose end the clock puts
+// before its start's day) follows the tariff's old rules, with real seconds for its differences:
+//  - started in prime hours: the prime part runs from the start to 19:00:00 of that day, less
+//    the time from the end to 19:00:00 when the end comes before it;
+//  - started outside prime hours: when the end lies in prime hours, the prime part runs from
+//    08:00:00 to the end, else there is none.
 // So a weekday connection from before 08:00 to after 19:00 counts as wholly non-prime, as the
-// tariff has always been applied.
-//
-// A connection that runs past midnight is measured by the real time between its two moments, the
-// added unit counted once. Each calendar day it touches is priced on its own piece: on Monday to
-// Friday the part of the piece between 08:00:00 and 19:00:00 is prime, the rest non-prime;
-// Saturdays and Sundays are wholly non-prime. The added unit is prime when the connection has
-// prime time or began in prime hours on a prime day.
-ConnectionSplit SplitConnection(const DateTime &start, const DateTime &end, std::int64_t added,
-                                bool addedIsPrime);
+// tariff has always been applied. A weekday connection that runs past midnight has as its prime
+// part every second in which the local clock read 08:00:00 to 19:00:00 of Monday to Friday, each
+// day by its own weekday.
+struct ConnectionTime
+{
+    std::int64_t elapsed = 0; // from the start to the end, as they really passed
+    // Whether the connection has a prime part; the prime seconds are then primeSpan less
+    // primeCut, kept apart because the tariff takes the one from the other after adding the
+    // basic fee's minute.
+    bool hasPrime = false;
+    std::int64_t primeSpan = 0;
+    std::int64_t primeCut = 0;
+};
+// `clock` tells what the local clock read at every instant in between.
+ConnectionTime MeasureConnection(Clock &clock, const DateTime &start, const DateTime &end);
+
+// A connection's charged time, in the unit of its fee, as the tariff forms it in real arithmetic.
+struct ChargedTime
+{
+    double total = 0;
+    double prime = 0;
+    double nonPrime() const { return total - prime; }
+};
+// The basic fee's minutes: total = elapsed / 60 + 1 (a minute more than measured); prime =
+// primeSpan / 60 + 1 - primeCut / 60 where there is a prime part, else 0; non-prime = total -
+// prime.
+ChargedTime BasicMinutes(const ConnectionTime &time);
+// The network fee's seconds: total = elapsed + 1; prime = primeSpan - primeCut (no second added);
+// non-prime = total - prime, so a connection wholly in prime time still leaves one second.
+ChargedTime NetworkSeconds(const ConnectionTime &time);
 
 // The basic connection charges of the connection since BasicStart, up to now: "Non-Prime Basic
-// Charges" (minutes x BasicOff / 60), then "Prime-Time Basic Charges" (minutes x BasicPrime / 60),
-// each booked only when its minutes are above zero, one minute added to the measured time. Empties
-// BasicStart. With both basic rates zero nothing is booked. Does nothing when BasicStart is empty.
+// Charges" (non-prime minutes x BasicOff / 60), then "Prime-Time Basic Charges" (prime minutes x
+// BasicPrime / 60), each booked only when its minutes are above zero. Every amount is formed in
+// real arithmetic in that order and then rounded to the nearest ten-thousandth, halves to even.
+// Empties BasicStart. With both basic rates zero nothing is booked. Does nothing when BasicStart
+// is empty.
 void BookBasicCharges(const Context &context);
 // The same, for a connection that ended at `end`.
 void BookBasicCharges(const Context &context, const DateTime &end);
-// The same for the network fee since NetworkStart, counted in seconds with one second added to the
-// non-prime part: "Non-Prime Network Charges" (seconds x NetworkOff / 3600), then "Prime-Time
-// Network Charges". Empties NetworkStart.
+// The same for the network fee since NetworkStart, in seconds: "Non-Prime Network Charges"
+// (seconds x NetworkOff / 3600), then "Prime-Time Network Charges". Empties NetworkStart.
 void BookNetworkCharges(const Context &context);
 void BookNetworkCharges(const Context &context, const DateTime &end);
 
 // The started minutes of a surcharged stay that began at `segmentStart`: 1 + s / 60 rounded to the
 // nearest whole number, halves to the even neighbour, with s the whole seconds from segmentStart
-// to now (dates included). 0 to 29 seconds give 1, 30 to 90 give 2, 91 to 149 give 3, 150 give 4.
+// to now as they really passed (dates and clock changes included). 0 to 29 seconds give 1, 30 to
+// 90 give 2, 91 to 149 give 3, 150 give 4.
 // A clock set back never takes the count below the first minute, and it stops at the largest count
 // the minute counter holds.
 std::int16_t StartedMinuteCount(const DateTime &segmentStart, const DateTime &now);

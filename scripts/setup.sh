@@ -5,7 +5,9 @@
 # tests and the end-to-end tests run on a private X server (xvfb), read it back through libxcb or
 # xwininfo (x11-utils) and click and type with xdotool.
 # locales brings locale-gen, for the locales below; python3 reads exports back in the tests.
-TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3)
+# tzdata holds the time zones the tests put the clock in, and faketime pins tollmark's clock in
+# an end-to-end session across a change of the clocks.
+TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime)
 
 # Locales the tests start programs under, to see money shown in the user's own format.
 TOLLMARK_LOCALES=(de_DE.UTF-8 en_US.UTF-8)

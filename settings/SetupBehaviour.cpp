@@ -138,8 +138,11 @@ void SetupBehaviour::EditValue(std::string_view target, std::string_view code)
     EntryCancelled = false;
     m_pending = true;
     m_view.FocusEntry();
-    while (!EntrySaved && !EntryCancelled && m_view.IsOpen())
+    PollRest rest(m_context.pump);
+    while (!EntrySaved && !EntryCancelled && m_view.IsOpen()) {
+        rest();
         m_context.pump.DoEvents();
+    }
     m_pending = false;
 
     if (EntrySaved && !EntryCancelled) {

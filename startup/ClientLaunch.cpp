@@ -17,6 +17,7 @@ constexpr const char *PathTitle = " C:\\Cserve\\Wincim";
 constexpr const char *PathAnswer = "User Define";
 
 constexpr int ClassBufferSize = 25;
+constexpr std::chrono::milliseconds LimitLookBound{1000};
 using ClassBuffer = std::array<char, ClassBufferSize>;
 
 bool classStartsWith(const ClassBuffer &buffer, std::string_view prefix)
@@ -107,8 +108,12 @@ Status FindCimWindows(const Context &context)
     Shared &shared = context.shared;
     WindowSystem &windows = context.windows;
 
+    // Each wait below sleeps while nothing changes, and looks at the clock for its limit at least
+    // once a second.
+    PollRest rest(context.pump, LimitLookBound);
     DateTime since = context.clock.Now();
     for (;;) {
+        rest();
         context.pump.DoEvents();
         shared.hCimMain = windows.FindWindow(CimMainClass, std::nullopt);
         if (shared.hCimMain)
@@ -134,6 +139,7 @@ Status FindCimWindows(const Context &context)
     ClassBuffer buffer{};
     Hwnd cur = 0;
     since = context.clock.Now();
+    PollRest childRest(context.pump, LimitLookBound);
     Hwnd w = windows.GetWindow(shared.hCimMain, GW_CHILD);
     for (;;) {
         doEvents(context, 10);
@@ -143,6 +149,7 @@ Status FindCimWindows(const Context &context)
             if (clientEnded(context))
                 return endedBefore(context, "its main window had a ribbon (a child of class "
                                             "\"RibbonClass\")");
+            childRest();
             if (limitPassed(context, since, RibbonLimitSeconds))
                 return giveUp(context, "Wincim's main window has no ribbon (a child of class "
                                        "\"RibbonClass\") after 30 seconds.");
@@ -162,6 +169,7 @@ Status FindCimWindows(const Context &context)
     // The ribbon's children, top first, up to the first static field. The buffer is not refilled:
     // each class name read ends with its NUL.
     since = context.clock.Now();
+    PollRest ribbonRest(context.pump, LimitLookBound);
     w = windows.GetWindow(shared.hCimRibbon, GW_CHILD);
     for (;;) {
         doEvents(context, 10);
@@ -170,6 +178,7 @@ Status FindCimWindows(const Context &context)
             if (clientEnded(context))
                 return endedBefore(context, "its ribbon had a status field (a child of class "
                                             "\"Static\")");
+            ribbonRest();
             if (limitPassed(context, since, RibbonLimitSeconds))
                 return giveUp(context, "Wincim's ribbon has no status field (a child of class "
                                        "\"Static\") after 30 seconds.");

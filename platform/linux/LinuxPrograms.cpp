@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,10 +41,15 @@ LinuxPrograms::LinuxPrograms(int argc, char **argv)
             m_commandLine += ' ';
         m_commandLine += argv[i];
     }
+    m_ended = ::epoll_create1(EPOLL_CLOEXEC);
 }
 
 LinuxPrograms::~LinuxPrograms()
 {
+    if (m_ended >= 0) {
+        takeEnded();
+        ::close(m_ended); // the pidfds of children still running go with the program
+    }
     // Reap children that have ended; the client itself keeps running when we end.
     for (auto &[instance, pid] : m_children)
         ::waitpid(pid, nullptr, WNOHANG);
@@ -100,7 +107,32 @@ Expected<HInstance> LinuxPrograms::StartProgram(std::string_view file,
         ++m_nextInstance;
     HInstance instance = m_nextInstance++;
     m_children[instance] = pid;
+    if (m_ended >= 0) {
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = pidfd;
+        if (pidfd >= 0 && ::epoll_ctl(m_ended, EPOLL_CTL_ADD, pidfd, &ev) != 0)
+            ::close(pidfd);
+    }
     return instance;
+}
+
+bool LinuxPrograms::takeEnded()
+{
+    if (m_ended < 0)
+        return false;
+    bool any = false;
+    epoll_event events[16];
+    int n = 0;
+    while ((n = ::epoll_wait(m_ended, events, 16, 0)) > 0) {
+        for (int i = 0; i < n; ++i) {
+            ::epoll_ctl(m_ended, EPOLL_CTL_DEL, events[i].data.fd, nullptr);
+            ::close(events[i].data.fd);
+        }
+        any = true;
+    }
+    return any;
 }
 
 int LinuxPrograms::GetModuleUsage(HInstance instance)

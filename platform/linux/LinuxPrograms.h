@@ -28,6 +28,14 @@ public:
     std::string CommandLine() override;
     void EndProgram(int exitCode) override;
 
+    // Readable once a started program has ended, until takeEnded() has taken that in: a program
+    // that sleeps until something happens watches it, so that it learns of such an end at once.
+    // -1 where the system cannot tell (no pidfd).
+    int endedDescriptor() const { return m_ended; }
+    // Takes in the ends the descriptor tells of; answers whether there were any. GetModuleUsage
+    // still answers for those programs and reaps them.
+    bool takeEnded();
+
     // The folder rules above, for tools that need them without a Programs object.
     static std::string defaultProgramDirectory();
     static std::string defaultWindowsDirectory();
@@ -35,6 +43,7 @@ public:
 private:
     std::string m_commandLine;
     std::map<HInstance, pid_t> m_children;
+    int m_ended = -1; // an epoll set of the running children's pidfds
     HInstance m_nextInstance = 1;
 };
 

@@ -1,4 +1,4 @@
-// SystemClock: local time through localtime_r.
+// SystemClock: the local time of the system's clock through localtime_r.
 #include "platform/linux/SystemClock.h"
 
 #include <ctime>
@@ -7,11 +7,18 @@ namespace tollmark {
 
 DateTime SystemClock::Now()
 {
-    std::time_t t = std::time(nullptr);
+    return LocalTimeAt(static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+DateTime SystemClock::LocalTimeAt(std::int64_t instant)
+{
+    const std::time_t t = static_cast<std::time_t>(instant);
     std::tm tm{};
-    ::localtime_r(&t, &tm);
-    return DateTime::fromFields(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                                tm.tm_sec > 59 ? 59 : tm.tm_sec);
+    // The zone's offset at that instant; the fields follow from it (a leap second, which
+    // localtime_r may show as second 60, is then the next minute's first).
+    if (!::localtime_r(&t, &tm))
+        return DateTime::fromInstant(instant, 0);
+    return DateTime::fromInstant(instant, static_cast<int>(tm.tm_gmtoff));
 }
 
 } // namespace tollmark

@@ -8,7 +8,8 @@
 namespace tollmark {
 
 // Tests drive time and the other programs from here: each DoEvents runs `step` (advance a manual
-// clock, let a simulated client act, press a button). The count lets a test bound a loop.
+// clock, let a simulated client act, press a button). The count lets a test bound a loop. Every
+// step may change anything, so each counts as a happening, and a wait for a change is one step.
 class CallbackPump : public EventPump
 {
 public:
@@ -21,6 +22,8 @@ public:
         if (step)
             step();
     }
+    std::uint64_t Happened() const override { return static_cast<std::uint64_t>(calls); }
+    void WaitForChange(std::uint64_t, std::chrono::milliseconds) override { DoEvents(); }
 };
 
 } // namespace tollmark

@@ -55,3 +55,32 @@ TEST(DateTime, ArithmeticCarriesAcrossDaysMonthsAndYears)
     EXPECT_EQ(t.secondOfDay(), 86370);
     EXPECT_LT(t, u);
 }
+
+// A reading carries its offset from UTC: the real time between two readings is that of their
+// instants, also where the clocks were changed in between, and the reading itself stays what the
+// clock showed.
+TEST(DateTime, ReadingsWithTheirOffsetTellTheRealTimeBetweenThem)
+{
+    constexpr int Hour = 3600;
+    // 10 March 2024 in New York: 01:59:50 EST, then 03:00:10 EDT.
+    const DateTime before = DateTime::fromFields(2024, 3, 10, 1, 59, 50).withUtcOffset(-5 * Hour);
+    const DateTime after = DateTime::fromFields(2024, 3, 10, 3, 0, 10).withUtcOffset(-4 * Hour);
+    EXPECT_EQ(before.instant(), 1710053990);
+    EXPECT_EQ(before.secondsTo(after), 20);
+    EXPECT_EQ(after.secondsTo(before), -20);
+    EXPECT_LT(before, after);
+    EXPECT_EQ(after.format("ddd-mm/dd/yy hh:mm:ss"), "Sun-03/10/24 03:00:10");
+    EXPECT_EQ(DateTime::fromInstant(after.instant(), -4 * Hour), after);
+    // The same reading at another offset is another moment.
+    EXPECT_NE(before, before.withUtcOffset(-4 * Hour));
+    EXPECT_EQ(before.withUtcOffset(-4 * Hour).secondsTo(before), Hour);
+    // 01:30 read twice on 3 November 2024: first in summer time, an hour later in standard time.
+    const DateTime first = DateTime::fromFields(2024, 11, 3, 1, 30).withUtcOffset(-4 * Hour);
+    const DateTime second = first.withUtcOffset(-5 * Hour);
+    EXPECT_LT(first, second);
+    EXPECT_EQ(first.format("hh:mm"), second.format("hh:mm"));
+    // Moving keeps the offset; a reading from fields alone has none.
+    EXPECT_EQ(first.addSeconds(60).utcOffset(), -4 * Hour);
+    EXPECT_EQ(DateTime::fromFields(1970, 1, 1, 0, 0, 1).instant(), 1);
+    EXPECT_EQ(DateTime::fromInstant(-1, 0), DateTime::fromFields(1969, 12, 31, 23, 59, 59));
+}

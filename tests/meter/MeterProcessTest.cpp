@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -46,9 +47,11 @@ protected:
         options.startServer = false;
         ASSERT_TRUE(eventually([&] { return observer.open(options).ok(); }));
 
-        // The client tollmark starts: the simulated one, noting its process id on the way.
+        // The client tollmark starts: the simulated one, noting its process id on the way, and
+        // on the real clock where a test has set tollmark's.
         folder.write("cserve/wincim.exe", "#!/bin/sh\necho $$ > '" + folder.str() +
-                                              "/wincim.pid'\nexec '" WINCIM_EXE "' \"$@\"\n");
+                                              "/wincim.pid'\nexec env -u LD_PRELOAD '" WINCIM_EXE
+                                              "' \"$@\"\n");
         ::chmod((cimFolder / "wincim.exe").c_str(), 0755);
         // Start option "B": the meter window's load connects the client (Ctrl+G, BASIC, Enter),
         // however long the start took. Prime and non-prime rates are the same, so the amounts do
@@ -60,17 +63,20 @@ protected:
                          "Extended-Rate=4.8\r\nPremium-Rate=12\r\n");
     }
 
-    // tollmark offscreen, its client playing `script`.
-    std::unique_ptr<ChildProcess> tollmark(const std::string &script)
+    // tollmark offscreen, its client playing `script`; `environment` adds to its environment.
+    std::unique_ptr<ChildProcess> tollmark(const std::string &script,
+                                           const std::vector<std::string> &environment = {})
     {
         folder.write("session.txt", script);
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{TOLLMARK_EXE}, folder.str() + "/tollmark.log",
-            std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "WINDIR=" + folder.str() + "/win",
-                                     "TOLLMARK_HOME=" + folder.str() + "/home",
-                                     "TOLLMARK_DESKTOP=" + socket,
-                                     "XDG_RUNTIME_DIR=" + folder.str() + "/run",
-                                     "WINCIM_SCRIPT=" + folder.str() + "/session.txt"});
+        std::vector<std::string> all = {"QT_QPA_PLATFORM=offscreen",
+                                        "WINDIR=" + folder.str() + "/win",
+                                        "TOLLMARK_HOME=" + folder.str() + "/home",
+                                        "TOLLMARK_DESKTOP=" + socket,
+                                        "XDG_RUNTIME_DIR=" + folder.str() + "/run",
+                                        "WINCIM_SCRIPT=" + folder.str() + "/session.txt"};
+        all.insert(all.end(), environment.begin(), environment.end());
+        return std::make_unique<ChildProcess>(std::vector<std::string>{TOLLMARK_EXE},
+                                              folder.str() + "/tollmark.log", all);
     }
 
     // A ribbon child reads "Disconnect" (a new Leave button is on top of it for a moment).
@@ -163,4 +169,37 @@ TEST_F(MeterProcessTest, AClientKilledWhileConnectedStillGetsItsConnectionBooked
     // The time on line until the kill, with the added minute.
     EXPECT_GE(c.basic, (online - 3 + 60) * 10000 / 600) << online;
     EXPECT_LE(c.basic, (online + 3 + 60) * 10000 / 600) << online;
+}
+
+// A session across the night summer time begins in New York, tollmark's clock set by libfaketime
+// from a file: it stands at 01:59:50 EST while the client connects, and at 03:00:10 EDT, 20
+// seconds later, when it disconnects. Those 20 seconds are booked, not the hour the clocks skipped.
+TEST_F(MeterProcessTest, ASessionAcrossAClockChangeIsBookedByTheTimeThatReallyPassed)
+{
+    ASSERT_STRNE(LIBFAKETIME, "") << "libfaketime is missing (scripts/setup.sh installs faketime)";
+    folder.write("faketime.txt", "2024-03-10 01:59:50\n");
+    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    auto program = tollmark(
+        "12 disconnect\n14 exit\n",
+        {"TZ=America/New_York", "LD_PRELOAD=" LIBFAKETIME,
+         "FAKETIME_TIMESTAMP_FILE=" + folder.str() + "/faketime.txt", "FAKETIME_NO_CACHE=1",
+         // Timers and waits keep the real monotonic clock.
+         "FAKETIME_DONT_FAKE_MONOTONIC=1",
+         // The preloaded library comes before the sanitizers' runtime in a sanitizer build.
+         "ASAN_OPTIONS=" + sanitizer + (sanitizer.empty() ? "" : ":") +
+             "verify_asan_link_order=0"});
+    ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
+    folder.write("faketime.txt", "2024-03-10 03:00:10\n");
+    const std::optional<int> exit = program->exitCode(60s);
+    ASSERT_EQ(exit, 0) << folder.read("tollmark.log");
+
+    // 20 seconds and the added minute at 6.00 an hour, 21 seconds at 2.40 an hour, on a Sunday.
+    EXPECT_EQ(booked(), (std::vector<Booked>{{"Non-Prime Basic Charges", 1333},
+                                             {"Non-Prime Network Charges", 140}}));
+    std::vector<DecodedLogRecord> records;
+    ASSERT_TRUE(LogBook(folder.path() / "home", CurrentLogName).readAll(records).ok());
+    for (const DecodedLogRecord &r : records) {
+        EXPECT_EQ(r.record.Day, "Sun-03/10/24");
+        EXPECT_EQ(r.record.Time, "03:00"); // the local time, after the change
+    }
 }

@@ -153,7 +153,7 @@ TEST(ProgramCommandLines, HelpAnswersAndAnUnknownOptionIsRefusedByName)
         {{BENCH_PUMP, "--help"}, 0, "Usage: tollmark-bench-pump", nullptr},
         {{BENCH_PUMP, "--seconds=3"}, 2, nullptr, "'--seconds=3'"},
         {{BENCH_PUMP, "three"}, 2, nullptr, "'three'"},
-        {{BENCH_PUMP, "1", "10", "5"}, 2, nullptr, "'5'"},
+        {{BENCH_PUMP, "1", "10"}, 2, nullptr, "'10'"},
 #endif
 #ifdef BENCH_GRID
         {{BENCH_GRID, "--help"}, 0, "Usage: tollmark-bench-grid", nullptr},

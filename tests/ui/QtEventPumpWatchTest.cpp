@@ -1,66 +1,27 @@
-// Tests of the Qt event pump that waits on the program's own events and a watched descriptor.
+// Tests of the event pumps: what counts as a happening, what ends a wait, where a loop rests.
+#include "platform/testing/CallbackPump.h"
 #include "tests/ui/QtTestApp.h"
-#include "ui/IdleBackoff.h"
+#include "ui/CursorBlinkTimeout.h"
 #include "ui/QtEventPump.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QStyleHints>
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tollmark;
 using namespace std::chrono_literals;
-
-TEST(IdleBackoffTest, WaitsLongerTheLongerNothingChanged)
-{
-    const auto t0 = IdleBackoff::Clock::now();
-    struct Case
-    {
-        std::chrono::milliseconds still;
-        std::chrono::milliseconds wait;
-    } cases[] = {{0ms, 0ms},     {1ms, 0ms},     {2ms, 1ms},     {41ms, 1ms},   {42ms, 2ms},
-                 {82ms, 4ms},    {122ms, 8ms},   {2999ms, 8ms},  {3999ms, 8ms}, {4000ms, 16ms},
-                 {4999ms, 16ms}, {5000ms, 32ms}, {60000ms, 32ms}};
-    IdleBackoff backoff(t0);
-    for (const Case &c : cases)
-        EXPECT_EQ(backoff.wait(t0 + c.still), c.wait) << c.still.count();
-    backoff.changed(t0 + 5000ms);
-    EXPECT_EQ(backoff.wait(t0 + 5001ms), 0ms);
-    EXPECT_EQ(backoff.wait(t0 + 5200ms), 8ms);
-}
-
-TEST(IdleBackoffTest, TheProgramsOwnEventSoonAfterAChangeMakesTheNextCallsQuick)
-{
-    const auto t0 = IdleBackoff::Clock::now();
-    struct Case
-    {
-        const char *what;
-        std::chrono::milliseconds woke; // after the change
-        std::chrono::milliseconds wait; // 1 ms after that
-    } cases[] = {
-        {"a pause's end right after the change", 300ms, 0ms},
-        {"a pause's end while the change is recent", 2900ms, 0ms},
-        {"a tick in stillness", 3000ms, 8ms},
-        {"a tick long after", 60000ms, 32ms},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        IdleBackoff backoff(t0);
-        backoff.changed(t0);
-        backoff.woke(t0 + c.woke);
-        EXPECT_EQ(backoff.wait(t0 + c.woke + 1ms), c.wait);
-    }
-    // Answering a change does not make it recent again.
-    IdleBackoff backoff(t0);
-    backoff.woke(t0 + 2900ms);
-    backoff.woke(t0 + 5000ms);
-    EXPECT_EQ(backoff.wait(t0 + 5001ms), 32ms);
-}
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -81,61 +42,206 @@ struct Signal
     }
 };
 
-// Pumps until `done` holds or a bound that keeps a broken pump from hanging the test.
-template <typename Done> void pumpUntil(QtEventPump &pump, Done done)
+// Far longer than anything here takes: a wait that lasts this long waited for its bound.
+constexpr std::chrono::milliseconds Long{20000};
+
+// How long a wait for a change took.
+std::chrono::milliseconds waited(QtEventPump &pump, std::uint64_t seen,
+                                 std::chrono::milliseconds bound)
 {
-    const auto limit = std::chrono::steady_clock::now() + 5s;
-    while (!done() && std::chrono::steady_clock::now() < limit)
-        pump.DoEvents();
+    const auto start = Clock::now();
+    pump.WaitForChange(seen, bound);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
 } // namespace
 
-TEST(QtEventPumpWatch, AWaitingPumpWakesForTheDescriptorAndKeepsDispatchingItsOwnEvents)
+TEST(QtEventPump, AWaitEndsWithAChangeOnTheDescriptorNotWithReadabilityAlone)
 {
     qtTestApp();
     Signal signal;
-    int woken = 0;
+    bool changes = false;
+    int readable = 0;
     QtEventPump pump;
     pump.watch(signal.fd, [&] {
-        bool took = signal.take();
-        woken += took;
-        return took;
+        readable += signal.take();
+        return changes;
     });
-    // Still for long enough that a call waits its longest.
-    const auto still = std::chrono::steady_clock::now() + 200ms;
-    while (std::chrono::steady_clock::now() < still)
-        pump.DoEvents();
-    EXPECT_EQ(woken, 0);
+    // Readable without a change: the wait goes on to its bound.
+    std::uint64_t seen = pump.Happened();
+    std::thread quiet([&] {
+        std::this_thread::sleep_for(20ms);
+        signal.raise();
+    });
+    EXPECT_GE(waited(pump, seen, 300ms), 300ms);
+    quiet.join();
+    EXPECT_EQ(readable, 1);
+    EXPECT_EQ(pump.Happened(), seen);
 
-    // A notice from elsewhere ends the wait and its handler runs.
+    // A change ends it at once and counts.
+    changes = true;
     std::thread notifier([&] {
         std::this_thread::sleep_for(30ms);
         signal.raise();
     });
-    pumpUntil(pump, [&] { return woken > 0; });
+    EXPECT_LT(waited(pump, seen, Long), Long);
     notifier.join();
-    EXPECT_EQ(woken, 1);
+    EXPECT_EQ(readable, 2);
+    EXPECT_EQ(pump.Happened(), seen + 1);
 
-    // Timers, posted calls and deferred deletions go on while it waits.
-    bool ticked = false, posted = false;
+    // Something that happened before the wait began ends it before it sleeps.
+    signal.raise();
+    pump.DoEvents();
+    EXPECT_LT(waited(pump, seen, Long), Long);
+
+    // Unwatched, the descriptor is left alone.
+    pump.unwatch(signal.fd);
+    signal.raise();
+    EXPECT_GE(waited(pump, pump.Happened(), 100ms), 100ms);
+    EXPECT_TRUE(signal.take());
+}
+
+TEST(QtEventPump, TheProgramsOwnEventsEndAWaitAndDrawingDoesNot)
+{
+    qtTestApp();
+    QtEventPump pump;
+    QWidget window;
+    window.resize(100, 50);
+    window.show();
+    // Until the window has settled: shown, exposed, activated.
+    for (int i = 0; i < 50 && waited(pump, pump.Happened(), 100ms) < 100ms; ++i) {
+    }
+
+    // A repaint or a resize changes nothing a loop looks at.
+    std::uint64_t seen = pump.Happened();
+    window.update();
+    window.resize(120, 60);
+    EXPECT_GE(waited(pump, seen, 150ms), 150ms);
+    EXPECT_EQ(pump.Happened(), seen);
+
+    // A timer's tick, a posted call and a key do; deferred deletions go on meanwhile.
+    bool ticked = false, posted = false, keyed = false;
     QPointer<QObject> doomed = new QObject;
     QTimer::singleShot(20, [&] {
         ticked = true;
         doomed->deleteLater();
     });
-    QMetaObject::invokeMethod(
-        qApp, [&] { posted = true; }, Qt::QueuedConnection);
-    pumpUntil(pump, [&] { return ticked && doomed.isNull(); });
-    EXPECT_TRUE(posted);
+    EXPECT_LT(waited(pump, seen, Long), Long);
     EXPECT_TRUE(ticked);
+    for (int i = 0; i < 3 && doomed; ++i)
+        pump.DoEvents();
     EXPECT_TRUE(doomed.isNull());
 
-    // Unwatched, it sleeps briefly as before and the descriptor is left alone.
-    pump.watch(-1, {});
+    seen = pump.Happened();
+    QMetaObject::invokeMethod(
+        qApp, [&] { posted = true; }, Qt::QueuedConnection);
+    EXPECT_LT(waited(pump, seen, Long), Long);
+    EXPECT_TRUE(posted);
+
+    struct KeyWatch : QObject
+    {
+        bool *keyed;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            *keyed = *keyed || e->type() == QEvent::KeyPress;
+            return false;
+        }
+    } keys;
+    keys.keyed = &keyed;
+    window.installEventFilter(&keys);
+    seen = pump.Happened();
+    QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, {}));
+    EXPECT_LT(waited(pump, seen, Long), Long);
+    EXPECT_TRUE(keyed);
+}
+
+TEST(QtEventPump, AWaitNestedInAHandlerLeavesTheOuterWaitItsBound)
+{
+    qtTestApp();
+    Signal signal;
+    QtEventPump pump;
+    // The descriptor's handler changes nothing but waits itself, longer than the outer wait's
+    // bound: that bound passes inside the inner wait, and the outer wait must still end.
+    int inner = 0;
+    pump.watch(signal.fd, [&] {
+        signal.take();
+        ++inner;
+        pump.WaitForChange(pump.Happened(), 300ms);
+        return false;
+    });
     signal.raise();
-    for (int i = 0; i < 5; ++i)
+    const std::chrono::milliseconds outer = waited(pump, pump.Happened(), 100ms);
+    EXPECT_EQ(inner, 1);
+    EXPECT_GE(outer, 300ms);
+    EXPECT_LT(outer, Long);
+    // The next wait has its own bound, not one left over.
+    EXPECT_GE(waited(pump, pump.Happened(), 100ms), 100ms);
+}
+
+TEST(QtEventPump, DoEventsAloneSeesTimersWithoutSleepingThroughThem)
+{
+    qtTestApp();
+    QtEventPump pump;
+    bool ticked = false;
+    QTimer::singleShot(30, [&] { ticked = true; });
+    const auto limit = Clock::now() + Long;
+    while (!ticked && Clock::now() < limit)
         pump.DoEvents();
-    EXPECT_EQ(woken, 1);
-    EXPECT_TRUE(signal.take());
+    EXPECT_TRUE(ticked);
+}
+
+TEST(PollRest, ALookSleepsOnlyWhenNothingHappenedSinceThePreviousOneBegan)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<bool> happenBefore; // before each rest after the first: did a step run?
+        long long waits;                // the steps the rests themselves took
+    } cases[] = {
+        {"the first look never waits", {}, 0},
+        {"a look after a step goes on at once", {true, true}, 0},
+        {"a look that saw nothing new waits", {false}, 1},
+        {"every still look waits once", {false, true, false, false}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CallbackPump pump;
+        PollRest rest(pump, 50ms);
+        rest();
+        for (bool happen : c.happenBefore) {
+            if (happen)
+                pump.DoEvents();
+            rest();
+        }
+        long long steps = 0;
+        for (bool happen : c.happenBefore)
+            steps += happen;
+        EXPECT_EQ(pump.calls - steps, c.waits);
+    }
+}
+
+TEST(CursorBlinkTimeout, TheCursorStopsBlinkingAfterAStretchWithoutInputAndBlinksAgainOnAKey)
+{
+    qtTestApp();
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int flash = hints->cursorFlashTime();
+    ASSERT_GT(flash, 0);
+    QtEventPump pump;
+    QWidget window;
+    window.show();
+    {
+        CursorBlinkTimeout timeout(100ms);
+        EXPECT_TRUE(timeout.blinking());
+        const auto limit = Clock::now() + Long;
+        while (timeout.blinking() && Clock::now() < limit)
+            pump.WaitForChange(pump.Happened(), 1000ms);
+        EXPECT_FALSE(timeout.blinking());
+        EXPECT_EQ(hints->cursorFlashTime(), 0);
+
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, {});
+        QCoreApplication::sendEvent(&window, &key);
+        EXPECT_TRUE(timeout.blinking());
+        EXPECT_EQ(hints->cursorFlashTime(), flash);
+    }
+    EXPECT_EQ(hints->cursorFlashTime(), flash);
 }

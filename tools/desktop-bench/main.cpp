@@ -5,11 +5,12 @@
 // 18 children, a document area with a forum window) and, in this process, an observer that polls
 // it as the meter does: through the Qt event pump, with the window functions. Two ways are
 // measured in the same run: the old one (every query a round trip, a pump that sleeps 1 ms when
-// idle) and the new one (queries read the copy the server keeps current, the pump waits on the
-// desktop and its own events). Figures: processor time over wall time of the observer and the
-// server together, off line and connected inside a "+" area, the delay from a "Disconnect"
-// button appearing until the observer's scan sees it, and what one query and one scan of the
-// ribbon cost by themselves (no pump between them), also a query after a pause.
+// idle) and the new one (queries read the copy the server keeps current, and each look of the
+// loop rests in the pump, as the meter's do, until the desktop or its own events bring a change).
+// Figures: processor time over wall time of the observer and the server together, off line and
+// connected inside a "+" area, the delay from a "Disconnect" button appearing until the observer's
+// scan sees it, and what one query and one scan of the ribbon cost by themselves (no pump between
+// them), also a query after a pause.
 #include "common/Text.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/desktop/DesktopPaths.h"
@@ -148,11 +149,38 @@ struct Share
     double total() const { return observer + server; }
 };
 
-// The observer, polling as the meter does. `pump` and `desktop` are the old or the new way.
+// The old way's pump: a call that dispatched nothing sleeps 1 ms.
+class SleepingPump : public EventPump
+{
+public:
+    void DoEvents() override
+    {
+        const std::uint64_t before = m_pump.Happened();
+        m_pump.DoEvents();
+        if (m_pump.Happened() == before)
+            ::usleep(1000);
+    }
+    std::uint64_t Happened() const override { return m_pump.Happened(); }
+    void WaitForChange(std::uint64_t seen, std::chrono::milliseconds bound) override
+    {
+        m_pump.WaitForChange(seen, bound);
+    }
+
+private:
+    QtEventPump m_pump;
+};
+
+// The longest rest of a look the new way: shorter than the meter's, so that the bench's windows
+// of time end when they should.
+constexpr std::chrono::milliseconds RestBound{1000};
+
+// The observer, polling as the meter does. `pump` and `desktop` are the old or the new way; the
+// new way rests where the meter does.
 class Observer
 {
 public:
-    Observer(DesktopClient &desktop, QtEventPump &pump) : m_desktop(desktop), m_pump(pump)
+    Observer(DesktopClient &desktop, EventPump &pump, bool rests)
+        : m_desktop(desktop), m_pump(pump), m_rests(rests), m_passRest(pump, RestBound)
     {
         m_main = m_desktop.FindWindow("Cim:Main", MainTitle);
         for (Hwnd h = m_desktop.GetWindow(m_main, GW_CHILD); h;
@@ -179,13 +207,19 @@ public:
     {
         m_timer.start(milliseconds);
         m_waiting = true;
-        while (m_waiting)
+        PollRest rest(m_pump);
+        while (m_waiting) {
+            if (m_rests)
+                rest();
             m_pump.DoEvents();
+        }
     }
     // One off-line pass of the meter loop: the ribbon's children read one by one, the pump and
     // the visibility check between them. Answers when a "Disconnect" child was seen.
     std::optional<Clock::time_point> offLinePass()
     {
+        if (m_rests)
+            m_passRest();
         syncMeterVisibility();
         m_pump.DoEvents();
         Hwnd child = m_desktop.GetWindow(m_ribbon, GW_CHILD);
@@ -244,7 +278,9 @@ public:
 
 private:
     DesktopClient &m_desktop;
-    QtEventPump &m_pump;
+    EventPump &m_pump;
+    bool m_rests;
+    PollRest m_passRest;
     Hwnd m_main = 0, m_ribbon = 0, m_mdi = 0;
     QTimer m_timer;
     bool m_waiting = false;
@@ -411,10 +447,12 @@ int main(int argc, char **argv)
             rc = 1;
             break;
         }
-        QtEventPump pump(1000);
+        QtEventPump newPump;
+        SleepingPump oldPump;
         if (way.copy)
-            pump.watch(desktop.descriptor(), [&] { return desktop.processIncoming(); });
-        Observer observer(desktop, pump);
+            newPump.watch(desktop.descriptor(), [&] { return desktop.processIncoming(); });
+        Observer observer(desktop, way.copy ? static_cast<EventPump &>(newPump) : oldPump,
+                          way.copy);
         if (!observer.found()) {
             std::fprintf(stderr, "tollmark-desktop-bench: the client's windows are missing\n");
             rc = 1;

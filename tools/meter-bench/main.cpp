@@ -4,10 +4,14 @@
 // tollmark on a private X display (Xvfb), and the simulated client that tollmark starts, playing a
 // script. The bench watches from outside: the client's windows through the desktop (a copy kept
 // current by notices), the meter window's caption through X, the log book through inotify, and
-// the processor time of tollmark and the server through /proc. It measures the processor time
-// over wall time off line and connected inside a "+" area, and over a few rounds the delay from
+// the processor time and the wake-ups of tollmark and the server through /proc (the voluntary
+// context switches of every thread: each is a sleep that something ended). It measures them over
+// wall time off line and connected inside a "+" area, and over a few rounds the delay from
 // "Disconnect" appearing to the caption "Basic", from an area's "Leave" going to its booking, from
 // "Disconnect" going to the connection's first entry, and from the client's end to tollmark's.
+// Then, in runs of their own, the same figures while a box stands open over the meter: the
+// "Meter Maximum has been reached" message, the input box that asks for the client's folder, and
+// the file dialog of the log window's "See Logs" (opened with xdotool, as a person would).
 #include "common/Text.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/desktop/VisibleText.h"
@@ -24,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
@@ -52,10 +57,11 @@ const char Usage[] =
     "  the server over N seconds (default 30) off line and N seconds connected inside a \"+\"\n"
     "  area, and over the given rounds (default 4) how soon the meter shows \"Basic\" after\n"
     "  \"Disconnect\" appears, books an area after its \"Leave\" goes and books the connection\n"
-    "  after \"Disconnect\" goes (every other round from inside the area). With --reference, "
-    "another tollmark program (an older build)\n"
-    "  is measured the same way in the same run and every figure is shown beside it; without,\n"
-    "  the processor figures are shown beside the simulated client's, an idle Qt program.\n";
+    "  after \"Disconnect\" goes (every other round from inside the area). Then, N seconds each,\n"
+    "  the same while a message box, the input box and a file dialog stand open. With\n"
+    "  --reference, another tollmark program (an older build) is measured the same way in the\n"
+    "  same run and every figure is shown beside it; without, the processor figures are shown\n"
+    "  beside the simulated client's, an idle Qt program.\n";
 
 struct Options
 {
@@ -66,10 +72,18 @@ struct Options
 };
 
 // What one run of one program gave.
+// Processor time over wall time and wake-ups a second of tollmark, the server and the client over
+// one stretch of wall time.
+struct Rest
+{
+    double tollmark = 0, server = 0, client = 0;
+    double tollmarkWakes = 0, clientWakes = 0;
+};
+
 struct Figures
 {
-    double offTollmark = 0, offServer = 0, offClient = 0;
-    double plusTollmark = 0, plusServer = 0, plusClient = 0;
+    Rest off, plus;
+    Rest limitBox, inputBox, fileDialog;
     // Milliseconds; a connection ended from inside an area apart from one ended off it.
     std::vector<double> basic, area, connection, connectionFromArea;
     std::optional<double> ended; // milliseconds
@@ -79,6 +93,26 @@ struct Figures
 double since(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The voluntary context switches of every thread of a process so far: each one a sleep that
+// something ended, so a wake-up.
+long long wakeups(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    long long sum = 0;
+    std::error_code ec;
+    for (const auto &task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                sum += std::atoll(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+        }
+    }
+    return sum;
 }
 
 // Seconds a process has run on a processor: /proc's scheduler figures (nanoseconds), else its
@@ -196,6 +230,14 @@ public:
         while (xcb_generic_event_t *e = xcb_poll_for_event(m_conn)) {
             const std::uint8_t type = e->response_type & 0x7f;
             xcb_window_t w = 0;
+            if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+                const xcb_window_t gone =
+                    type == XCB_UNMAP_NOTIFY
+                        ? reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window
+                        : reinterpret_cast<xcb_destroy_notify_event_t *>(e)->window;
+                for (auto it = m_named.begin(); it != m_named.end();)
+                    it = it->second == gone ? m_named.erase(it) : std::next(it);
+            }
             if (type == XCB_CREATE_NOTIFY)
                 w = reinterpret_cast<xcb_create_notify_event_t *>(e)->window;
             else if (type == XCB_MAP_NOTIFY)
@@ -211,6 +253,8 @@ public:
                 xcb_change_window_attributes(m_conn, w, XCB_CW_EVENT_MASK, &mask);
             }
             const std::string name = nameOf(w);
+            if (type != XCB_PROPERTY_NOTIFY || !name.empty())
+                m_named[name] = w;
             // The meter is the window that opens as "Off-Line".
             if (!m_meter && name == "Off-Line")
                 m_meter = w;
@@ -221,6 +265,13 @@ public:
         }
         xcb_flush(m_conn);
         return changed;
+    }
+
+    // The window last seen with this name, or 0.
+    xcb_window_t named(const std::string &name) const
+    {
+        auto it = m_named.find(name);
+        return it == m_named.end() ? 0 : it->second;
     }
 
 private:
@@ -248,6 +299,7 @@ private:
     xcb_window_t m_root = 0, m_meter = 0;
     xcb_atom_t m_name = 0, m_utf8 = 0;
     std::string m_caption;
+    std::map<std::string, xcb_window_t> m_named;
 };
 
 // What the client's windows show, read from the bench's copy of the desktop.
@@ -283,8 +335,28 @@ struct Stretch
 {
     std::optional<Clock::time_point> from, until;
     double t0 = 0, s0 = 0, c0 = 0;
+    long long tw0 = 0, cw0 = 0;
     bool done = false;
 };
+
+// Starts a stretch's measurement.
+void beginStretch(Stretch &s, pid_t tollmark, pid_t server, pid_t client)
+{
+    s.t0 = cpuSeconds(tollmark);
+    s.s0 = cpuSeconds(server);
+    s.c0 = cpuSeconds(client);
+    s.tw0 = wakeups(tollmark);
+    s.cw0 = wakeups(client);
+}
+
+// Ends it `wall` seconds after it began.
+Rest endStretch(Stretch &s, double wall, pid_t tollmark, pid_t server, pid_t client)
+{
+    s.done = true;
+    return {(cpuSeconds(tollmark) - s.t0) / wall, (cpuSeconds(server) - s.s0) / wall,
+            (cpuSeconds(client) - s.c0) / wall, double(wakeups(tollmark) - s.tw0) / wall,
+            double(wakeups(client) - s.cw0) / wall};
+}
 
 // The client's script: `seconds` at rest off line, then rounds of connecting, entering a "+" area
 // and disconnecting; the first round stays `seconds` in the area. Even rounds leave the area before
@@ -310,13 +382,16 @@ std::string sessionScript(const Options &o)
     return s;
 }
 
-Figures run(const std::string &program, const Options &o, const std::string &display)
+// A folder for one run: settings, an empty log book, the client behind a wrapper that notes its
+// process id, and the client's script. `settings` goes into [Startup] after the common keys;
+// WinCimPath names `clientFolder` in it. Empty on failure, with `error` set.
+std::string makeFolder(const std::string &settings, const std::string &script, std::string &error,
+                       const std::string &clientFolder = "cserve")
 {
-    Figures f;
     char folderTemplate[] = "/tmp/tollmark-meter-bench-XXXXXX";
     if (!::mkdtemp(folderTemplate)) {
-        f.error = std::string("mkdtemp: ") + std::strerror(errno);
-        return f;
+        error = std::string("mkdtemp: ") + std::strerror(errno);
+        return {};
     }
     const std::string folder = folderTemplate;
     for (const char *dir : {"win", "home", "cserve", "run"})
@@ -328,10 +403,31 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
     // Start option C: the client stays off line until its script connects it. Prime and
     // non-prime rates alike, so that the entries do not depend on the time of day.
     writeFile(folder + "/win/Tollmark.Ini",
-              "[Startup]\r\nStart-OPT=C\r\nWinCimPath=" + folder +
-                  "/cserve\r\nBasic-Prime=6\r\nBasic-off=6\r\nNetwork-Prime=2.4\r\n"
-                  "Network-off=2.4\r\nExtended-Rate=4.8\r\n");
-    writeFile(folder + "/session.txt", sessionScript(o));
+              "[Startup]\r\nStart-OPT=C\r\nBasic-Prime=6\r\nBasic-off=6\r\nNetwork-Prime=2.4\r\n"
+              "Network-off=2.4\r\nExtended-Rate=4.8\r\nWinCimPath=" +
+                  folder + "/" + clientFolder + "\r\n" + settings);
+    writeFile(folder + "/session.txt", script);
+    return folder;
+}
+
+// tollmark's environment for a run in `folder`.
+std::vector<std::string> tollmarkEnvironment(const std::string &folder, const std::string &display)
+{
+    return {"DISPLAY=" + display,
+            "QT_QPA_PLATFORM=xcb",
+            "WINDIR=" + folder + "/win",
+            "TOLLMARK_HOME=" + folder + "/home",
+            "TOLLMARK_DESKTOP=" + folder + "/desktop",
+            "XDG_RUNTIME_DIR=" + folder + "/run",
+            "WINCIM_SCRIPT=" + folder + "/session.txt"};
+}
+
+Figures run(const std::string &program, const Options &o, const std::string &display)
+{
+    Figures f;
+    const std::string folder = makeFolder("", sessionScript(o), f.error);
+    if (folder.empty())
+        return f;
     const std::string socket = folder + "/desktop";
     const std::string log = folder + "/log.txt";
 
@@ -352,12 +448,7 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
                         IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
     pid_t tollmark = -1;
     if (server > 0 && desktop.isConnected() && x.ok() && notify >= 0)
-        tollmark = spawn({program},
-                         {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "WINDIR=" + folder + "/win",
-                          "TOLLMARK_HOME=" + folder + "/home", "TOLLMARK_DESKTOP=" + socket,
-                          "XDG_RUNTIME_DIR=" + folder + "/run",
-                          "WINCIM_SCRIPT=" + folder + "/session.txt"},
-                         log);
+        tollmark = spawn({program}, tollmarkEnvironment(folder, display), log);
     if (tollmark <= 0)
         f.error = "could not start the desktop server, the X watch or " + program;
     const int tollmarkEnd = tollmark > 0 ? int(::syscall(SYS_pidfd_open, tollmark, 0)) : -1;
@@ -379,19 +470,13 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
         if (!s.until && now >= *s.from) {
             s.until = now + std::chrono::duration_cast<Clock::duration>(
                                 std::chrono::duration<double>(o.seconds));
-            s.t0 = cpuSeconds(tollmark);
-            s.s0 = cpuSeconds(server);
-            s.c0 = cpuSeconds(client);
+            beginStretch(s, tollmark, server, client);
         }
     };
-    auto stretchEnd = [&](Stretch &s, Clock::time_point now, double &t, double &sv, double &c) {
+    auto stretchEnd = [&](Stretch &s, Clock::time_point now, Rest &r) {
         if (s.done || !s.until || now < *s.until)
             return;
-        const double wall = since(*s.until, now) / 1000.0 + o.seconds;
-        t = (cpuSeconds(tollmark) - s.t0) / wall;
-        sv = (cpuSeconds(server) - s.s0) / wall;
-        c = (cpuSeconds(client) - s.c0) / wall;
-        s.done = true;
+        r = endStretch(s, since(*s.until, now) / 1000.0 + o.seconds, tollmark, server, client);
     };
     bool ended = tollmark <= 0;
     while (!ended && f.error.empty()) {
@@ -471,8 +556,8 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
         }
         stretchAt(off, now);
         stretchAt(plus, now);
-        stretchEnd(off, now, f.offTollmark, f.offServer, f.offClient);
-        stretchEnd(plus, now, f.plusTollmark, f.plusServer, f.plusClient);
+        stretchEnd(off, now, f.off);
+        stretchEnd(plus, now, f.plus);
         if (tollmarkEnd < 0 || fds[3].revents) {
             int status = 0;
             if (::waitpid(tollmark, &status, tollmarkEnd < 0 ? WNOHANG : 0) == tollmark) {
@@ -517,6 +602,125 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return f;
+}
+
+// The boxes measured standing open, each in a run of its own.
+enum class Box
+{
+    Limit, // "Meter Maximum has been reached", over the meter as it opens
+    Input, // the input box that asks for the client's folder, at the start
+    File,  // the file dialog of the log window's "See Logs", opened by key and click
+};
+
+// Runs a command to its end with DISPLAY set; answers whether it exited with 0.
+bool runCommand(const std::vector<std::string> &command, const std::string &display)
+{
+    std::vector<std::string> args = command;
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"DISPLAY=" + display};
+    for (char **e = environ; *e; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            env.push_back(*e);
+    }
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// tollmark with one box open over it: its figures over o.seconds, from 3 s after the box was
+// mapped. The client stays off line meanwhile (there is none behind the input box).
+Rest runBox(const std::string &program, Box box, const Options &o, const std::string &display,
+            std::string &error)
+{
+    const int length = static_cast<int>(o.seconds + 0.999) + 60;
+    std::string settings;
+    if (box == Box::Limit)
+        settings = "Meter-Limit=1\r\nMonthly-Basic-Rate=9.95\\\r\n";
+    // Behind the input box: a WinCimPath without the client.
+    const std::string folder = makeFolder(settings, std::to_string(length) + " exit\n", error,
+                                          box == Box::Input ? "none" : "cserve");
+    if (folder.empty())
+        return {};
+    const std::string log = folder + "/log.txt";
+    const pid_t server = spawn({DESKTOP_SERVER, "--socket", folder + "/desktop"}, {}, log);
+    XWatch x(display);
+    const pid_t tollmark =
+        server > 0 && x.ok() ? spawn({program}, tollmarkEnvironment(folder, display), log) : -1;
+    if (tollmark <= 0)
+        error = "could not start the desktop server, the X watch or " + program;
+
+    // Waits for a window of that name on the display.
+    auto waitFor = [&](const std::string &name) -> xcb_window_t {
+        const auto limit = Clock::now() + 20s;
+        while (error.empty() && Clock::now() < limit) {
+            x.process();
+            if (const xcb_window_t w = x.named(name))
+                return w;
+            pollfd p{x.descriptor(), POLLIN, 0};
+            ::poll(&p, 1, 100);
+        }
+        if (error.empty())
+            error = "no window \"" + name + "\" appeared";
+        return 0;
+    };
+    const char *title = box == Box::Input ? " C:\\Cserve\\Wincim" : "Tollmark4";
+    if (box == Box::File) {
+        // F12 on the meter opens the log window; a click on "See Logs" (its place in twips,
+        // 7350 + 1605 / 2 and 1680 + 270 / 2, at 15 twips a pixel) opens the file dialog.
+        if (const xcb_window_t meter = waitFor("Off-Line")) {
+            if (!runCommand(
+                    {"xdotool", "windowfocus", "--sync", std::to_string(meter), "key", "F12"},
+                    display))
+                error = "xdotool could not press F12 on the meter";
+        }
+        title = "Open Logfile";
+        if (const xcb_window_t logWindow = error.empty() ? waitFor("Log Form") : 0) {
+            std::this_thread::sleep_for(500ms);
+            if (!runCommand({"xdotool", "mousemove", "--window", std::to_string(logWindow), "543",
+                             "121", "click", "1"},
+                            display))
+                error = "xdotool could not click \"See Logs\"";
+        }
+    }
+    Rest figures;
+    if (error.empty() && waitFor(title)) {
+        std::this_thread::sleep_for(3s);
+        const std::string pid = readFile(folder + "/wincim.pid");
+        const pid_t client = pid.empty() ? -1 : pid_t(std::atoi(pid.c_str()));
+        Stretch stretch;
+        const auto start = Clock::now();
+        beginStretch(stretch, tollmark, server, client);
+        std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+        figures =
+            endStretch(stretch, since(start, Clock::now()) / 1000.0, tollmark, server, client);
+        x.process();
+        if (!x.named(title))
+            error = "the box closed before the measurement ended";
+        if (client > 0)
+            ::kill(client, SIGKILL);
+    }
+    if (tollmark > 0) {
+        ::kill(tollmark, SIGKILL);
+        ::waitpid(tollmark, nullptr, 0);
+    }
+    if (server > 0) {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+    }
+    if (!error.empty())
+        error += "\n--- log of the run:\n" + readFile(log);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return figures;
 }
 
 double median(std::vector<double> v)
@@ -601,12 +805,22 @@ int main(int argc, char **argv)
     std::optional<Figures> reference;
     if (!o.reference.empty())
         reference = run(o.reference, o, display.name());
-    const Figures figures = run(o.program, o, display.name());
-    const Figures *runs[] = {reference ? &*reference : nullptr, &figures};
-    for (const Figures *f : runs) {
-        if (f && !f->error.empty()) {
-            std::fprintf(stderr, "tollmark-meter-bench: %s: %s\n",
-                         (f == &figures ? o.program : o.reference).c_str(), f->error.c_str());
+    Figures figures = run(o.program, o, display.name());
+    Figures *runs[] = {reference ? &*reference : nullptr, &figures};
+    const std::string *names[] = {&o.reference, &o.program};
+    for (int i = 0; i < 2; ++i) {
+        Figures *f = runs[i];
+        if (!f)
+            continue;
+        const std::pair<Box, Rest *> boxes[] = {
+            {Box::Limit, &f->limitBox}, {Box::Input, &f->inputBox}, {Box::File, &f->fileDialog}};
+        for (const auto &[box, into] : boxes) {
+            if (f->error.empty())
+                *into = runBox(*names[i], box, o, display.name(), f->error);
+        }
+        if (!f->error.empty()) {
+            std::fprintf(stderr, "tollmark-meter-bench: %s: %s\n", names[i]->c_str(),
+                         f->error.c_str());
             return 1;
         }
     }
@@ -615,32 +829,60 @@ int main(int argc, char **argv)
     std::printf("this:      %s\n", o.program.c_str());
     std::printf("reference: %s\n\n",
                 withReference ? o.reference.c_str()
-                              : "the simulated client beside it, an idle Qt program (processor "
-                                "figures only)");
+                              : "the simulated client beside it, an idle Qt program (the client "
+                                "of the off-line stretch for the boxes, before which none runs)");
 
+    const Figures none;
+    const Figures &r = withReference ? *reference : none;
+    // The states measured, with the client idling beside each (none behind the input box, which
+    // comes before the client: the one of the off-line stretch stands in).
+    struct State
+    {
+        const char *what;
+        const Rest &mine, &ref, &client;
+        const char *wakeGoal;
+    };
+    const State states[] = {
+        {"off line", figures.off, r.off, figures.off, "at most 1"},
+        {"connected, inside a \"+\" area", figures.plus, r.plus, figures.plus, "at most 2"},
+        {"a message box open", figures.limitBox, r.limitBox, figures.limitBox, "at most 1"},
+        {"the input box open", figures.inputBox, r.inputBox, figures.off, "at most 1"},
+        {"a file dialog open", figures.fileDialog, r.fileDialog, figures.fileDialog, "at most 1"},
+    };
     std::printf("processor time over wall time, %.0f s each, tollmark + tollmark-desktop:\n",
                 o.seconds);
     std::printf("  %s%s%s%sgoal\n", padded("", 30).c_str(), padded("this", 26).c_str(),
                 padded("reference", 26).c_str(), padded("ratio", 7).c_str());
-    const Figures none;
-    const Figures &r = withReference ? *reference : none;
-    auto shareLine = [&](const char *what, double t, double s, double refT, double refS,
-                         double client) {
-        const double mine = 100 * (t + s);
-        const double ref = withReference ? 100 * (refT + refS) : 100 * client;
-        std::printf("  %s%s%s%sunder 1 %%\n", padded(what, 30).c_str(),
-                    padded(format("%.3f %% (%.3f + %.3f)", mine, 100 * t, 100 * s), 26).c_str(),
-                    padded(withReference
-                               ? format("%.3f %% (%.3f + %.3f)", ref, 100 * refT, 100 * refS)
-                               : format("%.3f %%", ref),
+    for (const State &st : states) {
+        const double mine = 100 * (st.mine.tollmark + st.mine.server);
+        const double ref =
+            withReference ? 100 * (st.ref.tollmark + st.ref.server) : 100 * st.client.client;
+        std::printf("  %s%s%s%s%s\n", padded(st.what, 30).c_str(),
+                    padded(format("%.3f %% (%.3f + %.3f)", mine, 100 * st.mine.tollmark,
+                                  100 * st.mine.server),
                            26)
                         .c_str(),
-                    padded(ref > 0 ? format("%.3f", mine / ref) : "-", 7).c_str());
-    };
-    shareLine("off line", figures.offTollmark, figures.offServer, r.offTollmark, r.offServer,
-              figures.offClient);
-    shareLine("connected, inside a \"+\" area", figures.plusTollmark, figures.plusServer,
-              r.plusTollmark, r.plusServer, figures.plusClient);
+                    padded(withReference ? format("%.3f %% (%.3f + %.3f)", ref,
+                                                  100 * st.ref.tollmark, 100 * st.ref.server)
+                                         : format("%.3f %%", ref),
+                           26)
+                        .c_str(),
+                    padded(ref > 0 ? format("%.3f", mine / ref) : "-", 7).c_str(),
+                    withReference ? "" : "at most the client's");
+    }
+    std::printf("\nwake-ups a second of tollmark (voluntary context switches, all threads), %.0f s "
+                "each:\n",
+                o.seconds);
+    std::printf("  %s%s%s%sgoal\n", padded("", 30).c_str(), padded("this", 12).c_str(),
+                padded("reference", 12).c_str(), padded("ratio", 7).c_str());
+    for (const State &st : states) {
+        const double ref = withReference ? st.ref.tollmarkWakes : st.client.clientWakes;
+        std::printf("  %s%s%s%s%s\n", padded(st.what, 30).c_str(),
+                    padded(format("%.2f", st.mine.tollmarkWakes), 12).c_str(),
+                    padded(format("%.2f", ref), 12).c_str(),
+                    padded(ref > 0 ? format("%.3f", st.mine.tollmarkWakes / ref) : "-", 7).c_str(),
+                    st.wakeGoal);
+    }
 
     std::printf("\nreactions over %d rounds, median / worst:\n", o.rounds);
     std::printf("  %s%s%s%sgoal\n", padded("", 50).c_str(), padded("this", 20).c_str(),

@@ -1,13 +1,15 @@
-// tollmark-bench-pump: the processor share of a loop that polls through the Qt event pump.
+// tollmark-bench-pump: the processor share and the wake-ups of a loop that polls through the pump.
 //
-// Usage: tollmark-bench-pump [--help] [SECONDS [IDLE_MICROSECONDS]]
-// Polls DoEvents for the given wall time (default 3 s) with one visible window and nothing to
-// do, as the meter loop does between readings, and prints the CPU time used over the wall time
-// (getrusage), the number of calls and the mean time of a call. A share near 100 % would mean
-// the loop spins a core.
+// Usage: tollmark-bench-pump [--help] [SECONDS]
+// With one visible window and nothing to do, polls for the given wall time (default 3 s) three
+// ways: DoEvents alone, as a loop without a rest does; each look resting in a PollRest, as the
+// meter's loops do; and, for reference, the toolkit's event processing called without ever
+// sleeping. For each it prints the processor time over the wall time (getrusage), the voluntary
+// context switches a second (each one a wake-up) and the number of looks.
 #include "ui/QtEventPump.h"
 #include "ui/ToolkitMessages.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QWidget>
 #include <cctype>
@@ -16,50 +18,73 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace tollmark;
 
 namespace {
 
-const char usage[] = R"(Usage: tollmark-bench-pump [--help] [SECONDS [IDLE_MICROSECONDS]]
+const char usage[] = R"(Usage: tollmark-bench-pump [--help] [SECONDS]
 
-Polls the Qt event pump for SECONDS of wall time (default 3, at most 3600) with one window
-shown and nothing to do, as the meter loop does between readings, and prints the processor time
-used over the wall time, the number of calls and the mean time of a call. IDLE_MICROSECONDS is
-how long a call that finds nothing to do sleeps (default 1000, at most 1000000).
+Polls with one window shown and nothing to do for SECONDS of wall time each (default 3, at most
+3600) three ways: DoEvents alone, each look resting in a PollRest (the meter's way), and the
+toolkit's event processing without ever sleeping (the reference). Prints for each the processor
+time used over the wall time, the wake-ups a second and the number of looks.
 
   --help   show this text and exit
 )";
 
-// A whole decimal number, or a decimal with a fraction when `fraction` is set, from `low` to
-// `high`; false for anything else.
-bool readNumber(const char *text, bool fraction, double low, double high, double &value)
+// A decimal number from `low` to `high`; false for anything else.
+bool readNumber(const char *text, double low, double high, double &value)
 {
     char *end = nullptr;
     errno = 0;
-    const double v =
-        fraction ? std::strtod(text, &end) : static_cast<double>(std::strtol(text, &end, 10));
+    const double v = std::strtod(text, &end);
     if (end == text || *end != '\0' || errno != 0 || !(v >= low && v <= high))
         return false;
     value = v;
     return true;
 }
 
-double cpuSeconds()
+struct Usage
+{
+    double cpu = 0;
+    long wakeups = 0;
+};
+
+Usage usageNow()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+            usage.ru_nvcsw};
 }
+
+void measure(const char *way, double seconds, const std::function<void()> &look)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const Usage before = usageNow();
+    long long looks = 0;
+    double wall = 0;
+    do {
+        look();
+        ++looks;
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (wall < seconds);
+    const Usage after = usageNow();
+    std::printf("%-10s wall %.2f s, share %.3f %%, %.1f wake-ups a second, %lld looks\n", way, wall,
+                100.0 * (after.cpu - before.cpu) / wall,
+                static_cast<double>(after.wakeups - before.wakeups) / wall, looks);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     quietToolkitMessages();
     double seconds = 3.0;
-    double idle = 1000;
     int numbers = 0;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -77,18 +102,17 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "tollmark-bench-pump: unknown option '%s' (see --help)\n", arg);
             return 2;
         }
-        if (numbers == 2) {
+        if (numbers == 1) {
             std::fprintf(stderr,
-                         "tollmark-bench-pump: two numbers at most, not also '%s' (see --help)\n",
+                         "tollmark-bench-pump: one number at most, not also '%s' (see --help)\n",
                          arg);
             return 2;
         }
-        const bool ok = numbers == 0 ? readNumber(arg, true, 0.001, 3600, seconds)
-                                     : readNumber(arg, false, 0, 1000000, idle);
-        if (!ok) {
-            std::fprintf(stderr, "tollmark-bench-pump: '%s' is not %s (see --help)\n", arg,
-                         numbers == 0 ? "a number of seconds from 0.001 to 3600"
-                                      : "a whole number of microseconds from 0 to 1000000");
+        if (!readNumber(arg, 0.001, 3600, seconds)) {
+            std::fprintf(stderr,
+                         "tollmark-bench-pump: '%s' is not a number of seconds from 0.001 to 3600 "
+                         "(see --help)\n",
+                         arg);
             return 2;
         }
         ++numbers;
@@ -97,24 +121,23 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
-    QtEventPump pump(static_cast<int>(idle));
+    QtEventPump pump;
     QWidget window;
     window.resize(200, 100);
     window.show();
     for (int i = 0; i < 10; ++i)
         pump.DoEvents();
 
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = cpuSeconds();
-    long long calls = 0;
-    double wall = 0;
-    do {
+    measure("DoEvents", seconds, [&] { pump.DoEvents(); });
+    // Bounded so that the loop looks at the clock now and then; nothing else wakes it.
+    PollRest rest(pump, std::chrono::milliseconds(1000));
+    measure("PollRest", seconds, [&] {
+        rest();
         pump.DoEvents();
-        ++calls;
-        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (wall < seconds);
-    const double cpu = cpuSeconds() - cpuStart;
-    std::printf("wall %.2f s, cpu %.3f s, share %.1f %%, %lld calls, %.1f us per call\n", wall, cpu,
-                100.0 * cpu / wall, calls, 1e6 * wall / static_cast<double>(calls));
+    });
+    measure("spinning", seconds, [&] {
+        QCoreApplication::sendPostedEvents();
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+    });
     return 0;
 }
