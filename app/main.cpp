@@ -22,6 +22,7 @@
 #include "ui/QtDialogs.h"
 #include "ui/QtEventPump.h"
 #include "ui/QtScreen.h"
+#include "ui/StackingKeeper.h"
 #include "ui/ToolkitMessages.h"
 
 #include <QApplication>
@@ -77,6 +78,9 @@ int main(int argc, char **argv)
     // last window (the start-up window before the meter opens) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     const CursorBlinkTimeout blinkTimeout;
+
+    // Without a window manager, the meter above all windows and the boxes above the meter.
+    StackingKeeper stackingKeeper;
 
     QtDialogs dialogs;
     DesktopClient desktop;

@@ -23,6 +23,31 @@ TwipsPoint centeredFormPosition(long long screenWidth, long long screenHeight, l
     return {roundedTwips(left), roundedTwips(top)};
 }
 
+TwipsPoint keptOnScreen(const TwipsRect &window, const std::vector<TwipsRect> &screens)
+{
+    TwipsPoint best{window.left, window.top};
+    // Squared distances of stored positions far outside every screen do not fit in 64 bits;
+    // long double keeps their order.
+    long double bestMove = -1;
+    for (const TwipsRect &s : screens) {
+        const auto clamped = [](long long at, long long size, long long from, long long extent) {
+            return std::max(from, std::min(at, from + extent - size));
+        };
+        const TwipsPoint p{clamped(window.left, window.width, s.left, s.width),
+                           clamped(window.top, window.height, s.top, s.height)};
+        const long double dx =
+            static_cast<long double>(p.left) - static_cast<long double>(window.left);
+        const long double dy =
+            static_cast<long double>(p.top) - static_cast<long double>(window.top);
+        const long double move = dx * dx + dy * dy;
+        if (bestMove < 0 || move < bestMove) {
+            bestMove = move;
+            best = p;
+        }
+    }
+    return best;
+}
+
 TextSelection clampedSelection(int textLength, int start, int length)
 {
     textLength = std::max(textLength, 0);

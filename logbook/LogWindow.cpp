@@ -98,8 +98,10 @@ void LogWindow::click(const std::string &name, int index)
     else if (name == "Command7")
         showAbout();
     else if (name == "Command6") {
-        if (m_windows.setupform)
+        if (m_windows.setupform) {
+            m_windows.setupform->setOwner(&m_form);
             m_windows.setupform->Show();
+        }
     } else if (name == "Command5")
         ConvertLogToText(m_context);
     else if (name == "Command4") {
@@ -253,6 +255,7 @@ void LogWindow::showAbout()
     Form *about = m_windows.startupform;
     if (!about)
         return;
+    about->setOwner(&m_form);
     about->load();
     about->setCaption(QStringLiteral("About..."));
     if (QWidget *button = about->control(QStringLiteral("Command1")))

@@ -110,4 +110,35 @@ void drawBevel(QPainter &painter, const QRect &rect, int width, bool raised)
     painter.restore();
 }
 
+void drawClassicFrame(QPainter &painter, const QSize &outer, bool doubleBorder,
+                      const QString &caption, bool active)
+{
+    const int border = classicBorderPixels(doubleBorder);
+    const int bar = caption.isEmpty() ? 0 : ClassicCaptionPixels;
+    const QRect all(QPoint(0, 0), outer);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(vbColor(VbBlack));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(all.adjusted(0, 0, -1, -1));
+    if (border > 1) {
+        painter.fillRect(all.adjusted(1, 1, -1, -1), vbColor(VbLightGrey));
+        drawBevel(painter, all.adjusted(1, 1, -1, -1), 1, true);
+        painter.setPen(vbColor(VbBlack));
+        painter.drawRect(all.adjusted(border - 1, border - 1, -border, -border));
+    }
+    if (bar > 0) {
+        const QRect strip(border, border, outer.width() - 2 * border, bar - 1);
+        painter.fillRect(strip, active ? vbColor(0x00800000) : vbColor(VbWhite));
+        painter.setPen(vbColor(VbBlack));
+        painter.drawLine(strip.left(), strip.bottom() + 1, strip.right(), strip.bottom() + 1);
+        QFont font = classicFont();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(active ? vbColor(VbWhite) : vbColor(VbBlack));
+        painter.drawText(strip, Qt::AlignCenter | Qt::TextSingleLine, caption);
+    }
+    painter.restore();
+}
+
 } // namespace tollmark

@@ -175,12 +175,15 @@ TEST_F(TollmarkProcessTest, WithoutAStartOptionTheSettingsWindowOpensAndTheStart
     EXPECT_EQ(observer.FindWindow("Cim:Main", std::nullopt), 0);
     EXPECT_EQ(folder.read("home/Tally.lg4").size(), 70u); // the monthly fee, booked already
 
-    // "Connect Basic", then CLOSE, clicked where they are (in twips: 15 to a pixel).
+    // "Connect Basic", then CLOSE, clicked where they are (in twips: 15 to a pixel), inside the
+    // window's single border and below its caption bar.
     const std::string id = *window(settings);
-    xdotool("mousemove --sync --window " + id + " " + std::to_string((4095 + 735 + 800) / 15) +
-            " " + std::to_string((2940 + 735 + 200) / 15) + " click 1");
-    xdotool("mousemove --sync --window " + id + " " + std::to_string((4515 + 1057) / 15) + " " +
-            std::to_string((5250 + 262) / 15) + " click 1");
+    auto click = [&](int left, int top) {
+        xdotool("mousemove --sync --window " + id + " " + std::to_string(1 + left / 15) + " " +
+                std::to_string(21 + top / 15) + " click 1");
+    };
+    click(4095 + 735 + 800, 2940 + 735 + 200);
+    click(4515 + 1057, 5250 + 262);
     // The start-up runs again, now with the option: the client starts and connects.
     ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
     EXPECT_NE(folder.read("win/Tollmark.Ini").find("Start-OPT=B\r\n"), std::string::npos);

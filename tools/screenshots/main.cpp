@@ -30,39 +30,13 @@ using namespace tollmark;
 
 namespace {
 
-// The window's picture with the frame and title bar the classic window system draws around it.
+// The window's picture as the screen shows it: the window draws its classic frame and caption bar
+// itself.
 QImage framed(Form &form)
 {
     form.show();
     QApplication::processEvents();
-    const QPixmap client = form.grab();
-    const int border = form.border() == Form::Border::FixedSingle ? 1 : 4;
-    const int caption = form.caption().isEmpty() ? 0 : 20;
-    QImage image(client.width() + 2 * border, client.height() + 2 * border + caption,
-                 QImage::Format_RGB32);
-    image.fill(vbColor(VbLightGrey));
-    QPainter p(&image);
-    p.setPen(vbColor(VbBlack));
-    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
-    if (border > 1) {
-        drawBevel(p, image.rect().adjusted(1, 1, -1, -1), 1, true);
-        p.setPen(vbColor(VbBlack));
-        p.drawRect(
-            QRect(border - 1, border - 1, client.width() + 1, client.height() + caption + 1));
-    }
-    if (caption > 0) {
-        const QRect bar(border, border, client.width(), caption - 1);
-        p.fillRect(bar, vbColor(0x00800000));
-        p.setPen(vbColor(VbBlack));
-        p.drawLine(bar.left(), bar.bottom() + 1, bar.right(), bar.bottom() + 1);
-        QFont f = classicFont();
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(vbColor(VbWhite));
-        p.drawText(bar, Qt::AlignCenter, form.caption());
-    }
-    p.drawPixmap(border, border + caption, client);
-    return image;
+    return form.grab().toImage();
 }
 
 bool save(Form &form, const QDir &dir, const char *name)
