@@ -17,6 +17,7 @@
 #include "ui/SSFrame.h"
 #include "ui/SSPanel.h"
 #include "ui/ToolkitMessages.h"
+#include "ui/WindowPlatform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,6 +125,12 @@ int main(int argc, char **argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const std::string problem = displayProblem(
+            "tollmark-screenshots", "without QT_QPA_PLATFORM the pictures are made offscreen");
+        !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
     // The toolkit sees the program's name only: the arguments are this program's own.
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
