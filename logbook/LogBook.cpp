@@ -1,6 +1,7 @@
 // LogBook: the log book file operations, on regular files only.
 #include "logbook/LogBook.h"
 
+#include "common/Text.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 
@@ -90,7 +91,9 @@ Expected<LogRecordBytes> LogFileReader::recordBytes(std::int64_t k) const
 }
 
 LogBook::LogBook(std::filesystem::path folder, std::string name)
-    : m_folder(std::move(folder)), m_name(std::move(name))
+    : m_folder(std::move(folder)),
+      m_name(equalsIgnoringCase(name, CurrentLogName) ? std::string(CurrentLogName)
+                                                      : std::move(name))
 {
 }
 
@@ -188,29 +191,37 @@ Status LogBook::append(const LogRecord &record) const
     return write(n + 1, record);
 }
 
-Status LogBook::total(Currency &sum) const
+Expected<LogBook::Sum> LogBook::sumAmounts() const
 {
     Expected<LogFileReader> reader = openReading();
     if (!reader)
         return reader.status();
-    // Kept in plain integers with an overflow test: the hot loop of every limit check.
-    std::int64_t running = 0;
-    bool overflow = false;
+    // 128 bits hold the sum of any number of records a file can have exactly, whatever their
+    // order: only the whole sum is held against the range. The hot loop of every limit check.
+    __int128 running = 0;
     Status s = reader->forEachBlock([&](std::int64_t, std::string_view block) {
-        for (std::size_t at = 0; at < block.size() && !overflow; at += LogRecordSize) {
-            std::int64_t amount = decodeLogAmount(block.substr(at, LogRecordSize));
-            if ((amount > 0 && running > std::numeric_limits<std::int64_t>::max() - amount) ||
-                (amount < 0 && running < std::numeric_limits<std::int64_t>::min() - amount))
-                overflow = true;
-            else
-                running += amount;
-        }
+        for (std::size_t at = 0; at < block.size(); at += LogRecordSize)
+            running += decodeLogAmount(block.substr(at, LogRecordSize));
     });
     if (!s)
         return s;
-    if (overflow)
-        return failure(reader->path(), "the amounts add up to more than the currency range holds");
-    sum = Currency::fromRaw(running);
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    if (running > most)
+        return Sum{Currency::fromRaw(most), 1};
+    if (running < least)
+        return Sum{Currency::fromRaw(least), -1};
+    return Sum{Currency::fromRaw(static_cast<std::int64_t>(running)), 0};
+}
+
+Status LogBook::total(Currency &sum) const
+{
+    Expected<Sum> exact = sumAmounts();
+    if (!exact)
+        return exact.status();
+    if (exact->beyond != 0)
+        return failure(path(), "the amounts add up to more than the currency range holds");
+    sum = exact->sum;
     return Status::success();
 }
 

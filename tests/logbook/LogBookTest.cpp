@@ -276,7 +276,7 @@ TEST(LogBook, UnusableFilesAreReportedWithNameAndReason)
                  {"FIFO.LG4", "Not a regular file (a FIFO)"},
                  {"zero.lg4", "Not a regular file (a character device)"},
                  {"Full.lg4", "Not a regular file (a character device)"},
-                 {"Dangling.lg4", "No such file or directory"}};
+                 {"Dangling.lg4", "a link to NOWHERE, which does not exist"}};
     for (const Case &c : cases) {
         LogBook book(folder.path(), c.name);
         std::int64_t n = 0;
@@ -287,7 +287,10 @@ TEST(LogBook, UnusableFilesAreReportedWithNameAndReason)
              {book.count(n), book.total(total), book.read(1, d), book.readAll(all),
               book.append(entry("x", 100)), book.write(1, entry("x", 100)), book.remove(1)}) {
             EXPECT_FALSE(s.ok()) << c.name;
-            EXPECT_EQ(s.message(), book.path().string() + ": " + c.reason);
+            std::string reason = c.reason;
+            if (const std::size_t at = reason.find("NOWHERE"); at != std::string::npos)
+                reason.replace(at, 7, (folder.path() / "nowhere.lg4").string());
+            EXPECT_EQ(s.message(), book.path().string() + ": " + reason);
         }
     }
     // Nothing was created through the dangling link, and nothing else appeared.

@@ -312,3 +312,34 @@ TEST(PlatformFault, AHugeLogBookIsRefusedByTheLogWindowBeforeItIsRead)
         EXPECT_EQ(std::filesystem::file_size(s.home / "Tally.lg4"), size);
     }
 }
+
+// Scratch files that operations killed before their end left behind (a record removal's
+// "temp.inf", a text export's and a settings write's hidden scratch files) are gone once tollmark
+// has started, and it notes each on standard error; a user's files that look alike stay.
+TEST(PlatformFault, ScratchFilesLeftByKilledOperationsGoAtTheNextStart)
+{
+    ProcessSession s;
+    ASSERT_EQ(s.problem(), "");
+    s.writeSettings("");
+    const std::vector<std::string> left = {"home/temp.inf", "home/.TALLY.txt.tollmark-tmp",
+                                           "win/.Tollmark.Ini.tollmark-tmp"};
+    const std::vector<std::string> kept = {"home/temp.txt", "home/.TALLY.txt.tmp",
+                                           "home/.notes.tmp", "win/temp.inf"};
+    for (const auto &list : {left, kept})
+        for (const std::string &name : list)
+            s.folder.write(name, std::string(700, 'x'));
+    ASSERT_TRUE(s.startDesktop());
+    auto program = s.startTollmark();
+    ASSERT_TRUE(s.appears(Basic)) << s.folder.read("tollmark.log");
+    for (const std::string &name : left) {
+        EXPECT_FALSE(std::filesystem::exists(s.folder.path() / name)) << name;
+        EXPECT_NE(
+            s.folder.read("tollmark.log").find("tollmark: removed " + s.folder.str() + "/" + name),
+            std::string::npos)
+            << s.folder.read("tollmark.log");
+    }
+    for (const std::string &name : kept)
+        EXPECT_EQ(s.folder.read(name), std::string(700, 'x')) << name;
+    s.killClient(SIGTERM);
+    EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
+}
