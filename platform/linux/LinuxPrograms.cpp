@@ -73,7 +73,7 @@ Expected<HInstance> LinuxPrograms::StartProgram(std::string_view file,
                                                 const std::vector<std::string> &arguments,
                                                 int /*showStyle*/)
 {
-    std::filesystem::path path = resolveFileName(std::filesystem::current_path(), file);
+    std::filesystem::path path = resolveFileName(currentDirectory(), file);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return Status::failure(path.string() + ": No such file");
@@ -161,16 +161,14 @@ void LinuxPrograms::reapEnded()
 
 std::string LinuxPrograms::CurrentDirectory()
 {
-    std::error_code ec;
-    auto p = std::filesystem::current_path(ec);
-    return ec ? std::string() : p.string();
+    return currentDirectory().string();
 }
 
 Status LinuxPrograms::SetCurrentDirectory(std::string_view path)
 {
     if (path.empty())
         return Status::failure("no directory given");
-    std::filesystem::path resolved = resolveFileName(std::filesystem::current_path(), path);
+    std::filesystem::path resolved = resolveFileName(currentDirectory(), path);
     if (::chdir(resolved.c_str()) != 0)
         return Status::failure(resolved.string() + ": " + std::strerror(errno));
     return Status::success();
