@@ -14,6 +14,7 @@
 #include "platform/linux/SystemClock.h"
 #include "settings/SetupWindow.h"
 #include "settings/setupform.h"
+#include "startup/ScratchLeftovers.h"
 #include "startup/StartupWindow.h"
 #include "startup/startupform.h"
 #include "ui/ActivationTracker.h"
@@ -22,7 +23,9 @@
 #include "ui/QtDialogs.h"
 #include "ui/QtEventPump.h"
 #include "ui/QtScreen.h"
+#include "ui/StackingKeeper.h"
 #include "ui/ToolkitMessages.h"
+#include "ui/WindowPlatform.h"
 
 #include <QApplication>
 
@@ -67,6 +70,14 @@ int main(int argc, char **argv)
     takeSystemLocale();
 
     quietToolkitMessages();
+    chooseWindowPlatform();
+    if (const std::string problem = displayProblem(
+            "tollmark", "./run without DISPLAY plays the demonstration offscreen, and "
+                        "QT_QPA_PLATFORM=offscreen runs tollmark without a screen");
+        !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
     // Everything on the command line is the rate section, so the toolkit sees none of it.
     LinuxPrograms programs(argc, argv);
     int qtArgc = 1;
@@ -77,6 +88,9 @@ int main(int argc, char **argv)
     // last window (the start-up window before the meter opens) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     const CursorBlinkTimeout blinkTimeout;
+
+    // Without a window manager, the meter above all windows and the boxes above the meter.
+    StackingKeeper stackingKeeper;
 
     QtDialogs dialogs;
     DesktopClient desktop;
@@ -115,6 +129,11 @@ int main(int argc, char **argv)
     StartupWindow startupWindow(context, startup, windows);
     SetupWindow setupWindow(context, setup, windows);
     LogWindow logWindow(log, context, windows);
+    // What operations of an earlier run left when they were cut short goes before anything else
+    // touches the files.
+    for (const std::string &path : RemoveScratchLeftovers(context))
+        std::fprintf(stderr, "tollmark: removed %s, left by an operation that was cut short\n",
+                     path.c_str());
     // The read-me that the log window's "Help" shows; a failure here is met again by "Help".
     (void)InstallReadme(context);
 

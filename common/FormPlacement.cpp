@@ -18,9 +18,36 @@ long long roundedTwips(double value)
 TwipsPoint centeredFormPosition(long long screenWidth, long long screenHeight, long long formWidth,
                                 long long formHeight)
 {
-    const double left = screenWidth / 2.0 - formWidth / 2.0;
-    const double top = screenHeight / 2.0 - formHeight / 2.0;
+    const double left =
+        static_cast<double>(screenWidth) / 2.0 - static_cast<double>(formWidth) / 2.0;
+    const double top =
+        static_cast<double>(screenHeight) / 2.0 - static_cast<double>(formHeight) / 2.0;
     return {roundedTwips(left), roundedTwips(top)};
+}
+
+TwipsPoint keptOnScreen(const TwipsRect &window, const std::vector<TwipsRect> &screens)
+{
+    TwipsPoint best{window.left, window.top};
+    // Squared distances of stored positions far outside every screen do not fit in 64 bits;
+    // long double keeps their order.
+    long double bestMove = -1;
+    for (const TwipsRect &s : screens) {
+        const auto clamped = [](long long at, long long size, long long from, long long extent) {
+            return std::max(from, std::min(at, from + extent - size));
+        };
+        const TwipsPoint p{clamped(window.left, window.width, s.left, s.width),
+                           clamped(window.top, window.height, s.top, s.height)};
+        const long double dx =
+            static_cast<long double>(p.left) - static_cast<long double>(window.left);
+        const long double dy =
+            static_cast<long double>(p.top) - static_cast<long double>(window.top);
+        const long double move = dx * dx + dy * dy;
+        if (bestMove < 0 || move < bestMove) {
+            bestMove = move;
+            best = p;
+        }
+    }
+    return best;
 }
 
 TextSelection clampedSelection(int textLength, int start, int length)

@@ -1,6 +1,8 @@
 // FormPlacement: where CenterForm puts a window and what SelectAllText selects, without a toolkit.
 #pragma once
 
+#include <vector>
+
 namespace tollmark {
 
 struct TwipsPoint
@@ -15,6 +17,20 @@ struct TwipsPoint
 // the window's are its outer size, frame included.
 TwipsPoint centeredFormPosition(long long screenWidth, long long screenHeight, long long formWidth,
                                 long long formHeight);
+
+struct TwipsRect
+{
+    long long left = 0;
+    long long top = 0;
+    long long width = 0;
+    long long height = 0;
+};
+
+// Where a window placed at `window` goes so that the user can reach it: where it is when it lies
+// wholly on one of the `screens`, else the nearest place that does, on the screen that takes the
+// shortest move (edges clamped to that screen; a window larger than the screen keeps its left and
+// top edges on it). No screens: where it is.
+TwipsPoint keptOnScreen(const TwipsRect &window, const std::vector<TwipsRect> &screens);
 
 // SelectAllText: selection start 0 and length 65000; a text box cuts the length to its text, so
 // the whole text is selected and typing replaces it.

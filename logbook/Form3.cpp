@@ -19,7 +19,7 @@ Form3::Form3(QWidget *parent) : Form(QStringLiteral("Form3"), Border::FixedDoubl
     setCaption(QStringLiteral("Log Form"));
     setClientSizeTwips(9120, 5235);
 
-    Grid1 = add(new Grid(this), QStringLiteral("Grid1"));
+    Grid1 = add(new Grid(clientArea()), QStringLiteral("Grid1"));
     Grid1->setCols(6);
     Grid1->setRows(21);
     Grid1->setFixedRows(1);
@@ -27,7 +27,7 @@ Form3::Form3(QWidget *parent) : Form(QStringLiteral("Form3"), Border::FixedDoubl
     setTwipsGeometry(Grid1, 105, 105, 7100, 5055);
 
     // The dark grey strip behind the button column.
-    Shape1 = add(new QFrame(this), QStringLiteral("Shape1"));
+    Shape1 = add(new QFrame(clientArea()), QStringLiteral("Shape1"));
     setClassicColours(Shape1, VbDarkGrey, VbBlack);
     Shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
     setTwipsGeometry(Shape1, 7245, 210, 1800, 4740);
@@ -51,8 +51,8 @@ Form3::Form3(QWidget *parent) : Form(QStringLiteral("Form3"), Border::FixedDoubl
     };
     QWidget *previous = Grid1;
     for (const ButtonPlace &b : buttons) {
-        auto *button =
-            add(new QPushButton(QString::fromUtf8(b.caption), this), QString::fromUtf8(b.name));
+        auto *button = add(new QPushButton(QString::fromUtf8(b.caption), clientArea()),
+                           QString::fromUtf8(b.name));
         button->setFont(classicFont());
         button->setAutoDefault(false);
         setTwipsGeometry(button, b.left, b.top, b.width, b.height);
@@ -62,7 +62,7 @@ Form3::Form3(QWidget *parent) : Form(QStringLiteral("Form3"), Border::FixedDoubl
     }
 
     // The "Add to Log" panel, hidden until "Add".
-    Frame3D1 = add(new SSFrame(this), QStringLiteral("Frame3D1"));
+    Frame3D1 = add(new SSFrame(clientArea()), QStringLiteral("Frame3D1"));
     Frame3D1->setCaption(QStringLiteral("Add to Log"));
     setTwipsGeometry(Frame3D1, 1155, 1470, 5370, 1485);
     Label1 = add(new QLabel(QStringLiteral("Description"), Frame3D1), QStringLiteral("Label1"));

@@ -55,6 +55,13 @@ LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &
         if (c.is("Grid1") && m.button == 2)
             m_form.popupMenu(m_form.mnu_edit);
     };
+    // Enter in the amount books the entry, as OK does.
+    m_form.onKeyPress = [this](const Form::Control &c, int &keyAscii) {
+        if (c.is("Text2") && keyAscii == 13 && m_form.Frame3D1->isVisible()) {
+            keyAscii = 0;
+            bookEntry();
+        }
+    };
     m_form.onGotFocus = [this](const Form::Control &c) {
         if (c.is("Text1"))
             SelectAllText(*m_form.Text1);
@@ -98,8 +105,10 @@ void LogWindow::click(const std::string &name, int index)
     else if (name == "Command7")
         showAbout();
     else if (name == "Command6") {
-        if (m_windows.setupform)
+        if (m_windows.setupform) {
+            m_windows.setupform->setOwner(&m_form);
             m_windows.setupform->Show();
+        }
     } else if (name == "Command5")
         ConvertLogToText(m_context);
     else if (name == "Command4") {
@@ -253,6 +262,7 @@ void LogWindow::showAbout()
     Form *about = m_windows.startupform;
     if (!about)
         return;
+    about->setOwner(&m_form);
     about->load();
     about->setCaption(QStringLiteral("About..."));
     if (QWidget *button = about->control(QStringLiteral("Command1")))

@@ -39,7 +39,9 @@ public:
     int HeightTwips() const override { return m_form.heightTwips(); }
     void SetHeightTwips(int twips) override { m_form.setHeightTwips(twips); }
     bool IsVisible() const override { return m_form.isVisible(); }
-    void Show() override { m_form.Show(); }
+    // Back with the client, in the always-on-top band, without taking the focus from the client
+    // the user has just restored.
+    void Show() override { m_form.SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE); }
     void Hide() override { m_form.hide(); }
     void SetStartEnabled(bool enabled) override { m_form.Command3D1->setEnabled(enabled); }
     void SetTimer1(int interval, bool enabled) override
@@ -71,7 +73,7 @@ Form2::Form2(QWidget *parent) : Form(QStringLiteral("Form2"), Border::FixedDoubl
     setClientSizeTwips(1380, 225);
     moveTwips(10350, 8400);
 
-    Panel3D1 = add(new SSPanel(this), QStringLiteral("Panel3D1"));
+    Panel3D1 = add(new SSPanel(clientArea()), QStringLiteral("Panel3D1"));
     Panel3D1->setBackColor(VbLightGrey);
     Panel3D1->setFloodType(SSPanel::FloodLeftToRight);
     Panel3D1->setFloodShowPercent(true);
@@ -92,13 +94,14 @@ Form2::Form2(QWidget *parent) : Form(QStringLiteral("Form2"), Border::FixedDoubl
         {2, "%", 9.75, 420, 250},
     };
     for (const RateButton &b : rateButtons) {
-        auto *button = add(new SSCommand(this, b.index), QStringLiteral("Command3D2"), b.index);
+        auto *button =
+            add(new SSCommand(clientArea(), b.index), QStringLiteral("Command3D2"), b.index);
         button->setCaption(QString::fromUtf8(b.caption));
         button->setFont(classicFont(b.points));
         setTwipsGeometry(button, b.left, 210, b.width, 330);
         Command3D2[static_cast<std::size_t>(b.index)] = button;
     }
-    Command3D1 = add(new SSCommand(this), QStringLiteral("Command3D1"));
+    Command3D1 = add(new SSCommand(clientArea()), QStringLiteral("Command3D1"));
     Command3D1->setCaption(QStringLiteral("Start"));
     Command3D1->setEnabled(false);
     setTwipsGeometry(Command3D1, 630, 210, 750, 330);
@@ -160,8 +163,11 @@ void Form2::Form_Load()
     CenterForm(*this, context.screen);
     setCaption(QStringLiteral("Off-Line"));
     if (!context.shared.TimerXY.empty()) {
+        // A place off every screen (another screen's, or a hand-edited value) would leave the
+        // meter out of reach: it comes onto the nearest screen. TimerXY keeps what is stored
+        // until F10 stores the new place.
         if (const std::optional<std::pair<int, int>> p = parseTimerXY(context.shared.TimerXY))
-            moveTwips(p->first, p->second);
+            MoveOntoScreen(*this, p->first, p->second);
     }
     // The load does not return while the program runs, so the window shows itself here.
     SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE);
@@ -201,8 +207,10 @@ void Form2::ShowLogWindow()
 {
     for (int i = 0; i < 10; ++i)
         m_context->pump.DoEvents();
-    if (m_windows->Form3)
+    if (m_windows->Form3) {
+        m_windows->Form3->setOwner(this);
         m_windows->Form3->Show();
+    }
     m_context->screen.SetMousePointer(POINTER_DEFAULT);
 }
 

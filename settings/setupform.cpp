@@ -40,7 +40,7 @@ setupform::setupform(QWidget *parent)
     setCaption(QStringLiteral("Setupform"));
     setClientSizeTwips(7245, 5895);
 
-    Frame3D1 = add(new SSFrame(this), QStringLiteral("Frame3D1"));
+    Frame3D1 = add(new SSFrame(clientArea()), QStringLiteral("Frame3D1"));
     Frame3D1->setCaption(QStringLiteral("Rates"));
     setTwipsGeometry(Frame3D1, 105, 0, 3900, 5790);
 
@@ -127,14 +127,14 @@ setupform::setupform(QWidget *parent)
     setTwipsGeometry(Command3D5, 1260, 4515, 1065, 435);
     Insert->hide();
 
-    Panel3D1 = add(new SSPanel(this), QStringLiteral("Panel3D1"));
+    Panel3D1 = add(new SSPanel(clientArea()), QStringLiteral("Panel3D1"));
     Panel3D1->setCaption(QStringLiteral("Help Text !"));
     Panel3D1->setFont(classicFont(12));
     Panel3D1->setBackColor(VbLightGrey);
     setTwipsGeometry(Panel3D1, 4095, 105, 3060, 2745);
 
     // Start options.
-    Frame3D2 = add(new SSFrame(this), QStringLiteral("Frame3D2"));
+    Frame3D2 = add(new SSFrame(clientArea()), QStringLiteral("Frame3D2"));
     Frame3D2->setCaption(QStringLiteral("Startup"));
     setTwipsGeometry(Frame3D2, 4095, 2940, 3060, 2220);
     Command3D3 = add(startButton(Frame3D2, "Wincim"), QStringLiteral("Command3D3"));
@@ -150,7 +150,8 @@ setupform::setupform(QWidget *parent)
     Label24->setWordWrap(false);
     setTwipsGeometry(Label24, 1050, 1785, 1065, 330);
 
-    Command1 = add(new QPushButton(QStringLiteral("CLOSE"), this), QStringLiteral("Command1"));
+    Command1 =
+        add(new QPushButton(QStringLiteral("CLOSE"), clientArea()), QStringLiteral("Command1"));
     Command1->setFont(classicFont(12));
     setTwipsGeometry(Command1, 4515, 5250, 2115, 525);
 

@@ -16,7 +16,7 @@ startupform::startupform(QWidget *parent)
     setWidthTwips(DesignWidth);
     setHeightTwips(DesignHeight);
 
-    Command1 = add(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("Command1"));
+    Command1 = add(new QPushButton(QStringLiteral("OK"), clientArea()), QStringLiteral("Command1"));
     Command1->setFont(classicFont());
     setClassicColours(Command1, VbLightGrey, VbBlack);
     setTwipsGeometry(Command1, 2100, 3255, 1905, 330);

@@ -2,6 +2,7 @@
 #include "ui/CMDialog.h"
 
 #include "common/Text.h"
+#include "ui/BoxOwner.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -80,8 +81,9 @@ Status CMDialog::showSave()
 Status CMDialog::run(bool save)
 {
     m_cancelled = false;
-    QFileDialog dialog(nullptr, QString::fromStdString(dialogTitle));
+    QFileDialog dialog(boxOwner(), QString::fromStdString(dialogTitle));
     dialog.setObjectName(QStringLiteral("CMDialog"));
+    placeBoxAboveTopBand(dialog);
     // The Qt dialog, not the desktop's, so every platform (and a test) sees the same dialog.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

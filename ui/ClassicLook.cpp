@@ -85,6 +85,7 @@ void setClassicColours(QWidget *widget, std::uint32_t back, std::uint32_t fore)
 } // namespace tollmark
 
 #include <QPainter>
+#include <QRegion>
 
 namespace tollmark {
 
@@ -106,6 +107,42 @@ void drawBevel(QPainter &painter, const QRect &rect, int width, bool raised)
         painter.setPen(bottomRight);
         painter.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
         painter.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    }
+    painter.restore();
+}
+
+void drawClassicFrame(QPainter &painter, const QSize &outer, bool doubleBorder,
+                      const QString &caption, bool active)
+{
+    const int border = classicBorderPixels(doubleBorder);
+    const int bar = caption.isEmpty() ? 0 : ClassicCaptionPixels;
+    const QRect all(QPoint(0, 0), outer);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(vbColor(VbBlack));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(all.adjusted(0, 0, -1, -1));
+    if (border > 1) {
+        // The border's ring only: inside it the window's own background shows.
+        const QRegion ring = QRegion(all.adjusted(1, 1, -1, -1)) -
+                             QRegion(all.adjusted(border - 1, border - 1, 1 - border, 1 - border));
+        painter.setClipRegion(ring);
+        painter.fillRect(all, vbColor(VbLightGrey));
+        painter.setClipping(false);
+        drawBevel(painter, all.adjusted(1, 1, -1, -1), 1, true);
+        painter.setPen(vbColor(VbBlack));
+        painter.drawRect(all.adjusted(border - 1, border - 1, -border, -border));
+    }
+    if (bar > 0) {
+        const QRect strip(border, border, outer.width() - 2 * border, bar - 1);
+        painter.fillRect(strip, active ? vbColor(0x00800000) : vbColor(VbWhite));
+        painter.setPen(vbColor(VbBlack));
+        painter.drawLine(strip.left(), strip.bottom() + 1, strip.right(), strip.bottom() + 1);
+        QFont font = classicFont();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(active ? vbColor(VbWhite) : vbColor(VbBlack));
+        painter.drawText(strip, Qt::AlignCenter | Qt::TextSingleLine, caption);
     }
     painter.restore();
 }

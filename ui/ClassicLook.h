@@ -44,4 +44,17 @@ namespace tollmark {
 // dark grey on the bottom and right when raised, the other way round when inset.
 void drawBevel(QPainter &painter, const QRect &rect, int width, bool raised);
 
+// The classic window frame: a border of 1 pixel (single) or 4 pixels (double), and below its top
+// edge a caption bar 20 pixels high when the caption is not empty.
+inline constexpr int ClassicCaptionPixels = 20;
+inline constexpr int classicBorderPixels(bool doubleBorder)
+{
+    return doubleBorder ? 4 : 1;
+}
+// Draws that frame around the client area of a window whose outer size is `outer`: the border,
+// and the caption bar with `caption` centred in bold, white on dark blue while the window is
+// active, black on white while it is not (the classic colours of both states).
+void drawClassicFrame(QPainter &painter, const QSize &outer, bool doubleBorder,
+                      const QString &caption, bool active);
+
 } // namespace tollmark

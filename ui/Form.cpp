@@ -17,12 +17,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace tollmark {
 
 namespace {
-constexpr int captionPixels = 20;
+constexpr int captionPixels = ClassicCaptionPixels;
 
 const char *const controlProperty = "tollmarkControl";
 
@@ -33,6 +36,49 @@ QWidget *routedControl(const QObject *object)
 }
 } // namespace
 
+// The area inside the frame a window draws itself: it paints what the window paints on its client
+// area and passes the mouse on as the window's own.
+class FormClientArea : public QWidget
+{
+public:
+    explicit FormClientArea(Form &form) : QWidget(&form), m_form(form)
+    {
+        setObjectName(QStringLiteral("clientArea"));
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_form.onPaint) {
+            QPainter painter(this);
+            m_form.onPaint(painter);
+        }
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_form.handleMouse(m_form.self(), this, event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_form.handleMouse(m_form.self(), this, event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        m_form.handleMouse(m_form.self(), this, event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        QWidget *under = childAt(mapFromGlobal(event->globalPosition().toPoint()));
+        if (under && routedControl(under))
+            return;
+        m_form.handleMouse(m_form.self(), this, event);
+    }
+
+private:
+    Form &m_form;
+};
+
 Form::Form(const QString &name, Border border, QWidget *parent)
     : QWidget(parent, Qt::Window), m_border(border), m_activation(&m_ownActivation)
 {
@@ -41,7 +87,11 @@ Form::Form(const QString &name, Border border, QWidget *parent)
     setFont(classicFont());
     setClassicColours(this, VbLightGrey, VbBlack);
     setMouseTracking(true);
+    // The client area is see-through: the window fills the background beneath it, and so a
+    // repaint of the window (update()) repaints what the client area draws too.
+    m_client = new FormClientArea(*this);
     applyFlags();
+    applyFixedSize(0, 0);
 }
 
 Form::~Form()
@@ -72,6 +122,7 @@ bool Form::unload()
     m_unloading = false;
     m_loaded = false;
     m_pressed = nullptr;
+    m_dragOffset.reset();
     activation().forget(*this);
     return true;
 }
@@ -84,6 +135,8 @@ void Form::setVisible(bool visible)
         if (!m_loaded || isVisible())
             return;
     }
+    if (visible && !isVisible())
+        applyFlags(); // the band of the owner, as it is now
     QWidget::setVisible(visible);
 }
 
@@ -93,8 +146,32 @@ void Form::Show()
     if (!m_loaded)
         return;
     setVisible(true);
+    restoreIfMinimized();
     raise();
     activateWindow();
+}
+
+void Form::setOwner(Form *owner)
+{
+    m_owner = owner == this ? nullptr : owner;
+}
+
+bool Form::ownerOnTop() const
+{
+    // A short chain (log window, meter); the bound only guards against a loop of owners.
+    int depth = 0;
+    for (const Form *f = m_owner; f && depth < 8; f = f->m_owner, ++depth)
+        if (f->m_onTop && f->isVisible())
+            return true;
+    return false;
+}
+
+void Form::restoreIfMinimized()
+{
+    // A window manager may minimise any window, whatever its frame offers; every way the program
+    // shows a window brings it back to the screen, not just marks it shown.
+    if (isVisible() && (windowState() & Qt::WindowMinimized))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 bool Form::SetWindowPos(int insertAfter, unsigned flags)
@@ -126,6 +203,8 @@ bool Form::SetWindowPos(int insertAfter, unsigned flags)
         showWithoutActivating();
     else if (flags & SWP_SHOWWINDOW)
         setVisible(true);
+    if (flags & SWP_SHOWWINDOW)
+        restoreIfMinimized();
     if ((flags & SWP_HIDEWINDOW) && !(flags & SWP_SHOWWINDOW))
         hide();
     if (!(flags & SWP_NOACTIVATE) && isVisible())
@@ -186,16 +265,24 @@ bool Form::event(QEvent *event)
                 onActivate();
         }
     }
+    if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowTitleChange)
+        update(); // the caption bar shows the caption and whether the window is active
+    if (event->type() == QEvent::WindowStateChange && m_onTop &&
+        (windowState() & Qt::WindowMinimized)) {
+        // A window of the always-on-top band (the meter) is the way to the program's other
+        // windows and has no other way back: a window manager that minimises it (with a window
+        // of its group, or from its task list) gets it back at once.
+        QTimer::singleShot(0, this, [this] { restoreIfMinimized(); });
+    }
     return QWidget::event(event);
 }
 
 void Form::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    if (onPaint) {
-        QPainter painter(this);
-        onPaint(painter);
-    }
+    QPainter painter(this);
+    drawClassicFrame(painter, size(), m_border == Border::FixedDouble, windowTitle(),
+                     isActiveWindow());
 }
 
 // ---- properties ----
@@ -203,9 +290,23 @@ void Form::paintEvent(QPaintEvent *event)
 void Form::setCaption(const QString &caption)
 {
     const bool hadTitle = !windowTitle().isEmpty();
+    const int clientWidth = clientWidthPixels(), clientHeight = clientHeightPixels();
     setWindowTitle(caption);
-    if (hadTitle != !caption.isEmpty())
+    if (hadTitle != !caption.isEmpty()) {
         applyFlags();
+        // The caption bar comes or goes: the client area keeps its size.
+        applyFixedSize(clientWidth, clientHeight);
+    }
+}
+
+int Form::ownBorderPixels() const
+{
+    return classicBorderPixels(m_border == Border::FixedDouble);
+}
+
+int Form::ownCaptionPixels() const
+{
+    return windowTitle().isEmpty() ? 0 : captionPixels;
 }
 
 void Form::setAlwaysOnTop(bool onTop)
@@ -223,12 +324,11 @@ bool Form::alwaysOnTop() const
 
 void Form::applyFlags()
 {
-    // No control box, no minimise or maximise button; a window with an empty caption has no
-    // title bar at all.
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
-    if (!windowTitle().isEmpty())
-        flags |= Qt::WindowTitleHint;
-    if (m_onTop)
+    // The window draws its frame and caption bar itself and asks the window system for none: no
+    // window manager's frame then offers a close box, minimise or maximise button, and what the
+    // caption says shows the same with any window manager and without one.
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+    if (m_onTop || ownerOnTop())
         flags |= Qt::WindowStaysOnTopHint;
     if (flags == windowFlags())
         return;
@@ -245,26 +345,31 @@ void Form::applyFlags()
 
 int Form::frameWidthTwips() const
 {
-    const Twips t = screenTwips();
-    const int real = frameGeometry().width() - geometry().width();
-    if (isWindow() && testAttribute(Qt::WA_WState_Created) && real > 0)
-        return t.fromPixels(real);
-    return t.fromPixels(2 * (m_border == Border::FixedSingle ? 1 : 4));
+    return screenTwips().fromPixels(2 * ownBorderPixels());
 }
 
 int Form::frameHeightTwips() const
 {
-    const Twips t = screenTwips();
-    const int real = frameGeometry().height() - geometry().height();
-    if (isWindow() && testAttribute(Qt::WA_WState_Created) && real > 0)
-        return t.fromPixels(real);
-    const int border = 2 * (m_border == Border::FixedSingle ? 1 : 4);
-    return t.fromPixels(border + (windowTitle().isEmpty() ? 0 : captionPixels));
+    return screenTwips().fromPixels(2 * ownBorderPixels() + ownCaptionPixels());
 }
 
 void Form::applyFixedSize(int clientWidthPx, int clientHeightPx)
 {
-    setFixedSize(qMax(clientWidthPx, 0), qMax(clientHeightPx, 0));
+    clientWidthPx = qMax(clientWidthPx, 0);
+    clientHeightPx = qMax(clientHeightPx, 0);
+    const int border = ownBorderPixels();
+    m_client->setGeometry(border, border + ownCaptionPixels(), clientWidthPx, clientHeightPx);
+    setFixedSize(clientWidthPx + 2 * border, clientHeightPx + 2 * border + ownCaptionPixels());
+}
+
+int Form::clientWidthPixels() const
+{
+    return m_client->width();
+}
+
+int Form::clientHeightPixels() const
+{
+    return m_client->height();
 }
 
 void Form::setClientSizeTwips(int width, int height)
@@ -275,19 +380,45 @@ void Form::setClientSizeTwips(int width, int height)
 
 int Form::clientWidthTwips() const
 {
-    return screenTwips().fromPixels(width());
+    return screenTwips().fromPixels(clientWidthPixels());
 }
 int Form::clientHeightTwips() const
 {
-    return screenTwips().fromPixels(height());
+    return screenTwips().fromPixels(clientHeightPixels());
 }
 int Form::leftTwips() const
 {
-    return screenTwips().fromPixels(pos().x());
+    return screenTwips().fromPixels(outerPosition().x());
 }
 int Form::topTwips() const
 {
-    return screenTwips().fromPixels(pos().y());
+    return screenTwips().fromPixels(outerPosition().y());
+}
+
+QPoint Form::outerPosition() const
+{
+    // A window manager reparents the window into a frame of its own and moves that frame; the
+    // toolkit learns the window's place from the notices that follow, and now and then keeps the
+    // frame's first place (0, 0). The X server knows.
+    if (!isVisible() || !testAttribute(Qt::WA_WState_Created))
+        return pos();
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return pos();
+    const auto window = static_cast<xcb_window_t>(winId());
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree)
+        return pos();
+    const xcb_window_t root = tree->root;
+    std::free(tree);
+    xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    if (!at)
+        return pos();
+    const QPointF server(at->dst_x, at->dst_y);
+    std::free(at);
+    return (server / devicePixelRatioF()).toPoint();
 }
 int Form::widthTwips() const
 {
@@ -307,13 +438,13 @@ void Form::moveTwips(int left, int top)
 void Form::setWidthTwips(int width)
 {
     const Twips t = screenTwips();
-    applyFixedSize(t.toPixels(width - frameWidthTwips()), QWidget::height());
+    applyFixedSize(t.toPixels(width - frameWidthTwips()), clientHeightPixels());
 }
 
 void Form::setHeightTwips(int height)
 {
     const Twips t = screenTwips();
-    applyFixedSize(QWidget::width(), t.toPixels(height - frameHeightTwips()));
+    applyFixedSize(clientWidthPixels(), t.toPixels(height - frameHeightTwips()));
 }
 
 // ---- controls ----
@@ -463,9 +594,9 @@ bool Form::handleMouse(const Control &target, QWidget *widget, QMouseEvent *even
     const QPoint p = widget->mapFromGlobal(event->globalPosition().toPoint());
     const Mouse m{mouseButton(*event), shiftState(*event), t.fromPixels(p.x()),
                   t.fromPixels(p.y())};
-    const bool passive = !qobject_cast<QAbstractButton *>(widget) &&
-                         !qobject_cast<QLineEdit *>(widget) &&
-                         !qobject_cast<QAbstractScrollArea *>(widget) && widget != this;
+    const bool passive =
+        !qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget) &&
+        !qobject_cast<QAbstractScrollArea *>(widget) && widget != this && widget != m_client;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (event->button() == Qt::LeftButton)
@@ -486,8 +617,14 @@ bool Form::handleMouse(const Control &target, QWidget *widget, QMouseEvent *even
         break;
     }
     case QEvent::MouseButtonDblClick:
-        if (onDblClick)
+        // A double-click is the left button's. A second press of another button soon after the
+        // first is just a press: the right button over the log grid opens its menu every time.
+        if (event->button() != Qt::LeftButton) {
+            if (onMouseDown)
+                onMouseDown(target, m);
+        } else if (onDblClick) {
             onDblClick(target);
+        }
         break;
     case QEvent::MouseMove:
         if (onMouseMove)
@@ -520,19 +657,55 @@ void Form::keyReleaseEvent(QKeyEvent *event)
 
 void Form::mousePressEvent(QMouseEvent *event)
 {
-    handleMouse(self(), this, event);
+    if (!handleFrameMouse(event))
+        handleMouse(self(), this, event);
 }
 void Form::mouseReleaseEvent(QMouseEvent *event)
 {
-    handleMouse(self(), this, event);
+    if (!handleFrameMouse(event))
+        handleMouse(self(), this, event);
 }
 void Form::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    handleMouse(self(), this, event);
+    if (!handleFrameMouse(event))
+        handleMouse(self(), this, event);
+}
+
+bool Form::handleFrameMouse(QMouseEvent *event)
+{
+    // The frame is no part of the client area: its events are the frame's, as a window system's
+    // frame keeps them. The caption bar moves the window while the left button drags it.
+    const QPoint global = event->globalPosition().toPoint();
+    const int border = ownBorderPixels();
+    const QRect bar(border, border, width() - 2 * border, ownCaptionPixels());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() == Qt::LeftButton && bar.contains(event->position().toPoint())) {
+            // Where the window really is, so that the toolkit moves it from there.
+            const QPoint at = outerPosition();
+            if (at != pos())
+                move(at);
+            m_dragOffset = global - at;
+        }
+        break;
+    case QEvent::MouseMove:
+        if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+            move(global - *m_dragOffset);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (event->button() == Qt::LeftButton)
+            m_dragOffset.reset();
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void Form::mouseMoveEvent(QMouseEvent *event)
 {
+    if (handleFrameMouse(event))
+        return;
     // A move that a button or text box let through belongs to that control, not to the window.
     QWidget *under = childAt(mapFromGlobal(event->globalPosition().toPoint()));
     if (under && routedControl(under))

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QAbstractButton;
@@ -18,10 +19,12 @@ namespace tollmark {
 class Timer;
 
 // A fixed-size top-level window without control box, minimise or maximise button, so the user
-// cannot close it from the frame; only unload() does. Left, top, width and height are the outer
-// measures in twips, frame included; where the window system reports no frame (offscreen, not yet
-// shown) the classic frame is assumed: a border of 1 pixel (single) or 4 pixels (double) and a
-// 20-pixel title bar when the caption is not empty.
+// cannot close it from the frame; only unload() does. The window draws its classic frame itself,
+// a border of 1 pixel (single) or 4 pixels (double) and a 20-pixel caption bar when the caption is
+// not empty, and asks the window system for none: the caption shows the same under any window
+// manager and without one, no window manager's frame adds buttons, and dragging the caption bar
+// moves the window. The controls live in clientArea(). Left, top, width and height are the outer
+// measures in twips, frame included.
 //
 // Every control is registered under its name (and index in a control array), so code reaches it
 // by name and its events reach the hooks below with that name. The hooks are what the window's
@@ -106,6 +109,13 @@ public:
     // with it the active window stays active. A window that is not loaded is loaded first, as
     // its window handle exists only then. False, with nothing changed, for another `insertAfter`.
     bool SetWindowPos(int insertAfter, unsigned flags);
+    // The window this one comes from (the meter for the log window, the log window for the
+    // settings window and the About box), or none. While that window is in the always-on-top band
+    // (the meter), this one is too, so that a window manager keeps the meter from covering it;
+    // being shown later, it stands above the meter. (It is not made transient for it: a window
+    // manager minimises a window together with the windows it is transient for.)
+    void setOwner(Form *owner);
+    Form *owner() const { return m_owner; }
     // The program's record of its window that was active last; see ActivationTracker.
     void joinActivation(ActivationTracker &tracker);
 
@@ -124,6 +134,11 @@ public:
     // The button that Esc clicks anywhere in the window (while it is visible and enabled).
     void setCancelButton(QAbstractButton *button) { m_cancelButton = button; }
     QAbstractButton *cancelButton() const { return m_cancelButton; }
+
+    // Where the controls go: the area inside the frame and caption bar that the window draws
+    // itself.
+    QWidget *clientArea() { return m_client; }
+    const QWidget *clientArea() const { return m_client; }
 
     void setClientSizeTwips(int width, int height);
     int clientWidthTwips() const;
@@ -183,8 +198,22 @@ private:
     bool handleMouse(const Control &target, QWidget *widget, QMouseEvent *event);
     void applyFlags();
     void showWithoutActivating();
+    // A window the window manager minimised comes back as it was.
+    void restoreIfMinimized();
+    bool ownerOnTop() const;
+    // Where the window is: for a window that draws its frame, what the window system says, which
+    // a window manager's placement may have left the toolkit's record behind.
+    QPoint outerPosition() const;
     ActivationTracker &activation();
     void applyFixedSize(int clientWidthPx, int clientHeightPx);
+    int clientWidthPixels() const;
+    int clientHeightPixels() const;
+    // The frame this window draws itself: border and caption bar, in pixels.
+    int ownBorderPixels() const;
+    int ownCaptionPixels() const;
+    // The mouse on the frame it draws: dragging the caption bar moves the window.
+    bool handleFrameMouse(QMouseEvent *event);
+    friend class FormClientArea;
 
     Border m_border;
     bool m_loaded = false;
@@ -194,7 +223,10 @@ private:
     ActivationTracker m_ownActivation;
     QPointer<ActivationTracker> m_activation;
     QAbstractButton *m_cancelButton = nullptr;
-    QWidget *m_pressed = nullptr; // the passive control a left button went down on
+    QWidget *m_pressed = nullptr;       // the passive control a left button went down on
+    QWidget *m_client = nullptr;        // the area inside a frame the window draws itself
+    std::optional<QPoint> m_dragOffset; // while the caption bar is dragged: pointer - window
+    QPointer<Form> m_owner;
 };
 
 } // namespace tollmark

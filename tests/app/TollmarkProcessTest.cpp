@@ -4,6 +4,7 @@
 #include "platform/desktop/DesktopClient.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
+#include "platform/testing/SanitizerSuppressions.h"
 #include "platform/testing/TestFolder.h"
 #include "platform/testing/VirtualDisplay.h"
 
@@ -78,14 +79,20 @@ protected:
         ::chmod((cimFolder / "wincim.exe").c_str(), 0755);
     }
 
+    // Tollmark, and the client it starts, on the display; in the sanitizer build both ignore
+    // what the test programs ignore of the system's X libraries.
     std::unique_ptr<ChildProcess> tollmark(const std::string &log)
     {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{TOLLMARK_EXE}, folder.str() + "/" + log,
-            std::vector<std::string>{
-                "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "WINDIR=" + folder.str() + "/win",
-                "TOLLMARK_HOME=" + folder.str() + "/home", "TOLLMARK_DESKTOP=" + socket,
-                "XDG_RUNTIME_DIR=" + folder.str() + "/run"});
+        std::vector<std::string> environment = {"DISPLAY=" + display,
+                                                "QT_QPA_PLATFORM=xcb",
+                                                "WINDIR=" + folder.str() + "/win",
+                                                "TOLLMARK_HOME=" + folder.str() + "/home",
+                                                "TOLLMARK_DESKTOP=" + socket,
+                                                "XDG_RUNTIME_DIR=" + folder.str() + "/run"};
+        for (std::string &option : sanitizerSuppressions(folder))
+            environment.push_back(std::move(option));
+        return std::make_unique<ChildProcess>(std::vector<std::string>{TOLLMARK_EXE},
+                                              folder.str() + "/" + log, environment);
     }
 
     std::string xdotool(const std::string &arguments)
@@ -175,12 +182,15 @@ TEST_F(TollmarkProcessTest, WithoutAStartOptionTheSettingsWindowOpensAndTheStart
     EXPECT_EQ(observer.FindWindow("Cim:Main", std::nullopt), 0);
     EXPECT_EQ(folder.read("home/Tally.lg4").size(), 70u); // the monthly fee, booked already
 
-    // "Connect Basic", then CLOSE, clicked where they are (in twips: 15 to a pixel).
+    // "Connect Basic", then CLOSE, clicked where they are (in twips: 15 to a pixel), inside the
+    // window's single border and below its caption bar.
     const std::string id = *window(settings);
-    xdotool("mousemove --sync --window " + id + " " + std::to_string((4095 + 735 + 800) / 15) +
-            " " + std::to_string((2940 + 735 + 200) / 15) + " click 1");
-    xdotool("mousemove --sync --window " + id + " " + std::to_string((4515 + 1057) / 15) + " " +
-            std::to_string((5250 + 262) / 15) + " click 1");
+    auto click = [&](int left, int top) {
+        xdotool("mousemove --sync --window " + id + " " + std::to_string(1 + left / 15) + " " +
+                std::to_string(21 + top / 15) + " click 1");
+    };
+    click(4095 + 735 + 800, 2940 + 735 + 200);
+    click(4515 + 1057, 5250 + 262);
     // The start-up runs again, now with the option: the client starts and connects.
     ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
     EXPECT_NE(folder.read("win/Tollmark.Ini").find("Start-OPT=B\r\n"), std::string::npos);
@@ -188,6 +198,41 @@ TEST_F(TollmarkProcessTest, WithoutAStartOptionTheSettingsWindowOpensAndTheStart
     EXPECT_EQ(program->exitCode(0ms), std::nullopt);
     ::kill(std::stoi(folder.read("wincim.pid")), SIGTERM);
     EXPECT_EQ(program->exitCode(20s), std::optional<int>(0));
+}
+
+TEST_F(TollmarkProcessTest, ProgramsWithManyWindowsLeaveTheClientRoomAndAFullDesktopIsTold)
+{
+    folder.write("win/Tollmark.Ini", "[Startup]\r\nStart-OPT=B\r\nWinCimPath=" +
+                                         cimFolder.string() + "\r\nMonthly-Basic-Rate=0\\\r\n");
+    DesktopClient::Options options;
+    options.socketPath = socket;
+    options.startServer = false;
+    options.programName = "greedy";
+    std::vector<std::unique_ptr<DesktopClient>> greedy;
+    auto takeAll = [&] {
+        greedy.push_back(std::make_unique<DesktopClient>());
+        ASSERT_TRUE(greedy.back()->open(options).ok());
+        while (greedy.back()->CreateWindow(0, "Greedy", "", 0) != 0) {
+        }
+    };
+    // Four programs take all the windows they may: the client still gets its own, and connects.
+    for (int i = 0; i < 4; ++i)
+        takeAll();
+    auto first = tollmark("first.log");
+    ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("first.log");
+    ::kill(std::stoi(folder.read("wincim.pid")), SIGTERM);
+    EXPECT_EQ(first->exitCode(20s), std::optional<int>(0)) << folder.read("first.log");
+
+    // More of them, each while more handles are free than it holds, until none is left: the client
+    // is refused its main window and says why, and Tollmark tells at once that it ended.
+    while (greedy.back()->lastError().find("no free window handle") == std::string::npos)
+        takeAll();
+    auto second = tollmark("second.log");
+    pressEnterIn("Tollmark4");
+    EXPECT_EQ(second->exitCode(20s), std::optional<int>(1)) << folder.read("second.log");
+    EXPECT_EQ(folder.read("second.log"),
+              "wincim.exe: the desktop refused the main window: The desktop has no free window "
+              "handle: all 65534 are in use\n");
 }
 
 } // namespace

@@ -55,3 +55,30 @@ TEST(SelectAllText, SelectsTheWholeTextWhateverItsLength)
     EXPECT_EQ(clampedSelection(10, 4, 3), (TextSelection{4, 3}));
     EXPECT_EQ(clampedSelection(10, 12, 3), (TextSelection{10, 0}));
 }
+
+TEST(KeptOnScreen, MovesAWindowOffEveryScreenOntoTheNearestOne)
+{
+    // Two screens side by side, 1024 x 768 and 1280 x 1024 pixels at 15 twips a pixel; the meter
+    // is 1500 x 645 twips.
+    const std::vector<TwipsRect> screens = {{0, 0, 15360, 11520}, {15360, 0, 19200, 15360}};
+    struct Case
+    {
+        long long left, top, wantLeft, wantTop;
+    };
+    const Case cases[] = {
+        {4800, 3600, 4800, 3600},           // wholly on the first screen: stays
+        {20000, 14000, 20000, 14000},       // wholly on the second, below the first's bottom
+        {-99999, -99999, 0, 0},             // above and left of everything: the top-left corner
+        {99999999, 99999999, 33060, 14715}, // far beyond: the second screen's bottom-right corner
+        {14500, 3600, 13860, 3600},         // across the seam, mostly on the first: pulled onto it
+        {15000, 12000, 15360, 12000},       // below the first, beside the second: onto the second
+        {-9223372036854775807LL, 9223372036854775807LL, 0, 10875}, // the extremes do not overflow
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(keptOnScreen({c.left, c.top, 1500, 645}, screens),
+                  (TwipsPoint{c.wantLeft, c.wantTop}))
+            << c.left << "|" << c.top;
+    // A window larger than its screen keeps its top-left corner on it; no screen: no move.
+    EXPECT_EQ(keptOnScreen({-500, 200, 20000, 500}, {{0, 0, 15360, 11520}}), (TwipsPoint{0, 200}));
+    EXPECT_EQ(keptOnScreen({-500, 200, 1500, 645}, {}), (TwipsPoint{-500, 200}));
+}

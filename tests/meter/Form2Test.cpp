@@ -13,8 +13,10 @@
 #include "ui/SSPanel.h"
 #include "ui/Timer.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -64,12 +66,31 @@ struct MeterWindowFixture
 
 TEST(MeterWindow, LoadPlacesTheWindowChecksTheLimitRunsTheStartOptionAndTheMeter)
 {
+    // Where the window opens: centred, where TimerXY says, or, for a place off the screen, at the
+    // nearest place on it (the screen's top-left or bottom-right corner).
+    enum Place
+    {
+        Centred,
+        Stored,
+        TopLeft,
+        BottomRight
+    };
     struct Case
     {
         const char *timerXY;
-        bool stored;
-    } cases[] = {{"", false},          {"4800|3600", true}, {"4800", false},
-                 {"48x0|3600", false}, {"4800|", false},    {" 4800 | 3600 ", true}};
+        Place place;
+    } cases[] = {{"", Centred},
+                 {"4800|3600", Stored},
+                 {"4800", Centred},
+                 {"48x0|3600", Centred},
+                 {"4800|", Centred},
+                 {" 4800 | 3600 ", Stored},
+                 {"-99999|-99999", TopLeft},
+                 {"99999999|99999999", BottomRight},
+                 {"-2147483648|-2147483648", TopLeft},
+                 {"99999999999|0", Centred}};
+    qtTestApp();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.timerXY);
         MeterWindowFixture f;
@@ -86,15 +107,27 @@ TEST(MeterWindow, LoadPlacesTheWindowChecksTheLimitRunsTheStartOptionAndTheMeter
         EXPECT_TRUE(f.meter.isVisible());
         EXPECT_TRUE(f.meter.alwaysOnTop());
         EXPECT_EQ(f.meter.caption(), "Off-Line");
-        if (c.stored) {
+        switch (c.place) {
+        case Stored:
             EXPECT_EQ(f.meter.leftTwips(), 4800);
             EXPECT_EQ(f.meter.topTwips(), 3600);
-        } else {
+            break;
+        case Centred: {
             Form2 centred;
             CenterForm(centred, f.test.screen);
             EXPECT_EQ(f.meter.leftTwips(), centred.leftTwips());
             EXPECT_EQ(f.meter.topTwips(), centred.topTwips());
+            break;
         }
+        case TopLeft:
+            EXPECT_EQ(f.meter.pos(), screen.topLeft());
+            break;
+        case BottomRight:
+            EXPECT_EQ(f.meter.frameGeometry().bottomRight(), screen.bottomRight());
+            break;
+        }
+        // The stored place stays as it is until F10 stores another.
+        EXPECT_EQ(f.test.shared.TimerXY, c.timerXY);
         EXPECT_EQ(f.meter.Panel3D1->floodPercent(), 100);
         const std::vector<std::string> messages = f.test.dialogs.messages();
         ASSERT_EQ(messages.size(), 2u);

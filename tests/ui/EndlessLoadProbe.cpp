@@ -7,6 +7,7 @@
 // events, ticks of a 5 ms timer, 1 when an object given to deleteLater has gone) and ends with
 // exit code 3. Should the load return, the program ends with exit code 1.
 #include "platform/linux/LinuxPrograms.h"
+#include "ui/ClassicLook.h"
 #include "ui/Form.h"
 #include "ui/QtEventPump.h"
 #include "ui/ToolkitMessages.h"
@@ -26,9 +27,10 @@ struct ProbeForm : Form
     ProbeForm() : Form(QStringLiteral("Probe"), Border::FixedSingle)
     {
         setCaption(QStringLiteral("Endless load"));
-        setFixedSize(240, 120);
+        setClientSizeTwips(screenTwips().fromPixels(240), screenTwips().fromPixels(120));
         move(200, 150);
-        Command1 = add(new QPushButton(QStringLiteral("Done"), this), QStringLiteral("Command1"));
+        Command1 =
+            add(new QPushButton(QStringLiteral("Done"), clientArea()), QStringLiteral("Command1"));
         Command1->setGeometry(20, 20, 100, 40);
     }
     QPushButton *Command1;

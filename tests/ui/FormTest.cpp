@@ -77,16 +77,57 @@ TEST(Form, OuterHeightsLeaveTheFrameToTheClientArea)
     qtTestApp();
     Form2 meter;
     const Twips t = screenTwips();
-    EXPECT_EQ(meter.height(), t.toPixels(225));
+    EXPECT_EQ(meter.clientArea()->height(), t.toPixels(225));
     EXPECT_EQ(meter.heightTwips(), t.fromPixels(t.toPixels(225)) + 420);
     meter.setHeightTwips(Form2::TerminalHeight);
-    EXPECT_EQ(meter.height(), t.toPixels(950 - 420));
-    EXPECT_TRUE(meter.Command3D1->geometry().top() < meter.height());
+    EXPECT_EQ(meter.clientArea()->height(), t.toPixels(950 - 420));
+    EXPECT_TRUE(meter.Command3D1->geometry().top() < meter.clientArea()->height());
     meter.setHeightTwips(Form2::AfterTerminalHeight);
-    EXPECT_LE(meter.height(), meter.Command3D1->geometry().top() + 1);
+    EXPECT_LE(meter.clientArea()->height(), meter.Command3D1->geometry().top() + 1);
     meter.moveTwips(4800, 3600);
     EXPECT_EQ(meter.leftTwips(), 4800);
     EXPECT_EQ(meter.topTwips(), 3600);
+}
+
+TEST(Form, TheMeterDrawsItsCaptionBarAndMovesByIt)
+{
+    qtTestApp();
+    Form2 meter;
+    // No frame from the window system: the window's own frame holds the client area, 4 pixels of
+    // border all round and the 20-pixel caption bar above it.
+    EXPECT_TRUE(meter.windowFlags().testFlag(Qt::FramelessWindowHint));
+    const QWidget *client = meter.clientArea();
+    EXPECT_EQ(client->geometry(), QRect(4, 24, meter.width() - 8, meter.height() - 28));
+    EXPECT_EQ(meter.Panel3D1->parentWidget(), client);
+
+    // The caption is drawn in the bar, and what it says changes the bar; the client area keeps
+    // its size.
+    auto bar = [&] { return meter.grab().toImage().copy(4, 4, meter.width() - 8, 19); };
+    const QSize clientSize = client->size();
+    meter.setCaption(QStringLiteral("Basic"));
+    const QImage basic = bar();
+    meter.setCaption(QStringLiteral("03m $0.24"));
+    const QImage running = bar();
+    EXPECT_NE(basic, running);
+    int ink = 0;
+    for (int y = 0; y < running.height(); ++y)
+        for (int x = 0; x < running.width(); ++x)
+            ink += running.pixelColor(x, y) != running.pixelColor(0, 0);
+    EXPECT_GT(ink, 40) << "the caption's letters";
+    EXPECT_EQ(client->size(), clientSize);
+
+    // Dragging the bar moves the window; dragging the gauge does not.
+    meter.show();
+    meter.move(100, 100);
+    const QPoint start = meter.pos();
+    sendMouse(&meter, QEvent::MouseButtonPress, Qt::LeftButton, {30, 10});
+    sendMouse(&meter, QEvent::MouseMove, Qt::LeftButton, {80, 50});
+    sendMouse(&meter, QEvent::MouseButtonRelease, Qt::LeftButton, {80, 50});
+    EXPECT_EQ(meter.pos(), start + QPoint(50, 40));
+    sendMouse(meter.Panel3D1, QEvent::MouseButtonPress, Qt::LeftButton, {30, 5});
+    sendMouse(meter.Panel3D1, QEvent::MouseMove, Qt::LeftButton, {80, 5});
+    sendMouse(meter.Panel3D1, QEvent::MouseButtonRelease, Qt::LeftButton, {80, 5});
+    EXPECT_EQ(meter.pos(), start + QPoint(50, 40));
 }
 
 TEST(Form, SelectAllTextSelectsEverything)

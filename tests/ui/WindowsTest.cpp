@@ -93,7 +93,7 @@ void expectControls(const Form &form, const std::vector<Expected> &table)
         QWidget *w = form.control(QString::fromUtf8(e.name), e.index);
         ASSERT_NE(w, nullptr);
         const QWidget *container =
-            e.container ? form.control(QString::fromUtf8(e.container)) : &form;
+            e.container ? form.control(QString::fromUtf8(e.container)) : form.clientArea();
         ASSERT_NE(container, nullptr);
         EXPECT_EQ(w->parentWidget(), container);
         const QRect g = w->geometry();
@@ -109,10 +109,11 @@ void expectControls(const Form &form, const std::vector<Expected> &table)
 void expectFixedFrame(const Form &form, int clientWidth, int clientHeight)
 {
     const Twips t = screenTwips();
-    EXPECT_EQ(form.size(), QSize(t.toPixels(clientWidth), t.toPixels(clientHeight)));
+    EXPECT_EQ(form.clientArea()->size(), QSize(t.toPixels(clientWidth), t.toPixels(clientHeight)));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     const Qt::WindowFlags f = form.windowFlags();
-    EXPECT_TRUE(f.testFlag(Qt::CustomizeWindowHint));
+    // The window draws its frame itself; the window system adds none, so no button either.
+    EXPECT_TRUE(f.testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(f.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(f.testFlag(Qt::WindowSystemMenuHint));
     EXPECT_FALSE(f.testFlag(Qt::WindowMinimizeButtonHint));
@@ -170,16 +171,16 @@ TEST(WINDOWS, StartupForm)
     EXPECT_EQ(form.heightTwips(), 3795);
     // The classic double frame: 4 pixels on every side and, with the empty caption, no title bar.
     expectFixedFrame(form, 4665 - t.fromPixels(8), 3795 - t.fromPixels(8));
-    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowTitleHint));
+    EXPECT_EQ(form.clientArea()->pos(), QPoint(4, 4));
     EXPECT_EQ(backColour(&form), QColor(255, 255, 255));
     EXPECT_EQ(textColour(&form), QColor(0, 0, 0));
     expectControls(form, {{"Command1", -1, nullptr, 2100, 3255, 1905, 330, "OK", false}});
     // The About box gets a title bar; the client area and so the OK button stay whole.
-    const QSize client = form.size();
+    const QSize client = form.clientArea()->size();
     form.setCaption("About...");
-    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowTitleHint));
-    EXPECT_EQ(form.size(), client);
-    EXPECT_LE(form.Command1->geometry().bottom(), form.height());
+    EXPECT_EQ(form.clientArea()->pos(), QPoint(4, 24));
+    EXPECT_EQ(form.clientArea()->size(), client);
+    EXPECT_LE(form.Command1->geometry().bottom(), form.clientArea()->height());
 }
 
 TEST(WINDOWS, Form2)
@@ -247,9 +248,11 @@ TEST(WINDOWS, Form3)
                          });
     EXPECT_EQ(backColour(form.Shape1), QColor(128, 128, 128));
     // The button column lies over the dark strip.
-    EXPECT_LT(form.children().indexOf(form.Shape1), form.children().indexOf(form.Command8));
+    EXPECT_LT(form.clientArea()->children().indexOf(form.Shape1),
+              form.clientArea()->children().indexOf(form.Command8));
     // The "Add to Log" panel lies over the grid.
-    EXPECT_LT(form.children().indexOf(form.Grid1), form.children().indexOf(form.Frame3D1));
+    EXPECT_LT(form.clientArea()->children().indexOf(form.Grid1),
+              form.clientArea()->children().indexOf(form.Frame3D1));
     EXPECT_EQ(form.cancelButton(), form.Command9[1]);
     EXPECT_EQ(form.Grid1->cols(), 6);
     EXPECT_EQ(form.Grid1->fixedRows(), 1);
@@ -343,7 +346,7 @@ TEST(WINDOWS, Setupform)
     }
 
     // The LED-like displays: black, coloured text in 12 points, centred or left.
-    struct Display
+    struct LedDisplay
     {
         const char *name;
         QColor colour;
@@ -351,13 +354,13 @@ TEST(WINDOWS, Setupform)
     };
     const QColor red(255, 0, 0), green(0, 255, 0), yellow(255, 255, 0), white(255, 255, 255),
         cyan(0, 255, 255);
-    const Display displays[] = {
+    const LedDisplay displays[] = {
         {"Label1", red, true},    {"Label6", green, true}, {"Label22", yellow, true},
         {"Label4", yellow, true}, {"Label9", white, true}, {"Label3", green, false},
         {"Label12", red, false},  {"Label7", cyan, false}, {"Label15", cyan, false},
         {"Label16", red, false},  {"Label17", red, false},
     };
-    for (const Display &d : displays) {
+    for (const LedDisplay &d : displays) {
         SCOPED_TRACE(d.name);
         auto *label = qobject_cast<QLabel *>(form.control(d.name));
         ASSERT_NE(label, nullptr);
