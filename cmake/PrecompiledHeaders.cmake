@@ -1,8 +1,8 @@
 # Precompiled headers: most of the time a translation unit takes goes into reading the headers of
 # the toolkit, the test framework and the standard library. Four sets are compiled once a build,
 # each in a target of its own, and every target reuses the one that holds what it links:
-#   the windows (Qt Widgets and the standard library) for the targets that link Qt,
-#   the window tests (the same and GoogleTest) for the tests that link Qt,
+#   the windows (Qt Widgets and the standard library) for the targets that link Qt Widgets,
+#   the window tests (the same and GoogleTest) for the tests that link Qt Widgets,
 #   the tests (GoogleTest and the standard library) for the other tests,
 #   the logic (the standard library alone) for everything else.
 # GCC 12 loses, with a precompiled header, the standard headers' exemption from its warnings about
@@ -40,8 +40,8 @@ function(_tollmark_pch_host name)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# Sets `out` to TRUE when `target` links a library whose name starts with `prefix` (Qt6::,
-# GTest::), itself or through what it links.
+# Sets `out` to TRUE when `target` links a library whose name starts with `prefix`
+# (Qt6::Widgets, GTest::), itself or through what it links.
 function(_tollmark_links target prefix out)
   set(seen)
   set(todo ${target})
@@ -117,7 +117,7 @@ function(tollmark_precompile_headers)
       continue()
     endif()
     target_compile_options(${target} PRIVATE ${quiet})
-    _tollmark_links(${target} "Qt6::" qt)
+    _tollmark_links(${target} "Qt6::Widgets" qt)
     _tollmark_links(${target} "GTest::" test)
     if(qt AND test)
       target_precompile_headers(${target} REUSE_FROM tollmark_pch_window_tests)
