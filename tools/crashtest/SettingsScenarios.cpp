@@ -208,8 +208,8 @@ public:
                    std::size_t op) override
     {
         crash.clock.set(m_starts[op]);
-        crash.shared.RateSection = "Startup";
-        LoadSettings(crash.context);
+        crash.settings.RateSection = "Startup";
+        LoadSettings(crash.context, crash.settings);
         return Status::success();
     }
 
