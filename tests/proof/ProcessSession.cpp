@@ -160,6 +160,14 @@ bool ProcessSession::press(const std::string &titlePattern, const std::string &k
     return true;
 }
 
+bool ProcessSession::typeInto(const std::string &titlePattern, const std::string &text) const
+{
+    if (!appears(titlePattern))
+        return false;
+    xdotool("windowfocus --sync " + *window(titlePattern) + " key ctrl+a type '" + text + "'");
+    return true;
+}
+
 void ProcessSession::screenshot(const std::string &name) const
 {
     const char *shots = std::getenv("TOLLMARK_TEST_SCREENSHOTS");

@@ -56,6 +56,9 @@ public:
                  std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     // Gives the window the keyboard and presses `key` (xdotool's key names).
     bool press(const std::string &titlePattern, const std::string &key) const;
+    // Gives the window the keyboard, selects all of its text field (Ctrl+A) and types `text`
+    // over it, key by key.
+    bool typeInto(const std::string &titlePattern, const std::string &text) const;
     // Saves the screen as NAME.xwd (xwd's dump) in the folder $TOLLMARK_TEST_SCREENSHOTS names,
     // when it names one, for a person to look at what the test saw.
     void screenshot(const std::string &name) const;
