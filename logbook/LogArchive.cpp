@@ -174,14 +174,14 @@ void ConvertLogToText(const Context &context, const CurrencyFormat &format)
     const std::string folder = programDirectory(context);
     const std::string logFile = context.shared.LogFile;
     const LogBook log = ShownLog(context);
-    std::int64_t records = 0;
-    if (const Status counted = log.count(records); !counted) {
+    const Expected<std::int64_t> records = log.count();
+    if (!records) {
         // Not a failure of the export itself: the log cannot be read at all, so say why.
-        context.dialogs.MsgBox("The log book cannot be read.\n" + counted.message(),
+        context.dialogs.MsgBox("The log book cannot be read.\n" + records.message(),
                                MB_OK | MB_ICONSTOP, ApplicationTitle);
         return;
     }
-    if (records == 0) {
+    if (*records == 0) {
         context.dialogs.MsgBox(" No Records.", MB_OK | MB_ICONINFORMATION, " Convert Log to Text!");
         return;
     }

@@ -117,16 +117,15 @@ Expected<LogFileReader> LogBook::openReading() const
     return LogFileReader::open(p);
 }
 
-Status LogBook::count(std::int64_t &records) const
+Expected<std::int64_t> LogBook::count() const
 {
     Expected<LogFileReader> reader = openReading();
     if (!reader)
         return reader.status();
-    records = reader->count();
-    return Status::success();
+    return reader->count();
 }
 
-Status LogBook::read(std::int64_t k, DecodedLogRecord &record) const
+Expected<DecodedLogRecord> LogBook::read(std::int64_t k) const
 {
     Expected<LogFileReader> reader = openReading();
     if (!reader)
@@ -134,11 +133,10 @@ Status LogBook::read(std::int64_t k, DecodedLogRecord &record) const
     Expected<LogRecordBytes> bytes = reader->recordBytes(k);
     if (!bytes)
         return bytes.status();
-    record = decodeLogRecord(std::string_view(bytes->data(), bytes->size()));
-    return Status::success();
+    return decodeLogRecord(std::string_view(bytes->data(), bytes->size()));
 }
 
-Status LogBook::readAll(std::vector<DecodedLogRecord> &records) const
+Expected<std::vector<DecodedLogRecord>> LogBook::readAll() const
 {
     Expected<LogFileReader> reader = openReading();
     if (!reader)
@@ -151,8 +149,7 @@ Status LogBook::readAll(std::vector<DecodedLogRecord> &records) const
     });
     if (!s)
         return s;
-    records = std::move(all);
-    return Status::success();
+    return all;
 }
 
 Status LogBook::write(std::int64_t k, const LogRecord &record) const
@@ -184,11 +181,10 @@ Status LogBook::write(std::int64_t k, const LogRecord &record) const
 
 Status LogBook::append(const LogRecord &record) const
 {
-    std::int64_t n = 0;
-    Status s = count(n);
-    if (!s)
-        return s;
-    return write(n + 1, record);
+    const Expected<std::int64_t> n = count();
+    if (!n)
+        return n.status();
+    return write(*n + 1, record);
 }
 
 Expected<LogBook::Sum> LogBook::sumAmounts() const
@@ -214,15 +210,14 @@ Expected<LogBook::Sum> LogBook::sumAmounts() const
     return Sum{Currency::fromRaw(static_cast<std::int64_t>(running)), 0};
 }
 
-Status LogBook::total(Currency &sum) const
+Expected<Currency> LogBook::total() const
 {
     Expected<Sum> exact = sumAmounts();
     if (!exact)
         return exact.status();
     if (exact->beyond != 0)
         return failure(path(), "the amounts add up to more than the currency range holds");
-    sum = exact->sum;
-    return Status::success();
+    return exact->sum;
 }
 
 Status LogBook::remove(std::int64_t k) const

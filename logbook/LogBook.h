@@ -82,11 +82,12 @@ public:
     // The file for reading, for readers that go through its records where they lie: created empty
     // first when it is absent.
     Expected<LogFileReader> openReading() const;
-    Status count(std::int64_t &records) const;
+    // The number of records.
+    Expected<std::int64_t> count() const;
     // Record k, 1 <= k <= count.
-    Status read(std::int64_t k, DecodedLogRecord &record) const;
+    Expected<DecodedLogRecord> read(std::int64_t k) const;
     // Every record in order, read in one pass.
-    Status readAll(std::vector<DecodedLogRecord> &records) const;
+    Expected<std::vector<DecodedLogRecord>> readAll() const;
     // Writes record k, 1 <= k <= count + 1; count + 1 extends the file by one record.
     Status write(std::int64_t k, const LogRecord &record) const;
     // Writes the record as record count + 1. When the write fails, the file is cut back to its
@@ -94,7 +95,7 @@ public:
     Status append(const LogRecord &record) const;
     // The sum of all amounts, in checked currency arithmetic: a sum beyond the currency range is
     // a failure that says so.
-    Status total(Currency &sum) const;
+    Expected<Currency> total() const;
     // The exact sum of all amounts and where it lies against the currency range: `beyond` is 0
     // within it (`sum` is the sum), 1 above it and -1 below it (`sum` is that end of the range).
     struct Sum

@@ -8,6 +8,13 @@
 
 namespace tollmark {
 
+std::filesystem::path currentDirectory()
+{
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path() : here;
+}
+
 std::string_view lastComponent(std::string_view name)
 {
     std::size_t cut = name.find_last_of("\\/");

@@ -17,6 +17,11 @@ namespace tollmark {
 //     the name given.
 std::filesystem::path resolveFileName(const std::filesystem::path &base, std::string_view name);
 
+// The current directory; empty when the process has none (it was removed, or cannot be read). A
+// relative name resolved against that stays relative, and whatever then uses it fails with the
+// file system's own reason.
+std::filesystem::path currentDirectory();
+
 // Where `path` leads through symbolic links: the path itself when it is no link, else the target
 // of its link, and so on (a relative target taken from the folder of its link), to the first name
 // that is no link (which need not exist). Nothing when the links go round or cannot be read.

@@ -87,7 +87,9 @@ tollmark_jobs() {
 
 # Optimised, with line tables for debuggers, profilers and sanitizer reports: full debug
 # information (-g) would double the compile time of a 2-core machine for no use in a test run.
-TOLLMARK_OPTIMIZE="-O2 -g1 -DNDEBUG"
+# Assertions stay on (no NDEBUG): ./test runs the very build ./run starts, and an assertion that
+# the tests never run checks nothing.
+TOLLMARK_OPTIMIZE="-O2 -g1"
 
 # tollmark_build BUILD_DIR [cmake options...]
 tollmark_build() {

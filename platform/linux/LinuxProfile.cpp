@@ -57,7 +57,7 @@ std::filesystem::path LinuxProfile::pathOf(std::string_view fileName) const
 {
     bool hasFolder = fileName.find_first_of("\\/") != std::string_view::npos;
     std::filesystem::path base =
-        hasFolder ? std::filesystem::current_path() : std::filesystem::path(m_windowsDirectory());
+        hasFolder ? currentDirectory() : std::filesystem::path(m_windowsDirectory());
     return resolveFileName(base, fileName);
 }
 

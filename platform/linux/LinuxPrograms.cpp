@@ -109,7 +109,7 @@ Expected<HInstance> LinuxPrograms::StartProgram(std::string_view file,
                                                 const std::vector<std::string> &arguments,
                                                 int /*showStyle*/)
 {
-    std::filesystem::path path = resolveFileName(std::filesystem::current_path(), file);
+    std::filesystem::path path = resolveFileName(currentDirectory(), file);
     if (Status runs = checkProgramFile(path); !runs)
         return runs;
     if (m_children.size() >= 60000)
@@ -185,16 +185,14 @@ int LinuxPrograms::GetModuleUsage(HInstance instance)
 
 std::string LinuxPrograms::CurrentDirectory()
 {
-    std::error_code ec;
-    auto p = std::filesystem::current_path(ec);
-    return ec ? std::string() : p.string();
+    return currentDirectory().string();
 }
 
 Status LinuxPrograms::SetCurrentDirectory(std::string_view path)
 {
     if (path.empty())
         return Status::failure("no folder given");
-    std::filesystem::path resolved = resolveFileName(std::filesystem::current_path(), path);
+    std::filesystem::path resolved = resolveFileName(currentDirectory(), path);
     if (::chdir(resolved.c_str()) != 0) {
         const int err = errno;
         return failure(resolved,

@@ -83,8 +83,9 @@ public:
 
     xcb_atom_t atom(const char *name)
     {
-        Reply<xcb_intern_atom_reply_t> a{
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr)};
+        Reply<xcb_intern_atom_reply_t> a{xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr)};
         return a ? a->atom : 0;
     }
     // A property as 32-bit values (windows, atoms, cardinals).

@@ -59,6 +59,10 @@ public:
     // Gives the window the keyboard, selects all of its text field (Ctrl+A) and types `text`
     // over it, key by key.
     bool typeInto(const std::string &titlePattern, const std::string &text) const;
+    // Clicks the left button at `xTwips`, `yTwips` of the window's client area (15 twips to a
+    // pixel, as the display's 96 dots an inch make it), inside a border of `border` pixels and
+    // below the caption bar the window draws, as a person clicks a control there.
+    bool click(const std::string &titlePattern, int border, int xTwips, int yTwips) const;
     // Saves the screen as NAME.xwd (xwd's dump) in the folder $TOLLMARK_TEST_SCREENSHOTS names,
     // when it names one, for a person to look at what the test saw.
     void screenshot(const std::string &name) const;

@@ -491,10 +491,12 @@ void DesktopServer::expireKeys()
         if (p->second.deadline <= now) {
             PendingKeys keys = p->second;
             p = m_pending.erase(p);
-            replyStatus(keys.sender, keys.senderSerial, false,
-                        "The program of the active window did not process the keystrokes within " +
-                            std::to_string(m_options.keyTimeout.count() / 1000.0).substr(0, 3) +
-                            " s");
+            replyStatus(
+                keys.sender, keys.senderSerial, false,
+                "The program of the active window did not process the keystrokes within " +
+                    std::to_string(static_cast<double>(m_options.keyTimeout.count()) / 1000.0)
+                        .substr(0, 3) +
+                    " s");
         } else {
             ++p;
         }
