@@ -25,6 +25,7 @@
 #include "ui/QtScreen.h"
 #include "ui/StackingKeeper.h"
 #include "ui/ToolkitMessages.h"
+#include "ui/WindowPlatform.h"
 
 #include <QApplication>
 
@@ -69,6 +70,14 @@ int main(int argc, char **argv)
     takeSystemLocale();
 
     quietToolkitMessages();
+    chooseWindowPlatform();
+    if (const std::string problem = displayProblem(
+            "tollmark", "./run without DISPLAY plays the demonstration offscreen, and "
+                        "QT_QPA_PLATFORM=offscreen runs tollmark without a screen");
+        !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
     // Everything on the command line is the rate section, so the toolkit sees none of it.
     LinuxPrograms programs(argc, argv);
     int qtArgc = 1;

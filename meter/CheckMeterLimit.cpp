@@ -9,6 +9,10 @@
 
 namespace tollmark {
 
+namespace {
+constexpr const char *MeterMaximumMessage = "Meter Maximum has been reached";
+} // namespace
+
 void CheckMeterLimit(const Context &context, MeterGauge &gauge)
 {
     Shared &shared = context.shared;
@@ -54,7 +58,9 @@ void CheckMeterLimit(const Context &context, MeterGauge &gauge)
                     gauge.setFillPercent(static_cast<int>(*rounded));
     if (!accepted) {
         gauge.setFillPercent(100);
-        dialogs.MsgBox("Meter Maximum has been reached", MB_OK, ApplicationTitle);
+        // Also beside the program's windows, for a user working in another program.
+        dialogs.Notify(MeterMaximumMessage);
+        dialogs.MsgBox(MeterMaximumMessage, MB_OK, ApplicationTitle);
     }
 }
 

@@ -8,8 +8,9 @@
 # tzdata holds the time zones the tests put the clock in, and faketime pins tollmark's clock in
 # an end-to-end session across a change of the clocks.
 # openbox and icewm are the window managers the window tests run Tollmark under, and tesseract-ocr
-# reads the meter's caption back from a picture of the screen.
-TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime openbox icewm tesseract-ocr tesseract-ocr-eng)
+# reads the meter's caption back from a picture of the screen; dbus-daemon and dbus-bin (its monitor)
+# make a session bus on which the tests see the desktop notification.
+TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime openbox icewm tesseract-ocr tesseract-ocr-eng dbus-daemon dbus-bin)
 
 # Locales the tests start programs under, to see money shown in the user's own format.
 TOLLMARK_LOCALES=(de_DE.UTF-8 en_US.UTF-8)

@@ -112,6 +112,7 @@ Expected<HInstance> LinuxPrograms::StartProgram(std::string_view file,
     std::filesystem::path path = resolveFileName(currentDirectory(), file);
     if (Status runs = checkProgramFile(path); !runs)
         return runs;
+    reapEnded();
     if (m_children.size() >= 60000)
         return Status::failure("too many programs started");
 
@@ -170,17 +171,25 @@ bool LinuxPrograms::takeEnded()
 
 int LinuxPrograms::GetModuleUsage(HInstance instance)
 {
+    // The meter asks about the client at every step of its loop: the moment to collect the other
+    // programs that have ended too.
+    reapEnded();
     auto it = m_children.find(instance);
-    if (it == m_children.end() || it->second <= 0)
-        return 0;
-    int status = 0;
-    pid_t r = ::waitpid(it->second, &status, WNOHANG);
-    if (r == 0)
-        return 1;
-    if (r < 0 && errno == EINTR)
-        return 1;
-    it->second = -1; // ended (or not ours any more)
-    return 0;
+    return it == m_children.end() || it->second <= 0 ? 0 : 1;
+}
+
+void LinuxPrograms::reapEnded()
+{
+    for (auto &[instance, pid] : m_children) {
+        if (pid <= 0)
+            continue;
+        int status = 0;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        while (r < 0 && errno == EINTR)
+            r = ::waitpid(pid, &status, WNOHANG);
+        if (r != 0)
+            pid = -1; // ended (or not ours any more)
+    }
 }
 
 std::string LinuxPrograms::CurrentDirectory()

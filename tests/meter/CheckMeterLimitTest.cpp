@@ -55,6 +55,7 @@ TEST_F(CheckMeterLimitTest, GaugeFollowsTheTotalAndWarnsAboveTheLimit)
         gauge.fill = -1;
         gauge.offered.clear();
         dialogs.shown.clear();
+        dialogs.notified.clear();
         check();
         EXPECT_EQ(gauge.fill, c.gauge) << c.limit << " " << c.amounts.size();
         EXPECT_EQ(gauge.offered, c.offered) << c.limit << " " << c.amounts.size();
@@ -63,8 +64,11 @@ TEST_F(CheckMeterLimitTest, GaugeFollowsTheTotalAndWarnsAboveTheLimit)
             EXPECT_EQ(dialogs.shown[0].text, "Meter Maximum has been reached");
             EXPECT_EQ(dialogs.shown[0].style, MB_OK);
             EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
+            // Told beside the windows too, for a user in another program.
+            EXPECT_EQ(dialogs.notified, std::vector<std::string>{"Meter Maximum has been reached"});
         } else {
             EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_TRUE(dialogs.notified.empty());
         }
     }
 }

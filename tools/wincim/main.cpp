@@ -7,6 +7,7 @@
 #include "tools/wincim/CimScript.h"
 #include "tools/wincim/CimSimulator.h"
 #include "ui/ToolkitMessages.h"
+#include "ui/WindowPlatform.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -78,6 +79,13 @@ int main(int argc, char **argv)
         options.scriptName = scriptName;
     }
 
+    chooseWindowPlatform();
+    if (const std::string problem = displayProblem(
+            "wincim.exe", "QT_QPA_PLATFORM=offscreen runs the client without a screen");
+        !problem.empty()) {
+        say(problem.substr(std::string("wincim.exe: ").size()));
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wincim.exe"));
     QApplication::setQuitOnLastWindowClosed(
