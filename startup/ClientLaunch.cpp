@@ -65,9 +65,11 @@ Status endedBefore(const Context &context, const std::string &what)
 }
 
 // Starts the client from WinCimPath. The folder is only ever a folder: it is made current and the
-// program file is started from there, without a shell.
+// program file is started from there, without a shell. A relative folder is taken from the
+// folder the user started Tollmark in, whatever the current directory has become since.
 Expected<HInstance> launch(const Context &context, const Settings &settings)
 {
+    (void)context.programs.SetCurrentDirectory(context.programs.StartDirectory());
     if (Status entered = context.programs.SetCurrentDirectory(settings.WinCimPath); !entered.ok())
         return entered;
     Expected<HInstance> started = context.programs.StartProgram(CimProgramFile, {}, SW_SHOWNORMAL);
@@ -87,15 +89,20 @@ Expected<HInstance> StartWincim(const Context &context, Settings &settings, Star
         return HInstance(0);
     }
     for (;;) {
-        if (Expected<HInstance> started = launch(context, settings))
+        const Expected<HInstance> started = launch(context, settings);
+        if (started)
             return started;
+        // Before the question comes again, what was wrong with the folder tried; a first start
+        // without any folder is asked at once.
+        if (!settings.WinCimPath.empty())
+            context.dialogs.MsgBox("Wincim could not be started from the folder \"" +
+                                       settings.WinCimPath + "\".\n" + started.message(),
+                                   MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
         settings.WinCimPath = context.dialogs.InputBox(PathPrompt, PathTitle, PathAnswer);
         if (settings.WinCimPath.empty()) {
             context.programs.EndProgram(0);
             return Status::failure("no folder given for " + std::string(CimProgramFile));
         }
-        // A folder typed as a relative path is taken from the program's own directory.
-        (void)context.programs.SetCurrentDirectory(context.programs.ProgramDirectory());
     }
 }
 

@@ -32,10 +32,12 @@ struct CimWindows
 
 // The start-option check and the launch. A StartOpt other than "B", "C" or "D" shows "Choose your
 // startup Option", unloads the start-up window and shows the settings window as opened by the
-// start-up (SetupFromStartup), and answers 0. Otherwise "wincim.exe" is started from WinCimPath;
-// while that fails an input box asks for the folder, which becomes WinCimPath for this run (the
-// file keeps its own), and an empty answer or Cancel ends the program. Answers the started
-// client's instance (CimInstance); fails only when the program is ending.
+// start-up (SetupFromStartup), and answers 0. Otherwise "wincim.exe" is started from WinCimPath (a
+// relative one taken from the folder Tollmark was started in); while that fails a message says
+// what was wrong with the folder (none is said for an empty WinCimPath) and an input box asks for
+// another, which becomes WinCimPath for this run (the file keeps its own); an empty answer or
+// Cancel ends the program. Answers the started client's instance (CimInstance); fails only when
+// the program is ending.
 Expected<HInstance> StartWincim(const Context &context, Settings &settings, StartupView &view);
 
 // Waits for the main window of the client started as `instance`, confirms a dialog it may show
