@@ -46,11 +46,13 @@ private:
     void close();
     void showAbout();
     void reload();
+    void showChart();
 
     Form3 &m_form;
     const Context &m_context;
     const ProgramWindows &m_windows;
     std::string m_reportedFailure;
+    class ChartWindow *m_chart = nullptr; // made on the first "Chart...", a window of the form's
 };
 
 } // namespace tollmark

@@ -80,5 +80,7 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
               std::ostream &err);
 int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
               std::ostream &err);
+int runChart(const CommandLine &line, const Lg4Places &places, std::ostream &out,
+             std::ostream &err);
 
 } // namespace tollmark
