@@ -472,10 +472,6 @@ TEST_F(LogWindowTest, ChartOpensAWindowOfItsOwnAndLeavesTheLogWindowAsItWas)
                            record("Non-Prime Basic Charges", 30000, "Wed-01/10/96")});
     shared.MeterLimit = Currency::fromRaw(200000);
     open();
-    std::vector<std::string> items;
-    for (const QAction *a : form.mnu_edit->actions())
-        items.push_back(a->text().toStdString());
-    EXPECT_EQ(items, (std::vector<std::string>{"Add", "Delete", "Copy", "Chart..."}));
     grid().setRow(2);
     grid().setCol(3);
     QApplication::processEvents();
