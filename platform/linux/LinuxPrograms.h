@@ -25,6 +25,7 @@ public:
     Status SetCurrentDirectory(std::string_view path) override;
     std::string ProgramDirectory() override;
     std::string WindowsDirectory() override;
+    std::string CompanionDirectory() override;
     std::string CommandLine() override;
     void EndProgram(int exitCode) override;
 
