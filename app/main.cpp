@@ -14,6 +14,7 @@
 #include "platform/linux/SystemClock.h"
 #include "settings/SetupWindow.h"
 #include "settings/setupform.h"
+#include "startup/ScratchLeftovers.h"
 #include "startup/StartupWindow.h"
 #include "startup/startupform.h"
 #include "ui/ActivationTracker.h"
@@ -24,6 +25,7 @@
 #include "ui/QtScreen.h"
 #include "ui/StackingKeeper.h"
 #include "ui/ToolkitMessages.h"
+#include "ui/WindowPlatform.h"
 
 #include <QApplication>
 
@@ -68,6 +70,14 @@ int main(int argc, char **argv)
     takeSystemLocale();
 
     quietToolkitMessages();
+    chooseWindowPlatform();
+    if (const std::string problem = displayProblem(
+            "tollmark", "./run without DISPLAY plays the demonstration offscreen, and "
+                        "QT_QPA_PLATFORM=offscreen runs tollmark without a screen");
+        !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
     // Everything on the command line is the rate section, so the toolkit sees none of it.
     LinuxPrograms programs(argc, argv);
     int qtArgc = 1;
@@ -119,6 +129,11 @@ int main(int argc, char **argv)
     StartupWindow startupWindow(context, startup, windows);
     SetupWindow setupWindow(context, setup, windows);
     LogWindow logWindow(log, context, windows);
+    // What operations of an earlier run left when they were cut short goes before anything else
+    // touches the files.
+    for (const std::string &path : RemoveScratchLeftovers(context))
+        std::fprintf(stderr, "tollmark: removed %s, left by an operation that was cut short\n",
+                     path.c_str());
     // The read-me that the log window's "Help" shows; a failure here is met again by "Help".
     (void)InstallReadme(context);
 

@@ -10,8 +10,13 @@
 
 namespace tollmark {
 
+// Stops the program: the value of an Expected was taken although it holds the failure `message`.
+[[noreturn]] void valueOfAFailure(const std::string &message);
+
 // What an operation that yields a value returns: either the value or a failed Status. Like
-// Status it must be looked at; value() may only be taken when ok().
+// Status it must be looked at; the value may only be taken when ok(). Taking it from a failure is
+// a fault of the program: value(), * and -> then stop the program with the failure's message,
+// rather than read what is not there.
 //
 //   Expected<LogRecord> r = book.read(3);
 //   if (!r)
@@ -35,18 +40,31 @@ public:
     const Status &status() const { return m_status; }
     const std::string &message() const { return m_status.message(); }
 
-    T &value() & { return *m_value; }
-    const T &value() const & { return *m_value; }
-    T &&value() && { return std::move(*m_value); }
-    T &operator*() & { return *m_value; }
-    const T &operator*() const & { return *m_value; }
-    T &&operator*() && { return std::move(*m_value); }
-    T *operator->() { return &*m_value; }
-    const T *operator->() const { return &*m_value; }
+    T &value() & { return checked(); }
+    const T &value() const & { return checked(); }
+    T &&value() && { return std::move(checked()); }
+    T &operator*() & { return checked(); }
+    const T &operator*() const & { return checked(); }
+    T &&operator*() && { return std::move(checked()); }
+    T *operator->() { return &checked(); }
+    const T *operator->() const { return &checked(); }
     // The value, or `fallback` when there is none.
     T valueOr(T fallback) const & { return m_value ? *m_value : std::move(fallback); }
 
 private:
+    T &checked()
+    {
+        if (!m_value)
+            valueOfAFailure(m_status.message());
+        return *m_value;
+    }
+    const T &checked() const
+    {
+        if (!m_value)
+            valueOfAFailure(m_status.message());
+        return *m_value;
+    }
+
     std::optional<T> m_value;
     Status m_status = Status::success();
 };

@@ -18,8 +18,10 @@ long long roundedTwips(double value)
 TwipsPoint centeredFormPosition(long long screenWidth, long long screenHeight, long long formWidth,
                                 long long formHeight)
 {
-    const double left = screenWidth / 2.0 - formWidth / 2.0;
-    const double top = screenHeight / 2.0 - formHeight / 2.0;
+    const double left =
+        static_cast<double>(screenWidth) / 2.0 - static_cast<double>(formWidth) / 2.0;
+    const double top =
+        static_cast<double>(screenHeight) / 2.0 - static_cast<double>(formHeight) / 2.0;
     return {roundedTwips(left), roundedTwips(top)};
 }
 

@@ -32,10 +32,10 @@ void check(bool ok)
 
 std::int64_t records()
 {
-    std::int64_t n = 0;
-    if (!LogBook(FuzzContext::program(), CurrentLogName).count(n).ok())
+    const Expected<std::int64_t> n = LogBook(FuzzContext::program(), CurrentLogName).count();
+    if (!n)
         std::abort();
-    return n;
+    return *n;
 }
 
 } // namespace

@@ -68,7 +68,7 @@ void SaveLogs(const Context &context)
                                  LogFilter, folder};
     const Dialogs::FileAnswer answer = context.dialogs.ShowSave(request);
     if (!answer.cancelled && !answer.path.empty()) {
-        const std::filesystem::path from = resolveFileName(folder, CurrentLogName);
+        const std::filesystem::path from = LogBook(folder, CurrentLogName).path();
         const std::filesystem::path to = resolveFileName(folder, answer.path);
         const Expected<Moved> moved = moveFileWithoutReplacing(from, to);
         if (!moved)
@@ -104,7 +104,7 @@ bool DeleteLogs(const Context &context)
         MB_OKCANCEL | MB_ICONSTOP, " Delete Logs");
     if (answer != IDOK)
         return false;
-    const std::filesystem::path log = resolveFileName(programDirectory(context), "tally.lg4");
+    const std::filesystem::path log = LogBook(programDirectory(context), CurrentLogName).path();
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(log, ec);
     // A missing log is no error. Only a file is the log book; a folder of that name stays.
@@ -174,14 +174,14 @@ void ConvertLogToText(const Context &context, const CurrencyFormat &format)
     const std::string folder = programDirectory(context);
     const std::string logFile = context.shared.LogFile;
     const LogBook log = ShownLog(context);
-    std::int64_t records = 0;
-    if (const Status counted = log.count(records); !counted) {
+    const Expected<std::int64_t> records = log.count();
+    if (!records) {
         // Not a failure of the export itself: the log cannot be read at all, so say why.
-        context.dialogs.MsgBox("The log book cannot be read.\n" + counted.message(),
+        context.dialogs.MsgBox("The log book cannot be read.\n" + records.message(),
                                MB_OK | MB_ICONSTOP, ApplicationTitle);
         return;
     }
-    if (records == 0) {
+    if (*records == 0) {
         context.dialogs.MsgBox(" No Records.", MB_OK | MB_ICONINFORMATION, " Convert Log to Text!");
         return;
     }

@@ -1,6 +1,7 @@
 // LogBook: the log book file operations, on regular files only.
 #include "logbook/LogBook.h"
 
+#include "common/Text.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 
@@ -90,7 +91,9 @@ Expected<LogRecordBytes> LogFileReader::recordBytes(std::int64_t k) const
 }
 
 LogBook::LogBook(std::filesystem::path folder, std::string name)
-    : m_folder(std::move(folder)), m_name(std::move(name))
+    : m_folder(std::move(folder)),
+      m_name(equalsIgnoringCase(name, CurrentLogName) ? std::string(CurrentLogName)
+                                                      : std::move(name))
 {
 }
 
@@ -114,16 +117,15 @@ Expected<LogFileReader> LogBook::openReading() const
     return LogFileReader::open(p);
 }
 
-Status LogBook::count(std::int64_t &records) const
+Expected<std::int64_t> LogBook::count() const
 {
     Expected<LogFileReader> reader = openReading();
     if (!reader)
         return reader.status();
-    records = reader->count();
-    return Status::success();
+    return reader->count();
 }
 
-Status LogBook::read(std::int64_t k, DecodedLogRecord &record) const
+Expected<DecodedLogRecord> LogBook::read(std::int64_t k) const
 {
     Expected<LogFileReader> reader = openReading();
     if (!reader)
@@ -131,11 +133,10 @@ Status LogBook::read(std::int64_t k, DecodedLogRecord &record) const
     Expected<LogRecordBytes> bytes = reader->recordBytes(k);
     if (!bytes)
         return bytes.status();
-    record = decodeLogRecord(std::string_view(bytes->data(), bytes->size()));
-    return Status::success();
+    return decodeLogRecord(std::string_view(bytes->data(), bytes->size()));
 }
 
-Status LogBook::readAll(std::vector<DecodedLogRecord> &records) const
+Expected<std::vector<DecodedLogRecord>> LogBook::readAll() const
 {
     Expected<LogFileReader> reader = openReading();
     if (!reader)
@@ -148,8 +149,7 @@ Status LogBook::readAll(std::vector<DecodedLogRecord> &records) const
     });
     if (!s)
         return s;
-    records = std::move(all);
-    return Status::success();
+    return all;
 }
 
 Status LogBook::write(std::int64_t k, const LogRecord &record) const
@@ -181,37 +181,43 @@ Status LogBook::write(std::int64_t k, const LogRecord &record) const
 
 Status LogBook::append(const LogRecord &record) const
 {
-    std::int64_t n = 0;
-    Status s = count(n);
-    if (!s)
-        return s;
-    return write(n + 1, record);
+    const Expected<std::int64_t> n = count();
+    if (!n)
+        return n.status();
+    return write(*n + 1, record);
 }
 
-Status LogBook::total(Currency &sum) const
+Expected<LogBook::Sum> LogBook::sumAmounts() const
 {
     Expected<LogFileReader> reader = openReading();
     if (!reader)
         return reader.status();
-    // Kept in plain integers with an overflow test: the hot loop of every limit check.
-    std::int64_t running = 0;
-    bool overflow = false;
+    // 128 bits hold the sum of any number of records a file can have exactly, whatever their
+    // order: only the whole sum is held against the range. The hot loop of every limit check.
+    __int128 running = 0;
     Status s = reader->forEachBlock([&](std::int64_t, std::string_view block) {
-        for (std::size_t at = 0; at < block.size() && !overflow; at += LogRecordSize) {
-            std::int64_t amount = decodeLogAmount(block.substr(at, LogRecordSize));
-            if ((amount > 0 && running > std::numeric_limits<std::int64_t>::max() - amount) ||
-                (amount < 0 && running < std::numeric_limits<std::int64_t>::min() - amount))
-                overflow = true;
-            else
-                running += amount;
-        }
+        for (std::size_t at = 0; at < block.size(); at += LogRecordSize)
+            running += decodeLogAmount(block.substr(at, LogRecordSize));
     });
     if (!s)
         return s;
-    if (overflow)
-        return failure(reader->path(), "the amounts add up to more than the currency range holds");
-    sum = Currency::fromRaw(running);
-    return Status::success();
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    if (running > most)
+        return Sum{Currency::fromRaw(most), 1};
+    if (running < least)
+        return Sum{Currency::fromRaw(least), -1};
+    return Sum{Currency::fromRaw(static_cast<std::int64_t>(running)), 0};
+}
+
+Expected<Currency> LogBook::total() const
+{
+    Expected<Sum> exact = sumAmounts();
+    if (!exact)
+        return exact.status();
+    if (exact->beyond != 0)
+        return failure(path(), "the amounts add up to more than the currency range holds");
+    return exact->sum;
 }
 
 Status LogBook::remove(std::int64_t k) const

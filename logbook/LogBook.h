@@ -58,10 +58,12 @@ private:
 
 // A log book named as the system spells it ("Tally.lg4", "TALLY.LG4", an archive's path). The name
 // is matched without regard to case, a relative one inside `folder` (the program's own directory),
-// each time an operation runs. Every operation opens the file, creates it empty when it is absent,
-// and closes it before it returns; failures come back as a Status naming the file and the reason,
-// and leave the stored records as they were. Only a regular file is used as a log book: anything
-// else the name leads to (a FIFO, a device, a folder) is refused with a message.
+// each time an operation runs. Every spelling of the current log is taken as "Tally.lg4", so every
+// use finds the same file however it names it (the one spelled exactly so when several match), and
+// a new current log is made under that name. Every operation opens the file, creates it empty when
+// it is absent, and closes it before it returns; failures come back as a Status naming the file and
+// the reason, and leave the stored records as they were. Only a regular file is used as a log book:
+// anything else the name leads to (a FIFO, a device, a folder) is refused with a message.
 //
 // Records are numbered from 1; the file holds recordCountFor(its length) of them.
 class LogBook
@@ -80,18 +82,28 @@ public:
     // The file for reading, for readers that go through its records where they lie: created empty
     // first when it is absent.
     Expected<LogFileReader> openReading() const;
-    Status count(std::int64_t &records) const;
+    // The number of records.
+    Expected<std::int64_t> count() const;
     // Record k, 1 <= k <= count.
-    Status read(std::int64_t k, DecodedLogRecord &record) const;
+    Expected<DecodedLogRecord> read(std::int64_t k) const;
     // Every record in order, read in one pass.
-    Status readAll(std::vector<DecodedLogRecord> &records) const;
+    Expected<std::vector<DecodedLogRecord>> readAll() const;
     // Writes record k, 1 <= k <= count + 1; count + 1 extends the file by one record.
     Status write(std::int64_t k, const LogRecord &record) const;
     // Writes the record as record count + 1. When the write fails, the file is cut back to its
     // former length, so no partial record is left behind to be counted later.
     Status append(const LogRecord &record) const;
-    // The sum of all amounts, in checked currency arithmetic.
-    Status total(Currency &sum) const;
+    // The sum of all amounts, in checked currency arithmetic: a sum beyond the currency range is
+    // a failure that says so.
+    Expected<Currency> total() const;
+    // The exact sum of all amounts and where it lies against the currency range: `beyond` is 0
+    // within it (`sum` is the sum), 1 above it and -1 below it (`sum` is that end of the range).
+    struct Sum
+    {
+        Currency sum;
+        int beyond = 0;
+    };
+    Expected<Sum> sumAmounts() const;
     // Removes record k; the records after it move up by one. A k that is not a record removes
     // nothing. The new log is built in "temp.inf" beside the log (made anew, exclusively and never
     // through a link, whatever had that name removed first), flushed to disk and renamed over the

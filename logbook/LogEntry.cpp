@@ -66,24 +66,21 @@ bool DeleteLogRecord(const Context &context, std::int64_t k)
     const std::string folder = context.programs.ProgramDirectory();
     (void)context.programs.SetCurrentDirectory(folder);
     LogBook book = ShownLog(context);
-    std::int64_t records = 0;
-    Status s = book.count(records);
-    if (s && (k < 1 || k > records))
+    const Expected<std::int64_t> records = book.count();
+    if (records && (k < 1 || k > *records))
         return false;
-    DecodedLogRecord record;
-    if (s)
-        s = book.read(k, record);
-    if (!s) {
-        context.dialogs.MsgBox("The record cannot be read.\n" + s.message(), MB_OK | MB_ICONSTOP,
-                               ApplicationTitle);
+    const Expected<DecodedLogRecord> record = records ? book.read(k) : records.status();
+    if (!record) {
+        context.dialogs.MsgBox("The record cannot be read.\n" + record.message(),
+                               MB_OK | MB_ICONSTOP, ApplicationTitle);
         return false;
     }
     const int answer =
-        context.dialogs.MsgBox(record.record.Description + '\n' + "Deletion Permanent ",
+        context.dialogs.MsgBox(record->record.Description + '\n' + "Deletion Permanent ",
                                MB_OKCANCEL | MB_ICONSTOP, " Delete?");
     if (answer != IDOK)
         return false;
-    s = book.remove(k);
+    const Status s = book.remove(k);
     if (!s) {
         context.dialogs.MsgBox("The record was not deleted.\n" + s.message() +
                                    "\nEvery record stays where it was.",

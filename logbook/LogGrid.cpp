@@ -1,7 +1,6 @@
 // LogGrid: the grid's rows with their running balance, and the copied text.
 #include "logbook/LogGrid.h"
 
-#include "common/Text.h"
 #include "logbook/LogRecordCodec.h"
 #include "logbook/Windows1252.h"
 
@@ -11,9 +10,7 @@ namespace tollmark {
 
 LogBook ShownLog(const Context &context)
 {
-    const std::string &logFile = context.shared.LogFile;
-    return LogBook(context.programs.ProgramDirectory(),
-                   equalsIgnoringCase(logFile, CurrentLogName) ? CurrentLogName : logFile);
+    return LogBook(context.programs.ProgramDirectory(), context.shared.LogFile);
 }
 
 std::int64_t LogGridContent::recordRows() const

@@ -29,8 +29,8 @@ inline constexpr std::array<double, LogGridColumns> LogGridWidthShares = {0.05, 
 // The grid always offers this many record rows, however short the log.
 inline constexpr int LogGridMinimumRows = 20;
 
-// The log book LogFile names, in the program's directory. The current log is named in several
-// spellings; when it has to be made anew it takes the one it always has, "Tally.lg4".
+// The log book LogFile names, in the program's directory (every spelling of the current log is the
+// current log, LogBook).
 LogBook ShownLog(const Context &context);
 
 struct LogGridContent

@@ -57,6 +57,13 @@ LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &
         if (c.is("Grid1") && m.button == 2)
             m_form.popupMenu(m_form.mnu_edit);
     };
+    // Enter in the amount books the entry, as OK does.
+    m_form.onKeyPress = [this](const Form::Control &c, int &keyAscii) {
+        if (c.is("Text2") && keyAscii == 13 && m_form.Frame3D1->isVisible()) {
+            keyAscii = 0;
+            bookEntry();
+        }
+    };
     m_form.onGotFocus = [this](const Form::Control &c) {
         if (c.is("Text1"))
             SelectAllText(*m_form.Text1);

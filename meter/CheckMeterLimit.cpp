@@ -9,6 +9,10 @@
 
 namespace tollmark {
 
+namespace {
+constexpr const char *MeterMaximumMessage = "Meter Maximum has been reached";
+} // namespace
+
 void CheckMeterLimit(const Context &context, MeterGauge &gauge)
 {
     Shared &shared = context.shared;
@@ -19,13 +23,27 @@ void CheckMeterLimit(const Context &context, MeterGauge &gauge)
     // Start-up names the current log before anything checks; until then it is the one meant.
     LogBook book(context.programs.ProgramDirectory(),
                  shared.LogFile.empty() ? std::string(CurrentLogName) : shared.LogFile);
-    Currency total;
-    Status s = book.total(total);
-    if (!s) {
-        dialogs.MsgBox("The log book could not be read.\n" + s.message(), MB_OK | MB_ICONSTOP,
+    const Expected<LogBook::Sum> sum = book.sumAmounts();
+    if (!sum) {
+        dialogs.MsgBox("The log book could not be read.\n" + sum.message(), MB_OK | MB_ICONSTOP,
                        ApplicationTitle);
         return;
     }
+    // A total beyond what the currency holds (entries typed by hand can take it there) is told
+    // once, not at every booking, and counts as far above the limit or below zero.
+    if (sum->beyond == 0) {
+        gauge.totalBeyondRangeTold = false;
+    } else if (!gauge.totalBeyondRangeTold) {
+        gauge.totalBeyondRangeTold = true;
+        const bool above = sum->beyond > 0;
+        dialogs.MsgBox("The amounts in the log book " + book.path().string() +
+                           " add up to a total beyond what the currency holds (" +
+                           (above ? "above " : "below ") + sum->sum.toPlainText() +
+                           "), so it cannot be shown. The meter counts it as " +
+                           (above ? "that largest amount." : "below zero."),
+                       MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
+    }
+    const Currency total = sum->sum;
 
     // Entries of negative amount can take the total below zero: nothing of the limit is used.
     if (total.raw() < 0) {
@@ -40,7 +58,9 @@ void CheckMeterLimit(const Context &context, MeterGauge &gauge)
                     gauge.setFillPercent(static_cast<int>(*rounded));
     if (!accepted) {
         gauge.setFillPercent(100);
-        dialogs.MsgBox("Meter Maximum has been reached", MB_OK, ApplicationTitle);
+        // Also beside the program's windows, for a user working in another program.
+        dialogs.Notify(MeterMaximumMessage);
+        dialogs.MsgBox(MeterMaximumMessage, MB_OK, ApplicationTitle);
     }
 }
 

@@ -12,7 +12,8 @@ namespace tollmark {
 // "Meter Maximum has been reached"; metering and booking go on. A limit of zero checks nothing.
 // A total below zero has used none of the limit: the gauge shows 0 and no message appears.
 // A log book that cannot be read is reported with its name and the reason; the gauge keeps its
-// fill.
+// fill. A total beyond the currency range is told once (until it is back within) and counts as
+// the nearest end of the range: far past the limit, or below zero.
 void CheckMeterLimit(const Context &context, MeterGauge &gauge);
 
 } // namespace tollmark

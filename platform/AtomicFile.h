@@ -12,10 +12,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tollmark {
 
 inline constexpr std::size_t NoSizeLimit = std::numeric_limits<std::size_t>::max();
+
+// The scratch file made beside a file that is replaced, or copied in, is named "." + the file's
+// name + ScratchSuffix: hidden, and marked as this program's own, so that the clean-up of what a
+// killed operation left (removeScratchLeftovers) never takes a user's file for one.
+inline constexpr std::string_view ScratchSuffix = ".tollmark-tmp";
 
 // The whole content of the regular file at `path` (links followed). A missing file, one that
 // cannot be read, one of more than `limit` bytes and anything that is not a regular file (a
@@ -45,7 +51,7 @@ Status writeScratchFile(const std::filesystem::path &scratch, const std::string 
 Status writeScratchFile(const std::filesystem::path &scratch, const ContentWriter &content,
                         std::optional<unsigned> permissions = std::nullopt);
 
-// Writes `bytes` to the scratch file "." + name + ".tmp" beside `target` (see writeScratchFile),
+// Writes `bytes` to the scratch file scratchFileFor(target) beside it (see writeScratchFile),
 // renames it over `target` and flushes the folder; creates missing folders first. The new file
 // keeps the permissions of the one it replaces; where there was none, it gets those of any new
 // file (0666 less the umask). A write killed midway leaves at most that one scratch file, which
@@ -55,8 +61,16 @@ Status replaceFileAtomically(const std::filesystem::path &target, const std::str
 // The same with the content from `content`; when it fails, the old file is untouched.
 Status replaceFileAtomically(const std::filesystem::path &target, const ContentWriter &content);
 
-// The scratch file replaceFileAtomically uses for `target`.
+// The scratch file replaceFileAtomically uses for `target`: "." + its name + ScratchSuffix.
 std::filesystem::path scratchFileFor(const std::filesystem::path &target);
+// Whether `name` (without a folder) is the name of such a scratch file.
+bool isScratchFileName(std::string_view name);
+// Removes from `folder` what operations that were killed left behind: every scratch file of
+// replaceFileAtomically's form, and each file whose name is one of `named` (matched without regard
+// to case, such as "temp.inf"). Only regular files and links go; a folder of such a name stays.
+// Answers the paths removed.
+std::vector<std::filesystem::path> removeScratchLeftovers(const std::filesystem::path &folder,
+                                                          const std::vector<std::string> &named);
 
 // Moves the finished file `from` over `target` in one step: a rename when both lie on one file
 // system; otherwise `from` is first copied beside `target` and flushed, then renamed. `from` is

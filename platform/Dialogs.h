@@ -54,6 +54,10 @@ public:
     // Save As asks no question about a name that exists; the caller decides what either means.
     virtual FileAnswer ShowOpen(const FileRequest &request) = 0;
     virtual FileAnswer ShowSave(const FileRequest &request) = 0;
+    // Tells `text` beside the program's windows as well, where the desktop has a way to (a
+    // notification for a user working in another program); returns at once, and nothing is
+    // shown where there is none.
+    virtual void Notify(const std::string &text) = 0;
 };
 
 } // namespace tollmark

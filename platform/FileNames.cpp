@@ -8,10 +8,34 @@
 
 namespace tollmark {
 
+std::filesystem::path currentDirectory()
+{
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path() : here;
+}
+
 std::string_view lastComponent(std::string_view name)
 {
     std::size_t cut = name.find_last_of("\\/");
     return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+std::optional<std::filesystem::path> followLinks(const std::filesystem::path &path)
+{
+    std::filesystem::path at = path;
+    // As many links as the system itself follows before it gives up.
+    for (int links = 0; links <= 40; ++links) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(at, ec))
+            return ec && ec != std::errc::no_such_file_or_directory ? std::nullopt
+                                                                    : std::optional(at);
+        const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+        if (ec)
+            return std::nullopt;
+        at = target.is_absolute() ? target : (at.parent_path() / target).lexically_normal();
+    }
+    return std::nullopt;
 }
 
 std::filesystem::path resolveFileName(const std::filesystem::path &base, std::string_view name)
@@ -44,13 +68,14 @@ std::filesystem::path resolveFileName(const std::filesystem::path &base, std::st
             path = exact;
             continue;
         }
+        // Of several names that match, always the same one (the first in byte order), so that
+        // every use of a name reaches one file whatever order the folder lists them in.
         std::filesystem::path match;
         for (auto it = std::filesystem::directory_iterator(path, ec);
              !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-            if (equalsIgnoringCase(it->path().filename().string(), part)) {
+            if (equalsIgnoringCase(it->path().filename().string(), part) &&
+                (match.empty() || it->path().filename() < match.filename()))
                 match = it->path();
-                break;
-            }
         }
         if (match.empty()) {
             exists = false;

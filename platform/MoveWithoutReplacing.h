@@ -29,8 +29,8 @@ Expected<Moved> moveFileWithoutReplacing(const std::filesystem::path &from,
 // The across-file-systems path of the move above, on its own: the copy is made as an unnamed file
 // beside `to`, with the permissions of `from`, flushed, and linked in as `to` only if that name is
 // still free; then `from` is removed. A copy cut short leaves nothing behind. Where the file
-// system makes no unnamed files the copy is written under one fixed hidden name beside `to`
-// ("." + name + ".move"), which the next move to that name replaces. Works within one file system
+// system makes no unnamed files the copy is written under the scratch name beside `to`
+// (scratchFileFor), which the next move to that name replaces. Works within one file system
 // too.
 Expected<Moved> moveFileByCopy(const std::filesystem::path &from, const std::filesystem::path &to);
 

@@ -95,25 +95,46 @@ std::size_t findSection(const std::vector<std::string_view> &lines, std::string_
 std::optional<std::string> ProfileText::lookup(std::string_view text, std::string_view section,
                                                std::string_view key)
 {
-    section = trimView(section);
-    key = trimView(key);
-    std::vector<std::string_view> lines = splitLines(text);
-    std::size_t header = findSection(lines, section);
-    if (header == std::string_view::npos)
-        return std::nullopt;
-    for (std::size_t i = header + 1; i < lines.size(); ++i) {
-        std::string_view line = trimView(lines[i]);
-        if (sectionName(line))
-            break;
-        auto kv = keyLine(line);
-        if (!kv || !equalsIgnoringCase(kv->name, key))
+    return ProfileIndex(text).lookup(section, key);
+}
+
+ProfileIndex::ProfileIndex(std::string_view text)
+{
+    // Keys go to the section they stand in; those of a duplicate section (or before any section)
+    // to none.
+    std::unordered_map<std::string, std::string> *current = nullptr;
+    for (std::string_view raw : splitLines(text)) {
+        const std::string_view line = trimView(raw);
+        if (const std::optional<std::string_view> name = sectionName(line)) {
+            auto [it, added] = m_sections.try_emplace(upperCased(*name));
+            current = added ? &it->second : nullptr;
+            continue;
+        }
+        const std::optional<KeyLine> kv = current ? keyLine(line) : std::nullopt;
+        if (!kv)
             continue;
         std::string_view v = kv->value;
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
             v = v.substr(1, v.size() - 2);
-        return std::string(v);
+        current->try_emplace(upperCased(kv->name), v);
     }
-    return std::nullopt;
+}
+
+std::optional<std::string> ProfileIndex::lookup(std::string_view section,
+                                                std::string_view key) const
+{
+    const auto s = m_sections.find(upperCased(trimView(section)));
+    if (s == m_sections.end())
+        return std::nullopt;
+    const auto k = s->second.find(upperCased(trimView(key)));
+    if (k == s->second.end())
+        return std::nullopt;
+    return k->second;
+}
+
+bool ProfileIndex::hasSection(std::string_view section) const
+{
+    return m_sections.contains(upperCased(trimView(section)));
 }
 
 std::string ProfileText::withValue(std::string_view text, std::string_view section,

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace tollmark {
 
@@ -32,6 +34,23 @@ public:
                                  std::string_view key, std::string_view value);
     // Whether the text holds a section named `section`.
     static bool hasSection(std::string_view text, std::string_view section);
+};
+
+// A profile text read through once, for an operation that looks up many keys: each lookup then
+// costs nothing of the text's size. Lookups answer exactly as ProfileText's do.
+class ProfileIndex
+{
+public:
+    ProfileIndex() = default;
+    explicit ProfileIndex(std::string_view text);
+
+    std::optional<std::string> lookup(std::string_view section, std::string_view key) const;
+    bool hasSection(std::string_view section) const;
+
+private:
+    // Sections by their upper-cased names, each with its keys by upper-cased name; only the first
+    // of duplicate sections and of duplicate keys is kept.
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_sections;
 };
 
 } // namespace tollmark

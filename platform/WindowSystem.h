@@ -107,7 +107,7 @@ public:
     // ---- owner ----
     // Creates a window of this program: top-level when parent is 0, else the parent's topmost
     // child. It is visible when `style` has WS_VISIBLE; a visible top-level window becomes active.
-    // Returns 0 when the desktop refuses (bad parent, limits).
+    // Returns 0 when the desktop refuses (bad parent, limits; lastError() tells which limit).
     virtual Hwnd CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
                               std::int32_t style) = 0;
     // Destroys the window and its children. Only the owner may destroy its windows.
@@ -132,6 +132,10 @@ public:
     // answers as for a window that has gone; this is how a program watching another tells "its
     // windows went" from "nothing can be seen any more".
     virtual const std::string &lostReason() const = 0;
+    // Why the desktop refused this program's last request, when a limit of the desktop refused it
+    // (too many windows, no free handle, too much text): one line that names the limit. Empty
+    // when the last request was not refused for a limit.
+    virtual const std::string &lastError() const = 0;
 };
 
 } // namespace tollmark

@@ -9,11 +9,12 @@
 # tzdata holds the time zones the tests put the clock in, and faketime pins tollmark's clock in
 # an end-to-end session across a change of the clocks.
 # openbox and icewm are the window managers the window tests run Tollmark under, and tesseract-ocr
-# reads the meter's caption back from a picture of the screen.
+# reads the meter's caption back from a picture of the screen; dbus-daemon and dbus-bin (its monitor)
+# make a session bus on which the tests see the desktop notification.
 # scdoc makes the manual pages, which man (man-db) shows to the test that holds them against each
 # program's --help; desktop-file-utils and appstream validate the menu entry and the metadata, and
 # bash-completion runs lg4's completion in its test.
-TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime openbox icewm tesseract-ocr tesseract-ocr-eng scdoc desktop-file-utils appstream man-db bash-completion)
+TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime openbox icewm tesseract-ocr tesseract-ocr-eng dbus-daemon dbus-bin scdoc desktop-file-utils appstream man-db bash-completion)
 
 # Locales the tests start programs under, to see money shown in the user's own format.
 TOLLMARK_LOCALES=(de_DE.UTF-8 en_US.UTF-8)
@@ -91,7 +92,9 @@ tollmark_jobs() {
 
 # Optimised, with line tables for debuggers, profilers and sanitizer reports: full debug
 # information (-g) would double the compile time of a 2-core machine for no use in a test run.
-TOLLMARK_OPTIMIZE="-O2 -g1 -DNDEBUG"
+# Assertions stay on (no NDEBUG): ./test runs the very build ./run starts, and an assertion that
+# the tests never run checks nothing.
+TOLLMARK_OPTIMIZE="-O2 -g1"
 
 # tollmark_build BUILD_DIR [cmake options...]
 tollmark_build() {

@@ -1,4 +1,4 @@
-// SettingsFile: single-key writes of "Tollmark.Ini" and the message when one fails.
+// SettingsFile: writes of "Tollmark.Ini" and the message when one fails.
 #include "settings/SettingsFile.h"
 
 #include <cassert>
@@ -11,6 +11,16 @@ Status WriteSetting(const Context &context, const SettingDefinition &setting,
 {
     return context.profile.WritePrivateProfileString(setting.sectionName(context.shared),
                                                      setting.key, value, SettingsFileName);
+}
+
+void SettingsBatch::set(const SettingDefinition &setting, std::string value)
+{
+    m_writes.push_back({setting.sectionName(m_context.shared), setting.key, std::move(value)});
+}
+
+Status SettingsBatch::write() const
+{
+    return m_context.profile.WritePrivateProfileStrings(m_writes, SettingsFileName);
 }
 
 const SettingDefinition &setting(std::string_view key)

@@ -4,7 +4,9 @@
 #include "platform/Context.h"
 #include "settings/SettingsTable.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tollmark {
 
@@ -14,21 +16,19 @@ Status WriteSetting(const Context &context, const SettingDefinition &setting,
 // The row of the settings table for `key`; the key must be one of the table.
 const SettingDefinition &setting(std::string_view key);
 
-// Collects the outcome of the writes of one operation, so that a folder that cannot be written
-// is reported once, not once per key.
-class SettingsWrites
+// The settings one operation writes together (the settings window's CLOSE): each set in its order,
+// then all written with one replacement of the file, so that a crash leaves the file as it was
+// before them all or as it is after them all, and a failure is told once.
+class SettingsBatch
 {
 public:
-    void note(Status status)
-    {
-        if (!status.ok() && m_failure.ok())
-            m_failure = std::move(status);
-    }
-    bool failed() const { return !m_failure.ok(); }
-    const Status &failure() const { return m_failure; }
+    explicit SettingsBatch(const Context &context) : m_context(context) {}
+    void set(const SettingDefinition &setting, std::string value);
+    Status write() const;
 
 private:
-    Status m_failure = Status::success();
+    const Context &m_context;
+    std::vector<ProfileWrite> m_writes;
 };
 
 // The message box for a failed write: `consequence` says what was not kept ("Your settings were

@@ -173,11 +173,12 @@ void SetupBehaviour::EditValue(std::string_view target, std::string_view code)
 void SetupBehaviour::SaveSettings()
 {
     Shared &shared = m_context.shared;
-    SettingsWrites writes;
+    // Everything CLOSE writes goes into the file in one replacement.
+    SettingsBatch writes(m_context);
     // Opened by the start-up, which reads the file again once the window closes, the window
     // stays open with what was typed when the file could not be written.
-    auto report = [&] {
-        if (writes.failed())
+    auto report = [&](const Status &written) {
+        if (!written)
             ReportSettingsWriteFailure(m_context,
                                        shared.SetupFromStartup
                                            ? "Your settings were not saved, and Tollmark starts "
@@ -185,28 +186,27 @@ void SetupBehaviour::SaveSettings()
                                              "it can be written."
                                            : "Your settings were not saved; they are in use until "
                                              "Tollmark ends.",
-                                       writes.failure());
+                                       written);
     };
 
     if (!shared.SetupFromStartup) {
         const auto [left, top] = m_view.MeterPosition();
         shared.TimerXY = formatTimerXY(left, top);
-        writes.note(WriteSetting(m_context, setting("TimerXY"), shared.TimerXY));
+        writes.set(setting("TimerXY"), shared.TimerXY);
     }
     for (const char *label : {"Label1", "Label4", "Label6", "Label7", "Label9", "Label3", "Label12",
                               "Label15", "Label16", "Label17"}) {
         Currency &amount = amountOf(shared, label);
         if (std::optional<Currency> shown = Currency::parse(m_view.Caption(label)))
             amount = *shown;
-        writes.note(WriteSetting(m_context, setting(setupDisplayFor(label)->key),
-                                 formatAmountSetting(amount)));
+        writes.set(setting(setupDisplayFor(label)->key), formatAmountSetting(amount));
     }
     const bool wasZero = shared.MonthlyBasicRate.isZero();
     if (std::optional<Currency> shown = Currency::parse(m_view.Caption("Label22")))
         shared.MonthlyBasicRate = *shown;
     const std::string month = wasZero ? std::string() : m_context.clock.Now().format("mmm");
-    writes.note(WriteSetting(m_context, setting("Monthly-Basic-Rate"),
-                             formatMonthlyBasicRate(shared.MonthlyBasicRate, month)));
+    writes.set(setting("Monthly-Basic-Rate"),
+               formatMonthlyBasicRate(shared.MonthlyBasicRate, month));
 
     std::string option;
     if (!m_view.Enabled(Connect))
@@ -216,14 +216,17 @@ void SetupBehaviour::SaveSettings()
     else if (m_view.BevelWidth(Go) == 2)
         option = "D";
     if (option.empty()) {
+        // What was set so far is stored all the same.
+        const Status written = writes.write();
         m_context.dialogs.MsgBox(ChooseOptionsMessage, MB_OK, ApplicationTitle);
-        report();
+        report(written);
         return;
     }
     shared.StartOpt = option;
-    writes.note(WriteSetting(m_context, setting("Start-OPT"), shared.StartOpt));
-    report();
-    if (shared.SetupFromStartup && writes.failed())
+    writes.set(setting("Start-OPT"), shared.StartOpt);
+    const Status written = writes.write();
+    report(written);
+    if (!written && shared.SetupFromStartup)
         return;
 
     if (shared.SetupFromStartup) {

@@ -36,12 +36,32 @@ bool limitPassed(const Context &context, const DateTime &since, int seconds)
     return since.secondsTo(context.clock.Now()) >= seconds;
 }
 
-Status giveUp(const Context &context, const std::string &what)
+// Tells the user why the start-up cannot go on, and ends the program.
+Status stop(const Context &context, const std::string &text)
 {
-    const std::string text = what + "\nTollmark cannot meter the client without it and ends now.";
     context.dialogs.MsgBox(text, MB_OK | MB_ICONSTOP, ApplicationTitle);
     context.programs.EndProgram(1);
     return Status::failure(text);
+}
+
+Status giveUp(const Context &context, const std::string &what)
+{
+    return stop(context, what + "\nTollmark cannot meter the client without it and ends now.");
+}
+
+// A client that has ended makes no more windows: the start-up tells so as soon as it sees it
+// instead of waiting out the limit. The client itself says why on its standard error (wincim.exe
+// does when the desktop refuses its windows, naming the desktop's limit).
+bool clientEnded(const Context &context)
+{
+    return context.programs.GetModuleUsage(context.shared.CimInstance) == 0;
+}
+
+Status endedBefore(const Context &context, const std::string &what)
+{
+    return stop(context, "Wincim ended before " + what +
+                             "; what it wrote to its standard error says why.\nTollmark cannot "
+                             "meter the client and ends now.");
 }
 
 // Starts the client from WinCimPath. The folder is only ever a folder: it is made current and the
@@ -98,6 +118,8 @@ Status FindCimWindows(const Context &context)
         shared.hCimMain = windows.FindWindow(CimMainClass, std::nullopt);
         if (shared.hCimMain)
             break;
+        if (clientEnded(context))
+            return endedBefore(context, "it opened its main window (class \"Cim:Main\")");
         if (limitPassed(context, since, MainWindowLimitSeconds))
             return giveUp(context, "Wincim did not open its main window (class \"Cim:Main\") "
                                    "within 60 seconds.");
@@ -124,6 +146,9 @@ Status FindCimWindows(const Context &context)
         cur = w;
         if (cur == 0) {
             // Past the last child (or none yet): the client is still building its windows.
+            if (clientEnded(context))
+                return endedBefore(context, "its main window had a ribbon (a child of class "
+                                            "\"RibbonClass\")");
             childRest();
             if (limitPassed(context, since, RibbonLimitSeconds))
                 return giveUp(context, "Wincim's main window has no ribbon (a child of class "
@@ -150,6 +175,9 @@ Status FindCimWindows(const Context &context)
         doEvents(context, 10);
         cur = w;
         if (cur == 0) {
+            if (clientEnded(context))
+                return endedBefore(context, "its ribbon had a status field (a child of class "
+                                            "\"Static\")");
             ribbonRest();
             if (limitPassed(context, since, RibbonLimitSeconds))
                 return giveUp(context, "Wincim's ribbon has no status field (a child of class "

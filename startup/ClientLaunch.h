@@ -30,6 +30,7 @@ Status StartWincim(const Context &context, StartupView &view);
 // that runs past the last child starts again, since the client may still be building its
 // windows; when the main window has not appeared after 60 s, or the ribbon or its status field
 // after 30 s more each, the user is told what was not found and the program ends, and this fails.
+// So it is when the client ends before its windows are there, as soon as that is seen.
 Status FindCimWindows(const Context &context);
 
 // Start option "B": Ctrl+G, "BASIC" and Enter to the client; "D": Ctrl+G, GoCommand and Enter;

@@ -23,10 +23,11 @@ using Buffer = std::array<char, BufferSize>;
 
 // Reads one key into the buffer and answers the text before the first NUL. The buffer is not
 // cleared first: the NUL the read ends its value with delimits it.
-std::string readInto(const Context &context, const SettingDefinition &d, Buffer &buffer)
+std::string readInto(const Context &context, const ProfileReading &file, const SettingDefinition &d,
+                     Buffer &buffer)
 {
-    context.profile.GetPrivateProfileString(d.sectionName(context.shared), d.key, d.defaultValue,
-                                            buffer.data(), BufferSize, SettingsFileName);
+    file.GetPrivateProfileString(d.sectionName(context.shared), d.key, d.defaultValue,
+                                 buffer.data(), BufferSize);
     return textBeforeNul(std::string_view(buffer.data(), buffer.size()));
 }
 
@@ -65,12 +66,12 @@ bool feeIsLastRecord(const Context &context, Currency fee, const DateTime &now)
            last->Day.substr(10, 2) == now.format("yy");
 }
 
-void bookMonthlyFee(const Context &context, Buffer &buffer)
+void bookMonthlyFee(const Context &context, const ProfileReading &file, Buffer &buffer)
 {
     Shared &shared = context.shared;
     buffer.fill('\0');
     const SettingDefinition &monthly = setting("Monthly-Basic-Rate");
-    const std::string stored = readInto(context, monthly, buffer);
+    const std::string stored = readInto(context, file, monthly, buffer);
     if (std::optional<Currency> amount = monthlyBasicRateAmount(stored))
         shared.MonthlyBasicRate = *amount;
     const DateTime now = context.clock.Now();
@@ -91,6 +92,11 @@ void bookMonthlyFee(const Context &context, Buffer &buffer)
         if (due && lastLogRecord(context) != shared.LogRec)
             return;
     }
+    // A settings file that was not read cannot be rewritten either, as the user has been told:
+    // the month stays open, and the next start that reads the file finds the fee as the log's
+    // last record.
+    if (!file.refusal().ok())
+        return;
     const Status written =
         WriteSetting(context, monthly, formatMonthlyBasicRate(shared.MonthlyBasicRate, month));
     if (!written.ok())
@@ -104,22 +110,33 @@ void bookMonthlyFee(const Context &context, Buffer &buffer)
 
 void LoadSettings(const Context &context)
 {
+    LoadSettings(context, context.profile.ReadPrivateProfile(SettingsFileName));
+}
+
+void LoadSettings(const Context &context, const ProfileReading &file)
+{
     Buffer buffer;
     buffer.fill('\0');
+    if (!file.refusal().ok())
+        context.dialogs.MsgBox("The settings file was not read.\n" + file.refusal().message() +
+                                   "\nTollmark goes on with the settings it has without one, "
+                                   "and cannot save settings into it.",
+                               MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
     for (const SettingDefinition &d : settingsTable()) {
         if (std::string_view(d.key) == "Monthly-Basic-Rate")
             continue;
-        store(context.shared, d, readInto(context, d, buffer));
+        store(context.shared, d, readInto(context, file, d, buffer));
     }
-    bookMonthlyFee(context, buffer);
+    bookMonthlyFee(context, file, buffer);
 }
 
-std::optional<std::string> MissingRateSectionMessage(const Context &context)
+std::optional<std::string> MissingRateSectionMessage(const Context &context,
+                                                     const ProfileReading &file)
 {
     const std::string &section = context.shared.RateSection;
     if (equalsIgnoringCase(trimmed(section), StartupSection))
         return std::nullopt;
-    const std::optional<bool> present = context.profile.HasSection(section, SettingsFileName);
+    const std::optional<bool> present = file.HasSection(section);
     if (!present || *present)
         return std::nullopt;
     std::string folder = context.programs.WindowsDirectory();

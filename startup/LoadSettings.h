@@ -18,11 +18,17 @@ namespace tollmark {
 // booking left it there. A fee that could not be booked (reported) leaves the key as it was, so
 // the next start books it; a failed rewrite is reported.
 // The start-up window draws its welcome text (ShowWelcome) right before.
+// The settings file is read once for all of it. A file that is there but was not read (larger than
+// a settings file may be, or no file that can be read) is told, and every setting is as without a
+// file; the month of the fee is then not recorded.
 void LoadSettings(const Context &context);
+// The same from a reading of the settings file made beforehand.
+void LoadSettings(const Context &context, const ProfileReading &file);
 
-// When the command line names a rate section that the settings file does not hold, the message
-// that says so (naming the section and the file); nothing when the section is there, is the
-// default "Startup", or there is no settings file yet.
-std::optional<std::string> MissingRateSectionMessage(const Context &context);
+// When the command line names a rate section that the settings file (as `file` read it) does not
+// hold, the message that says so (naming the section and the file); nothing when the section is
+// there, is the default "Startup", or there is no settings file yet.
+std::optional<std::string> MissingRateSectionMessage(const Context &context,
+                                                     const ProfileReading &file);
 
 } // namespace tollmark

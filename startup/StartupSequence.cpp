@@ -1,6 +1,7 @@
 // StartupSequence: the start-up in its order, with its guard.
 #include "startup/StartupSequence.h"
 
+#include "settings/SettingsTable.h"
 #include "startup/ClientLaunch.h"
 #include "startup/LoadSettings.h"
 #include "startup/ShowWelcome.h"
@@ -40,12 +41,14 @@ void StartupSequence::run()
     const Context &c = m_context;
     Shared &shared = c.shared;
 
-    // Asked before LoadSettings, which creates the file on a first run with its monthly marker.
+    // The settings file is read once for the pass; the rate section is looked for in that reading,
+    // made before LoadSettings creates the file on a first run with its monthly marker.
+    const ProfileReading settings = c.profile.ReadPrivateProfile(SettingsFileName);
     const std::optional<std::string> missing =
-        m_toldMissingSection ? std::nullopt : MissingRateSectionMessage(c);
+        m_toldMissingSection ? std::nullopt : MissingRateSectionMessage(c, settings);
     c.pump.DoEvents();
     ShowWelcome(c, m_view);
-    LoadSettings(c);
+    LoadSettings(c, settings);
     if (missing) {
         m_toldMissingSection = true;
         c.dialogs.MsgBox(*missing, MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);

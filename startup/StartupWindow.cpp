@@ -63,7 +63,7 @@ void StartupWindow::Cls()
     m_lines.clear();
     m_currentX = 0;
     m_currentY = 0;
-    m_form.update();
+    m_form.clientArea()->update();
 }
 
 QFont StartupWindow::currentFont() const
@@ -102,7 +102,7 @@ void StartupWindow::Print(std::string_view text)
                            font, m_currentX, m_currentY});
     m_currentY += screenTwips().fromPixels(QFontMetrics(font).height());
     m_currentX = 0;
-    m_form.update();
+    m_form.clientArea()->update();
 }
 
 void StartupWindow::Unload()

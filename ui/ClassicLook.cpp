@@ -85,6 +85,7 @@ void setClassicColours(QWidget *widget, std::uint32_t back, std::uint32_t fore)
 } // namespace tollmark
 
 #include <QPainter>
+#include <QRegion>
 
 namespace tollmark {
 
@@ -122,7 +123,12 @@ void drawClassicFrame(QPainter &painter, const QSize &outer, bool doubleBorder,
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(all.adjusted(0, 0, -1, -1));
     if (border > 1) {
-        painter.fillRect(all.adjusted(1, 1, -1, -1), vbColor(VbLightGrey));
+        // The border's ring only: inside it the window's own background shows.
+        const QRegion ring = QRegion(all.adjusted(1, 1, -1, -1)) -
+                             QRegion(all.adjusted(border - 1, border - 1, 1 - border, 1 - border));
+        painter.setClipRegion(ring);
+        painter.fillRect(all, vbColor(VbLightGrey));
+        painter.setClipping(false);
         drawBevel(painter, all.adjusted(1, 1, -1, -1), 1, true);
         painter.setPen(vbColor(VbBlack));
         painter.drawRect(all.adjusted(border - 1, border - 1, -border, -border));

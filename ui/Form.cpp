@@ -87,8 +87,9 @@ Form::Form(const QString &name, Border border, QWidget *parent)
     setFont(classicFont());
     setClassicColours(this, VbLightGrey, VbBlack);
     setMouseTracking(true);
+    // The client area is see-through: the window fills the background beneath it, and so a
+    // repaint of the window (update()) repaints what the client area draws too.
     m_client = new FormClientArea(*this);
-    m_client->setAutoFillBackground(true);
     applyFlags();
     applyFixedSize(0, 0);
 }
@@ -616,8 +617,14 @@ bool Form::handleMouse(const Control &target, QWidget *widget, QMouseEvent *even
         break;
     }
     case QEvent::MouseButtonDblClick:
-        if (onDblClick)
+        // A double-click is the left button's. A second press of another button soon after the
+        // first is just a press: the right button over the log grid opens its menu every time.
+        if (event->button() != Qt::LeftButton) {
+            if (onMouseDown)
+                onMouseDown(target, m);
+        } else if (onDblClick) {
             onDblClick(target);
+        }
         break;
     case QEvent::MouseMove:
         if (onMouseMove)

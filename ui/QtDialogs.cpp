@@ -4,6 +4,8 @@
 #include "ui/BoxOwner.h"
 #include "ui/CMDialog.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -91,6 +93,23 @@ std::string QtDialogs::InputBox(const std::string &prompt, const std::string &ti
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.textValue().toStdString();
+}
+
+void QtDialogs::Notify(const std::string &text)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    // Application, no notification to replace, no icon, summary, body, no actions, no hints,
+    // the server's own time to show it.
+    call << QStringLiteral("Tollmark") << 0u << QString() << QString::fromUtf8(ApplicationTitle)
+         << QString::fromStdString(text) << QStringList() << QVariantMap() << -1;
+    // Without waiting for an answer: the box beside it is what the program waits on.
+    bus.call(call, QDBus::NoBlock);
 }
 
 Dialogs::FileAnswer QtDialogs::ShowOpen(const FileRequest &request)

@@ -19,6 +19,9 @@ public:
                          const std::string &defaultAnswer) override;
     FileAnswer ShowOpen(const FileRequest &request) override;
     FileAnswer ShowSave(const FileRequest &request) override;
+    // A desktop notification through the freedesktop notification service on the session's
+    // D-Bus, titled with the application title; nothing where the session has no bus.
+    void Notify(const std::string &text) override;
 
     // The parts of a style code; button codes other than 0 and 1 show OK alone.
     static QMessageBox::StandardButtons buttonsFor(int style);

@@ -408,6 +408,7 @@ std::optional<DesktopMessage> DesktopClient::call(DesktopMessage request,
         ++m_serial;
     std::uint32_t serial = m_serial;
     request.serial = serial;
+    m_lastError.clear();
     bool typing = request.type == MessageType::SendKeys;
     if (!sendMessage(std::move(request)))
         return std::nullopt;
@@ -621,6 +622,7 @@ std::vector<WindowListEntry> DesktopClient::listWindows(Hwnd *activeWindow)
 Hwnd DesktopClient::CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
                                  std::int32_t style)
 {
+    m_lastError.clear();
     if (!DesktopModel::isValidClassName(className) || !DesktopModel::isValidText(text))
         return 0; // refused as the desktop would, without a message it could not carry
     auto r = call(DesktopMessages::CreateWindow(parent, className, text, style));
@@ -635,6 +637,7 @@ bool DesktopClient::DestroyWindow(Hwnd window)
 
 bool DesktopClient::SetWindowText(Hwnd window, std::string_view text)
 {
+    m_lastError.clear();
     if (!DesktopModel::isValidText(text))
         return false;
     auto r = call(DesktopMessages::SetWindowText(window, text));

@@ -33,8 +33,8 @@ namespace tollmark {
 // Status.
 //
 // Requests the server refuses because they would take the program over one of its limits
-// (PROTOCOL.md) answer as refused (0, false) and leave the reason in lastError(); the connection
-// stays.
+// (PROTOCOL.md) answer as refused (0, false) and leave the reason in lastError() until the next
+// request; the connection stays.
 //
 // Owners receive keystrokes: a program that sets a KeyHandler watches descriptor() for
 // readability (poll, or a QSocketNotifier in a Qt event loop) and calls processIncoming() when it
@@ -91,8 +91,6 @@ public:
     // the connection is lost.
     bool sync();
     bool isObserving() const { return m_observing; }
-    // Why the last refused request was refused; empty when none was.
-    const std::string &lastError() const { return m_lastError; }
     void setServerLostHandler(ServerLostHandler handler) { m_lostHandler = std::move(handler); }
     // An owner that accepts keystrokes is told when another program has activated one of its
     // windows by title, as a classic program is sent WM_ACTIVATE; the handler runs from
@@ -128,6 +126,7 @@ public:
     void SetKeyHandler(KeyHandler handler) override;
     // Set from the moment the loss is noticed, before the ServerLostHandler runs.
     const std::string &lostReason() const override { return m_lostMessage; }
+    const std::string &lastError() const override { return m_lastError; }
 
 private:
     // Connects (starting a server when allowed) and says hello.

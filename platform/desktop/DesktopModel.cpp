@@ -12,6 +12,7 @@ namespace {
 
 constexpr unsigned HandleCount = 65536;
 constexpr std::uint8_t WindowNoted = 1, LevelNoted = 2;
+static_assert(DesktopLimits::Handles == HandleCount - DesktopModel::FirstHandle);
 
 bool hasNul(std::string_view text)
 {
@@ -88,6 +89,23 @@ std::size_t DesktopModel::textBytesOf(ProgramId program) const
 {
     auto it = m_programs.find(program);
     return it == m_programs.end() ? 0 : it->second.textBytes;
+}
+
+Status DesktopModel::roomForWindow(ProgramId program) const
+{
+    const std::size_t free = freeHandleCount();
+    if (free == 0)
+        return Status::failure("The desktop has no free window handle: all " +
+                               std::to_string(DesktopLimits::Handles) + " are in use");
+    const std::size_t held = windowCountOf(program);
+    if (free <= held)
+        return Status::failure(
+            "The desktop keeps its last " + std::to_string(free) + " free window handles (of " +
+            std::to_string(DesktopLimits::Handles) +
+            ") for other programs: a program may take one only while more are free than it "
+            "holds windows, and this one holds " +
+            std::to_string(held));
+    return Status::success();
 }
 
 void DesktopModel::account(const Window &window, bool add)

@@ -64,6 +64,14 @@ public:
     // What a program holds: its windows, and the bytes of their class names and texts together.
     std::size_t windowCountOf(ProgramId program) const;
     std::size_t textBytesOf(ProgramId program) const;
+    // The handles no window holds, of DesktopLimits::Handles.
+    std::size_t freeHandleCount() const { return DesktopLimits::Handles - m_liveCount; }
+    // Whether `program` may take one more handle: only while more handles are free than it holds
+    // windows. No program can take more than half of what is free, so a few greedy programs
+    // leave room for the others (four that take all they can, one after the other, leave 8,191
+    // handles free), and a program that holds none is refused only when no handle is left.
+    // Fails with a message that names the limit, for the program to show.
+    Status roomForWindow(ProgramId program) const;
 
     // ---- observer ----
     bool isWindow(Hwnd window) const;

@@ -80,8 +80,9 @@ Status DesktopPaths::prepareFolder(const std::string &socketPath)
         if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
             return Status::failure(
                 f + ": not a private folder of this user; remove it or set TOLLMARK_DESKTOP");
-    } else if (!S_ISDIR(st.st_mode) &&
-               !(S_ISLNK(st.st_mode) && std::filesystem::is_directory(folder))) {
+    } else if (std::error_code ec;
+               !S_ISDIR(st.st_mode) &&
+               !(S_ISLNK(st.st_mode) && std::filesystem::is_directory(folder, ec))) {
         return Status::failure(f + ": not a folder");
     }
     return Status::success();

@@ -141,8 +141,17 @@ std::string DesktopProtocol::markdown()
            withThousands(L::MaxTextBytes) + "**, a key name 1 to **" +
            std::to_string(L::MaxKeyNameBytes) + "**; before its Welcome a program may send one " +
            "Hello of at most **" + std::to_string(L::MaxGreetingBytes) +
-           "** bytes; a program that leaves **" + withThousands(L::MaxUnreadBytes) +
-           "** bytes of answers and notices unread is dropped. Each program may hold at most **" +
+           "** bytes; a frame must be complete within **" +
+           std::to_string(L::FrameTimeoutMilliseconds / 1000) +
+           " s** of its first byte; a program that leaves **" + withThousands(L::MaxUnreadBytes) +
+           "** bytes of answers and notices unread is dropped, and when all programs together "
+           "leave more than **" +
+           withThousands(L::BufferBudgetBytes) +
+           "** bytes of unread answers and notices and unfinished frames with the server, the "
+           "one that leaves the most is dropped. The desktop has **" +
+           withThousands(L::Handles) +
+           "** window handles; a program may take one only while more are free than it holds "
+           "windows. Each program may hold at most **" +
            withThousands(L::WindowsPerProgram) + "** windows and **" +
            withThousands(L::TextBytesPerProgram) +
            "** bytes of class names and texts together (`--max-windows`, `--max-text`); the "

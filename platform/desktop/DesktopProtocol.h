@@ -22,6 +22,16 @@ struct DesktopLimits
     static constexpr std::size_t MaxGreetingBytes = HeaderBytes + 2 + 4 + MaxNameBytes;
     // A program that leaves this much of replies and notices unread is dropped.
     static constexpr std::size_t MaxUnreadBytes = 16 * 1024 * 1024;
+    // What the server keeps for all programs together: the replies and notices they have not
+    // read yet and the frames they have begun but not finished. When the programs together would
+    // take more, the one holding the most is dropped.
+    static constexpr std::size_t BufferBudgetBytes = 64 * 1024 * 1024;
+    // A frame begun must be complete within this time, or its program is dropped.
+    static constexpr int FrameTimeoutMilliseconds = 5000;
+    // The window handles of the desktop: every 16-bit number but 0 and 1. A program may take one
+    // only while more are free than it holds windows, so that no program, nor several of them,
+    // can take the last ones from the others.
+    static constexpr std::size_t Handles = 65534;
     // What one program may hold at once (the server's --max-windows and --max-text change them):
     // its windows, and the bytes of their class names and texts together.
     static constexpr std::size_t WindowsPerProgram = 16384;

@@ -173,7 +173,7 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
                 break;
             }
             m.keys.reserve(count);
-            for (std::uint32_t i = 0; i < count && !r.failed(); ++i) {
+            for (std::uint32_t k = 0; k < count && !r.failed(); ++k) {
                 KeyEvent e;
                 std::uint8_t kind = r.u8();
                 std::uint8_t mods = r.u8();
@@ -208,7 +208,7 @@ FrameCodec::Decoded FrameCodec::decode(const std::uint8_t *data, std::size_t siz
                 break;
             }
             m.windows.reserve(count);
-            for (std::uint32_t i = 0; i < count && !r.failed(); ++i) {
+            for (std::uint32_t k = 0; k < count && !r.failed(); ++k) {
                 WindowListEntry e;
                 e.window = r.u16();
                 e.parent = r.u16();

@@ -64,7 +64,7 @@ std::string VisibleText::escaped(std::string_view text, bool quote)
             out += "\\\\";
         else if (cp == '"' && quote)
             out += "\\\"";
-        else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) {
+        else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0xFEFF) {
             for (std::size_t k = 0; k < n; ++k)
                 appendHex(out, static_cast<unsigned char>(text[i + k]));
         } else {

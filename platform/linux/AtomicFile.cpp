@@ -2,9 +2,11 @@
 // the target; fsync of file and folder.
 #include "platform/AtomicFile.h"
 
+#include "common/Text.h"
 #include "platform/RegularFile.h"
 #include "platform/linux/FileSteps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -154,7 +156,35 @@ Status writeScratchFile(const std::filesystem::path &scratch, const ContentWrite
 
 std::filesystem::path scratchFileFor(const std::filesystem::path &target)
 {
-    return folderOf(target) / ("." + target.filename().string() + ".tmp");
+    return folderOf(target) / ("." + target.filename().string() + std::string(ScratchSuffix));
+}
+
+bool isScratchFileName(std::string_view name)
+{
+    return name.size() > 1 + ScratchSuffix.size() && name.front() == '.' &&
+           name.ends_with(ScratchSuffix);
+}
+
+std::vector<std::filesystem::path> removeScratchLeftovers(const std::filesystem::path &folder,
+                                                          const std::vector<std::string> &named)
+{
+    std::vector<std::filesystem::path> removed;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool ours = isScratchFileName(name) ||
+                          std::any_of(named.begin(), named.end(),
+                                      [&](const auto &n) { return equalsIgnoringCase(name, n); });
+        std::error_code kind;
+        if (!ours || it->symlink_status(kind).type() == std::filesystem::file_type::directory)
+            continue;
+        if (::unlink(it->path().c_str()) == 0)
+            removed.push_back(it->path());
+    }
+    if (!removed.empty())
+        syncFolder(folder);
+    return removed;
 }
 
 Status replaceFileAtomically(const std::filesystem::path &target, const std::string &bytes)

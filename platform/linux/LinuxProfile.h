@@ -9,6 +9,8 @@
 
 namespace tollmark {
 
+// A file that is a symbolic link is read and written where the link leads, so it stays a link; a
+// link that leads to no file is refused for writing, as a log book that is one is.
 class LinuxProfile : public Profile
 {
 public:
@@ -16,12 +18,9 @@ public:
     // the environment can change it).
     explicit LinuxProfile(std::function<std::string()> windowsDirectory);
 
-    int GetPrivateProfileString(std::string_view section, std::string_view key,
-                                std::string_view defaultValue, char *buffer, int size,
-                                std::string_view fileName) override;
-    Status WritePrivateProfileString(std::string_view section, std::string_view key,
-                                     std::string_view value, std::string_view fileName) override;
-    std::optional<bool> HasSection(std::string_view section, std::string_view fileName) override;
+    ProfileReading ReadPrivateProfile(std::string_view fileName) override;
+    Status WritePrivateProfileStrings(const std::vector<ProfileWrite> &writes,
+                                      std::string_view fileName) override;
 
     // Where `fileName` lives: a bare name in the Windows directory, a name with a folder as given;
     // matched without regard to case.

@@ -73,12 +73,13 @@ Expected<HInstance> LinuxPrograms::StartProgram(std::string_view file,
                                                 const std::vector<std::string> &arguments,
                                                 int /*showStyle*/)
 {
-    std::filesystem::path path = resolveFileName(std::filesystem::current_path(), file);
+    std::filesystem::path path = resolveFileName(currentDirectory(), file);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return Status::failure(path.string() + ": No such file");
     if (::access(path.c_str(), X_OK) != 0)
         return Status::failure(path.string() + ": " + std::strerror(errno));
+    reapEnded();
     if (m_children.size() >= 60000)
         return Status::failure("too many programs started");
 
@@ -137,31 +138,37 @@ bool LinuxPrograms::takeEnded()
 
 int LinuxPrograms::GetModuleUsage(HInstance instance)
 {
+    // The meter asks about the client at every step of its loop: the moment to collect the other
+    // programs that have ended too.
+    reapEnded();
     auto it = m_children.find(instance);
-    if (it == m_children.end() || it->second <= 0)
-        return 0;
-    int status = 0;
-    pid_t r = ::waitpid(it->second, &status, WNOHANG);
-    if (r == 0)
-        return 1;
-    if (r < 0 && errno == EINTR)
-        return 1;
-    it->second = -1; // ended (or not ours any more)
-    return 0;
+    return it == m_children.end() || it->second <= 0 ? 0 : 1;
+}
+
+void LinuxPrograms::reapEnded()
+{
+    for (auto &[instance, pid] : m_children) {
+        if (pid <= 0)
+            continue;
+        int status = 0;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        while (r < 0 && errno == EINTR)
+            r = ::waitpid(pid, &status, WNOHANG);
+        if (r != 0)
+            pid = -1; // ended (or not ours any more)
+    }
 }
 
 std::string LinuxPrograms::CurrentDirectory()
 {
-    std::error_code ec;
-    auto p = std::filesystem::current_path(ec);
-    return ec ? std::string() : p.string();
+    return currentDirectory().string();
 }
 
 Status LinuxPrograms::SetCurrentDirectory(std::string_view path)
 {
     if (path.empty())
         return Status::failure("no directory given");
-    std::filesystem::path resolved = resolveFileName(std::filesystem::current_path(), path);
+    std::filesystem::path resolved = resolveFileName(currentDirectory(), path);
     if (::chdir(resolved.c_str()) != 0)
         return Status::failure(resolved.string() + ": " + std::strerror(errno));
     return Status::success();

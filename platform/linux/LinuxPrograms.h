@@ -42,6 +42,10 @@ public:
     static std::string defaultWindowsDirectory();
 
 private:
+    // Collects every started program that has ended, so that none lingers as a zombie (the
+    // viewer Help starts is never asked about again); its instance then answers 0.
+    void reapEnded();
+
     std::string m_commandLine;
     std::map<HInstance, pid_t> m_children;
     int m_ended = -1; // an epoll set of the running children's pidfds

@@ -71,7 +71,7 @@ std::optional<Status> copyAsUnnamedFile(int in, const std::filesystem::path &fro
 Status copyThroughScratchFile(int in, const std::filesystem::path &from,
                               const std::filesystem::path &to, unsigned mode)
 {
-    const std::filesystem::path scratch = folderOf(to) / ("." + to.filename().string() + ".move");
+    const std::filesystem::path scratch = scratchFileFor(to);
     const ContentWriter copy = [&](const Sink &write) { return readEach(in, from, write); };
     if (Status s = writeScratchFile(scratch, copy, mode); !s)
         return s;

@@ -1,6 +1,8 @@
 // RegularFile on Linux: the kind of file is checked by stat before the open and by fstat after it.
 #include "platform/RegularFile.h"
 
+#include "platform/FileNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,6 +31,15 @@ const char *kindOf(mode_t mode)
 
 std::string messageFor(const std::filesystem::path &path, int error)
 {
+    // A name that is a link to nothing is told as that: the link is there, its target is not.
+    if (error == ENOENT) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            const std::optional<std::filesystem::path> target = followLinks(path);
+            if (target)
+                return path.string() + ": a link to " + target->string() + ", which does not exist";
+        }
+    }
     return path.string() + ": " + std::strerror(error);
 }
 

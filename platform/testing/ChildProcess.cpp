@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,10 +24,19 @@ ChildProcess::ChildProcess(const std::vector<std::string> &command, const std::s
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The first of two settings of a variable counts, so the extra ones override the test's.
+    // The extra settings replace the test's own: a variable set twice would count once for one
+    // program and the other time for another (a shell keeps the last, exec the first).
     std::vector<std::string> env(extraEnvironment);
-    for (char **e = environ; *e; ++e)
-        env.emplace_back(*e);
+    for (char **e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string &extra : extraEnvironment)
+            replaced |= extra.size() > name.size() && extra.compare(0, name.size(), name) == 0 &&
+                        extra[name.size()] == '=';
+        if (!replaced)
+            env.emplace_back(entry);
+    }
     std::vector<char *> envp;
     for (std::string &e : env)
         envp.push_back(e.data());

@@ -88,6 +88,11 @@ Status ModelWindowSystem::SendKeys(std::string_view keys)
 Hwnd ModelWindowSystem::CreateWindow(Hwnd parent, std::string_view className, std::string_view text,
                                      std::int32_t style)
 {
+    m_lastError.clear();
+    if (Status room = seen().roomForWindow(m_program); !room.ok()) {
+        m_lastError = room.message();
+        return 0;
+    }
     return seen().createWindow(m_program, parent, className, text, style);
 }
 

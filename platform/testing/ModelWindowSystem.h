@@ -14,6 +14,10 @@ namespace tollmark {
 // parses the keystrokes and calls the key handler of the program that owns the active window
 // synchronously, so the keys have been processed when it returns.
 //
+// Windows are refused as the server refuses them for want of handles (DesktopModel::
+// roomForWindow), with the reason in lastError(); the server's other limits, which its options
+// set, are not played here.
+//
 // loseDesktop() plays the loss of the desktop server for this one program: from then on it sees an
 // empty desktop (every query answers as for a vanished window, every request of an owner is
 // refused) and lostReason() tells why, while the model and its other programs go on.
@@ -52,6 +56,7 @@ public:
     bool SetWindowPos(Hwnd window, int insertAfter, unsigned flags) override;
     void SetKeyHandler(KeyHandler handler) override;
     const std::string &lostReason() const override { return m_lostReason; }
+    const std::string &lastError() const override { return m_lastError; }
 
 private:
     // The model this program sees: the shared one, or an empty one once the desktop is lost.
@@ -60,6 +65,7 @@ private:
     DesktopModel &m_model;
     std::unique_ptr<DesktopModel> m_lost;
     std::string m_lostReason;
+    std::string m_lastError;
     ProgramId m_program;
     bool m_ownsProgram;
     bool m_setHandler = false;

@@ -38,6 +38,7 @@ public:
     std::deque<std::string> inputAnswers;
     std::deque<FileAnswer> fileAnswers;
     std::vector<Shown> shown;
+    std::vector<std::string> notified;
     std::function<void(const Shown &)> onShow;
 
     int MsgBox(const std::string &text, int style, const std::string &title) override
@@ -61,6 +62,7 @@ public:
     }
     FileAnswer ShowOpen(const FileRequest &request) override { return file(Kind::Open, request); }
     FileAnswer ShowSave(const FileRequest &request) override { return file(Kind::Save, request); }
+    void Notify(const std::string &text) override { notified.push_back(text); }
 
     // The message boxes shown, in order, as their texts.
     std::vector<std::string> messages() const

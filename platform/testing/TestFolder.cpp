@@ -13,12 +13,14 @@ TestFolder::TestFolder()
 {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
     for (;;) {
         std::ostringstream name;
         name << "tollmark-test-" << rd() << '-' << counter++;
         m_path = base / name.str();
-        std::error_code ec;
         if (std::filesystem::create_directory(m_path, ec))
             break;
     }
@@ -43,7 +45,8 @@ TestFolder::~TestFolder()
 void TestFolder::write(const std::string &relative, const std::string &bytes) const
 {
     auto p = m_path / relative;
-    std::filesystem::create_directories(p.parent_path());
+    std::error_code ec;
+    std::filesystem::create_directories(p.parent_path(), ec);
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
 }

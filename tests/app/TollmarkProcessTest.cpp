@@ -193,4 +193,39 @@ TEST_F(TollmarkProcessTest, WithoutAStartOptionTheSettingsWindowOpensAndTheStart
     EXPECT_EQ(program->exitCode(20s), std::optional<int>(0));
 }
 
+TEST_F(TollmarkProcessTest, ProgramsWithManyWindowsLeaveTheClientRoomAndAFullDesktopIsTold)
+{
+    folder.write("win/Tollmark.Ini", "[Startup]\r\nStart-OPT=B\r\nWinCimPath=" +
+                                         cimFolder.string() + "\r\nMonthly-Basic-Rate=0\\\r\n");
+    DesktopClient::Options options;
+    options.socketPath = socket;
+    options.startServer = false;
+    options.programName = "greedy";
+    std::vector<std::unique_ptr<DesktopClient>> greedy;
+    auto takeAll = [&] {
+        greedy.push_back(std::make_unique<DesktopClient>());
+        ASSERT_TRUE(greedy.back()->open(options).ok());
+        while (greedy.back()->CreateWindow(0, "Greedy", "", 0) != 0) {
+        }
+    };
+    // Four programs take all the windows they may: the client still gets its own, and connects.
+    for (int i = 0; i < 4; ++i)
+        takeAll();
+    auto first = tollmark("first.log");
+    ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("first.log");
+    ::kill(std::stoi(folder.read("wincim.pid")), SIGTERM);
+    EXPECT_EQ(first->exitCode(20s), std::optional<int>(0)) << folder.read("first.log");
+
+    // More of them, each while more handles are free than it holds, until none is left: the client
+    // is refused its main window and says why, and Tollmark tells at once that it ended.
+    while (greedy.back()->lastError().find("no free window handle") == std::string::npos)
+        takeAll();
+    auto second = tollmark("second.log");
+    pressEnterIn("Tollmark4");
+    EXPECT_EQ(second->exitCode(20s), std::optional<int>(1)) << folder.read("second.log");
+    EXPECT_EQ(folder.read("second.log"),
+              "wincim.exe: the desktop refused the main window: The desktop has no free window "
+              "handle: all 65534 are in use\n");
+}
+
 } // namespace

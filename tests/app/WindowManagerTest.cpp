@@ -83,8 +83,9 @@ public:
 
     xcb_atom_t atom(const char *name)
     {
-        Reply<xcb_intern_atom_reply_t> a{
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr)};
+        Reply<xcb_intern_atom_reply_t> a{xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr)};
         return a ? a->atom : 0;
     }
     // A property as 32-bit values (windows, atoms, cardinals).
@@ -208,6 +209,9 @@ protected:
     TestFolder folder;
     std::filesystem::path cimFolder = folder.path() / "cserve";
     std::unique_ptr<ChildProcess> program;
+    // A session bus of the test's own, and a monitor of what the notification service is told.
+    std::unique_ptr<ChildProcess> bus, monitor;
+    std::string busAddress;
 
     void SetUp() override
     {
@@ -226,6 +230,27 @@ protected:
                                               "/wincim.pid'\nexec '" WINCIM_EXE "' \"$@\"\n");
         ::chmod((cimFolder / "wincim.exe").c_str(), 0755);
     }
+    // Starts the session bus and its monitor; false when they would not start.
+    bool startSessionBus()
+    {
+        bus = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                     "--print-address"},
+            folder.str() + "/bus.log", std::vector<std::string>{}, folder.str() + "/bus.address");
+        if (!eventually([&] { return folder.read("bus.address").find('\n') != std::string::npos; }))
+            return false;
+        busAddress = folder.read("bus.address");
+        busAddress.erase(busAddress.find('\n'));
+        monitor = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/dbus-monitor", "--address", busAddress,
+                                     "interface='org.freedesktop.Notifications'"},
+            folder.str() + "/monitor.log", std::vector<std::string>{},
+            folder.str() + "/monitor.out");
+        // The monitor has joined once it reports the name the bus gave it.
+        return eventually(
+            [&] { return folder.read("monitor.out").find("NameAcquired") != std::string::npos; });
+    }
+
     void TearDown() override
     {
         const std::string pid = folder.read("wincim.pid");
@@ -247,7 +272,8 @@ protected:
                                      "WINDIR=" + folder.str() + "/win",
                                      "TOLLMARK_HOME=" + folder.str() + "/home",
                                      "TOLLMARK_DESKTOP=" + folder.str() + "/desktop",
-                                     "XDG_RUNTIME_DIR=" + folder.str() + "/run"});
+                                     "XDG_RUNTIME_DIR=" + folder.str() + "/run",
+                                     "DBUS_SESSION_BUS_ADDRESS=" + busAddress});
     }
     std::string log() { return folder.read("tollmark.log"); }
 
@@ -329,6 +355,7 @@ TEST_F(TOLLMARK_WM_SUITE, TheMeterShowsItsCaptionAndItsBoxesAndWindowsStandAbove
     record += std::string("\x08\x00\x05\x00", 4) + "10:00";
     record.resize(70, '\0');
     folder.write("home/Tally.lg4", record);
+    ASSERT_TRUE(startSessionBus()) << folder.read("bus.log") << folder.read("monitor.log");
     start("Start-OPT=C\r\nMeter-Limit=1\r\nTimerXY=1500|1500\r\n");
     const xcb_window_t limitBox = appears("Tollmark4");
     const xcb_window_t meter = appears("Off-Line");
@@ -337,6 +364,12 @@ TEST_F(TOLLMARK_WM_SUITE, TheMeterShowsItsCaptionAndItsBoxesAndWindowsStandAbove
     EXPECT_TRUE(screen->above(limitBox, meter));
     EXPECT_EQ(screen->property(limitBox, "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{meter});
     screenshot(windowManager + "-limit");
+    // The desktop's notification service is told too, for a user working in another program.
+    EXPECT_TRUE(eventually([&] {
+        const std::string told = folder.read("monitor.out");
+        return told.find("member=Notify") != std::string::npos &&
+               told.find("\"Meter Maximum has been reached\"") != std::string::npos;
+    })) << folder.read("monitor.out");
     key(limitBox, "Return");
     ASSERT_TRUE(eventually([&] { return window("Tollmark4") == 0; }));
 
@@ -351,6 +384,7 @@ TEST_F(TOLLMARK_WM_SUITE, TheMeterShowsItsCaptionAndItsBoxesAndWindowsStandAbove
     ASSERT_NE(placeBox, 0u);
     EXPECT_TRUE(screen->above(placeBox, meter));
     EXPECT_EQ(screen->property(placeBox, "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{meter});
+    screenshot(windowManager + "-position");
     key(placeBox, "Return");
     EXPECT_NE(folder.read("win/Tollmark.Ini").find("TimerXY=1500|1500"), std::string::npos);
 

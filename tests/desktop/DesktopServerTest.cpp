@@ -936,6 +936,205 @@ TEST(DesktopServerLimits, AProgramOverItsLimitsIsRefusedAndTheOthersGoOn)
     EXPECT_NE(next.CreateWindow(0, "N", std::string(95, 'n'), 0), 0);
 }
 
+// One number of /proc/PID/status ("VmRSS", "VmHWM"), in bytes.
+std::size_t memoryFigure(pid_t pid, const std::string &name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name + ":", 0) == 0)
+            return std::stoul(line.substr(name.size() + 1)) * 1024;
+    return 0;
+}
+
+// A prefix for a server whose memory a test judges. In the sanitizer build freed memory would
+// wait in the sanitizer's quarantine (256 MiB of it) instead of going back.
+std::vector<std::string> memoryAsFreed()
+{
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    if (!asan)
+        return {};
+    return {"/usr/bin/env", std::string("ASAN_OPTIONS=") + asan + ":quarantine_size_mb=0"};
+}
+
+// Sends `count` CreateWindow requests at once and reads their answers: the windows made, and
+// the messages of the ErrorReplies. Any other answer (a HandleReply without a window) fails.
+std::pair<std::size_t, std::vector<std::string>> createMany(int fd, std::size_t count)
+{
+    DesktopMessage create;
+    create.type = MessageType::CreateWindow;
+    create.name = "W";
+    std::string frames;
+    for (std::size_t i = 0; i < count; ++i) {
+        create.serial = static_cast<std::uint32_t>(i + 1);
+        frames += FrameCodec::encode(create);
+    }
+    // Written from another thread: the answers come back while the requests still go out.
+    std::thread writer([&] { sendRaw(fd, frames); });
+    std::size_t made = 0;
+    std::vector<std::string> refusals;
+    for (std::size_t i = 0; i < count; ++i) {
+        DesktopMessage answer = readFrame(fd);
+        if (answer.type == MessageType::HandleReply && answer.window != 0)
+            ++made;
+        else if (answer.type == MessageType::ErrorReply)
+            refusals.push_back(answer.text);
+        else
+            ADD_FAILURE() << "answer " << i << ": type " << static_cast<int>(answer.type)
+                          << ", window " << answer.window;
+    }
+    writer.join();
+    return {made, refusals};
+}
+
+TEST(DesktopServerLimits, ProgramsThatTakeAllTheHandlesTheyMayLeaveRoomForTheNextAndAreToldWhy)
+{
+    // Each within its own limit of 16,384 windows, four programs would take every handle there is.
+    // They may take one only while more are free than they hold: the later ones are refused with
+    // the reason, and a fifth still finds room, told why in its turn when it asks for too much.
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    ServerProcess server(socket, folder.str() + "/server.log");
+    std::vector<int> greedy;
+    std::vector<std::size_t> made;
+    for (int i = 0; i < 4; ++i) {
+        greedy.push_back(rawGreeted(socket, "greedy"));
+        auto [windows, refusals] = createMany(greedy.back(), DesktopLimits::WindowsPerProgram);
+        made.push_back(windows);
+        EXPECT_EQ(windows + refusals.size(), DesktopLimits::WindowsPerProgram);
+        for (const std::string &why : refusals)
+            ASSERT_NE(why.find("free window handles (of 65534) for other programs"),
+                      std::string::npos)
+                << why;
+    }
+    EXPECT_EQ(made, (std::vector<std::size_t>{16384, 16384, 16383, 8192}));
+
+    DesktopClient::Options o;
+    o.socketPath = socket;
+    o.startServer = false;
+    o.programName = "fifth";
+    DesktopClient fifth;
+    ASSERT_TRUE(fifth.open(o).ok());
+    std::size_t fifthMade = 0;
+    while (fifth.CreateWindow(0, "Fifth", "", 0) != 0)
+        ++fifthMade;
+    EXPECT_EQ(fifthMade, 4096u);
+    EXPECT_TRUE(fifth.isConnected());
+    EXPECT_NE(fifth.lastError().find("keeps its last 4095 free window handles"), std::string::npos)
+        << fifth.lastError();
+    // A handle given back is free for whoever asks next.
+    ::close(greedy[0]);
+    EXPECT_TRUE(eventually([&] { return fifth.CreateWindow(0, "Fifth", "", 0) != 0; }, 5s));
+    EXPECT_TRUE(fifth.lastError().empty()) << fifth.lastError();
+    for (std::size_t i = 1; i < greedy.size(); ++i)
+        ::close(greedy[i]);
+    EXPECT_TRUE(server.logLines().empty());
+}
+
+// A server whose memory a test judges, and a program that goes on using it meanwhile.
+struct DesktopServerMemory : ::testing::Test
+{
+    TestFolder folder;
+    std::string socket = folder.str() + "/desktop";
+    ServerProcess server{socket, folder.str() + "/server.log", {}, memoryAsFreed()};
+    DesktopClient program;
+    Hwnd window = 0;
+    std::size_t before = 0; // resident bytes once the program is there
+
+    void SetUp() override
+    {
+        DesktopClient::Options o;
+        o.socketPath = socket;
+        o.startServer = false;
+        o.programName = "steady";
+        ASSERT_TRUE(program.open(o).ok());
+        window = program.CreateWindow(0, "Steady", "", 0);
+        ASSERT_NE(window, 0);
+        before = memoryFigure(server.pid(), "VmRSS");
+    }
+    std::size_t linesWith(const char *what) const
+    {
+        std::size_t n = 0;
+        for (const std::string &line : server.logLines())
+            n += line.find(what) != std::string::npos;
+        return n;
+    }
+    // How much more the server has ever had resident since.
+    std::size_t growth() const { return memoryFigure(server.pid(), "VmHWM") - before; }
+};
+
+TEST_F(DesktopServerMemory, WatchersThatNeverReadAreDroppedWithinTheBudget)
+{
+    // Fifty watchers that read nothing would each be let pile up 16 MiB of notices before they
+    // are dropped: 800 MiB. The budget for all of them together keeps the server's memory near
+    // 64 MiB, dropping the one that holds the most each time it is reached.
+    constexpr std::size_t Watchers = 50;
+    std::vector<int> watchers;
+    DesktopMessage subscribe;
+    subscribe.type = MessageType::Subscribe;
+    subscribe.serial = 2;
+    subscribe.flag = true;
+    for (std::size_t i = 0; i < Watchers; ++i) {
+        watchers.push_back(rawGreeted(socket, "watcher"));
+        sendRaw(watchers.back(), FrameCodec::encode(subscribe));
+        // The tree as it is comes first, then the answer; from then on it reads nothing.
+        MessageType answer = MessageType::None;
+        for (int frame = 0; frame < 10 && answer != MessageType::BoolReply; ++frame)
+            answer = readFrame(watchers.back()).type;
+        ASSERT_EQ(answer, MessageType::BoolReply);
+    }
+    const std::string big(DesktopLimits::MaxTextBytes - 8, 'x');
+    for (int round = 0; round < 1000 && linesWith("dropped program") < Watchers; ++round)
+        ASSERT_TRUE(program.SetWindowText(window, std::to_string(round) + big)) << round;
+    ASSERT_EQ(linesWith("dropped program"), Watchers);
+    EXPECT_GT(linesWith("when the programs together pass the 67108864 bytes"), Watchers / 2);
+    EXPECT_LT(growth(), DesktopLimits::BufferBudgetBytes + 32u * 1024 * 1024);
+    // The program that kept reading is served as before.
+    EXPECT_TRUE(program.SetWindowText(window, "after"));
+    for (int fd : watchers)
+        ::close(fd);
+}
+
+TEST_F(DesktopServerMemory, UnfinishedFramesAreHeldWithinTheBudgetAndForFiveSecondsAtMost)
+{
+    // Two hundred programs each begin a frame of almost a megabyte and never finish it: the
+    // server keeps no more of them than its budget allows, and none longer than the frame time
+    // limit.
+    constexpr std::size_t Programs = 200;
+    const std::size_t length = DesktopLimits::MaxFrameBytes - 4;
+    std::string begun(4, '\0');
+    for (int k = 0; k < 4; ++k)
+        begun[static_cast<std::size_t>(k)] = static_cast<char>((length >> (8 * k)) & 0xFF);
+    begun += std::string("\x0D\x00\x01\x00\x00\x00", 6); // SetWindowText, serial 1
+    begun += std::string(length - 1024, 't');            // and most of its fields
+    std::vector<int> fds;
+    for (std::size_t i = 0; i < Programs; ++i) {
+        fds.push_back(rawGreeted(socket, "unfinished"));
+        // The server may drop it while this goes out: what it does not take is left unsent.
+        std::size_t sent = 0;
+        while (sent < begun.size()) {
+            ssize_t n = ::send(fds.back(), begun.data() + sent, begun.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+    ASSERT_TRUE(program.SetWindowText(window, "served meanwhile"));
+    // Every one of them is dropped: by the budget, or once its frame has waited five seconds.
+    EXPECT_TRUE(eventually([&] { return linesWith("dropped program") == Programs; }, 20s))
+        << linesWith("dropped program");
+    EXPECT_GT(linesWith("when the programs together pass"), 0u);
+    EXPECT_GT(linesWith("malformed frame: a frame left unfinished for 5 s"), 0u);
+    for (int fd : fds) {
+        // Closed with bytes of it unread, the connection may read as reset rather than ended.
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        EXPECT_TRUE(::poll(&p, 1, 3000) == 1 && ::recv(fd, &c, 1, 0) <= 0);
+        ::close(fd);
+    }
+    EXPECT_LT(growth(), DesktopLimits::BufferBudgetBytes + 32u * 1024 * 1024);
+    EXPECT_TRUE(program.SetWindowText(window, "and after"));
+}
+
 TEST_F(DesktopServerTest, AConnectionMaySendNoMoreThanAHelloBeforeItIsWelcomed)
 {
     // A frame that says it is 1 MiB long, as the first thing on the connection: dropped at once,

@@ -51,6 +51,7 @@ public:
             ADD_FAILURE() << "the server did not come up";
     }
 
+    pid_t pid() const { return m_process.pid(); }
     // Sends the signal and waits until the server has ended.
     void kill(int signal) { m_process.stop(signal); }
     // The exit status once it ends by itself within `limit`, else -1.

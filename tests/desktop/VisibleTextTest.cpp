@@ -27,6 +27,9 @@ TEST(VisibleTextTest, ControlCharactersAndBrokenUtf8AreShownEscaped)
          false, "raw \\x9B2J"},                      // not UTF-8 at all
         {"cut \xE2\x82", false, "cut \\xE2\\x82"},   // a sequence cut short
         {"long \xC0\xAF", false, "long \\xC0\\xAF"}, // an overlong form
+        {"\xEF\xBB\xBF"
+         "0 go",
+         false, "\\xEF\\xBB\\xBF0 go"}, // a byte-order mark, invisible on a terminal
         {"say \"hi\"", false, "say \"hi\""},
         {"say \"hi\"", true, "say \\\"hi\\\""},
     };

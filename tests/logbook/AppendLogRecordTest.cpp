@@ -113,8 +113,9 @@ TEST_F(AppendLogRecordTest, ManualEntryLeavesTheMetersPendingChargeAlone)
 
     // The meter then books its own charge under its own description.
     AppendLogRecord(context);
-    std::vector<DecodedLogRecord> all;
-    ASSERT_TRUE(currentLog().readAll(all).ok());
+    const Expected<std::vector<DecodedLogRecord>> read = currentLog().readAll();
+    ASSERT_TRUE(read.ok()) << read.message();
+    const std::vector<DecodedLogRecord> &all = *read;
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].record.Description, fixedDescription("Postage"));
     EXPECT_EQ(all[0].record.Amount, Currency::fromRaw(32000));

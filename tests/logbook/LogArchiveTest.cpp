@@ -243,6 +243,15 @@ TEST_F(LogArchiveTest, DeleteLogsAsksThenDeletesTheCurrentLog)
     std::filesystem::remove(folder.path() / "Tally.lg4");
     EXPECT_TRUE(DeleteLogs(context));
     EXPECT_EQ(dialogs.shown.size(), 1u);
+
+    // Beside a stray "tally.lg4" the current log is "Tally.lg4", where bookings go, and only it
+    // goes; the grid, the archive move and the deletion all take that one.
+    writeLog("Tally.lg4", numbered(2));
+    folder.write("tally.lg4", bytes("Tally.lg4") + bytes("Tally.lg4"));
+    EXPECT_EQ(grid().records(), 2);
+    EXPECT_TRUE(DeleteLogs(context));
+    EXPECT_FALSE(exists("Tally.lg4"));
+    EXPECT_EQ(bytes("tally.lg4").size(), 4 * LogRecordSize);
 }
 
 TEST_F(LogArchiveTest, DeletionThatFailsSaysWhyAndKeepsEverything)

@@ -35,10 +35,11 @@ const std::string Three =
 
 std::string descriptionOf(const LogBook &book, std::int64_t k)
 {
-    DecodedLogRecord d;
-    Status s = book.read(k, d);
-    EXPECT_TRUE(s.ok()) << s.message();
-    return d.record.Description.substr(0, d.record.Description.find(' '));
+    const Expected<DecodedLogRecord> d = book.read(k);
+    EXPECT_TRUE(d.ok()) << d.message();
+    if (!d)
+        return {};
+    return d->record.Description.substr(0, d->record.Description.find(' '));
 }
 
 } // namespace
@@ -47,14 +48,10 @@ TEST(LogBook, AbsentFileIsCreatedEmptyWhenOpened)
 {
     TestFolder folder;
     LogBook book(folder.path(), "Tally.lg4");
-    std::int64_t n = -1;
-    ASSERT_TRUE(book.count(n).ok());
-    EXPECT_EQ(n, 0);
+    EXPECT_EQ(book.count().valueOr(-1), 0);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "Tally.lg4"));
     std::filesystem::remove(folder.path() / "Tally.lg4");
-    Currency total = Currency::fromRaw(5);
-    ASSERT_TRUE(book.total(total).ok());
-    EXPECT_EQ(total, Currency());
+    EXPECT_EQ(book.total().valueOr(Currency::fromRaw(5)), Currency());
     EXPECT_EQ(std::filesystem::file_size(folder.path() / "Tally.lg4"), 0u);
 }
 
@@ -76,15 +73,11 @@ TEST(LogBook, RecordCountRoundsHalvesToEven)
             content += static_cast<char>(i % 70 == 30 ? 1 : 0); // each record's amount is 1
         folder.write("Tally.lg4", content);
         LogBook book(folder.path(), "Tally.lg4");
-        std::int64_t n = -1;
-        ASSERT_TRUE(book.count(n).ok());
-        EXPECT_EQ(n, c.count) << c.length;
-        Currency total;
-        ASSERT_TRUE(book.total(total).ok());
-        EXPECT_EQ(total.raw(), c.count) << c.length;
-        std::vector<DecodedLogRecord> all;
-        ASSERT_TRUE(book.readAll(all).ok());
-        EXPECT_EQ(static_cast<std::int64_t>(all.size()), c.count) << c.length;
+        EXPECT_EQ(book.count().valueOr(-1), c.count) << c.length;
+        EXPECT_EQ(book.total().valueOr(Currency::fromRaw(-1)).raw(), c.count) << c.length;
+        const Expected<std::vector<DecodedLogRecord>> all = book.readAll();
+        ASSERT_TRUE(all.ok()) << all.message();
+        EXPECT_EQ(static_cast<std::int64_t>(all->size()), c.count) << c.length;
         ASSERT_TRUE(book.append(entry("next", 20000)).ok());
         EXPECT_EQ(folder.read("Tally.lg4").size(), static_cast<std::size_t>(c.count + 1) * 70)
             << c.length;
@@ -109,11 +102,11 @@ TEST(LogBook, ACountedFragmentReadsAsZerosAndAShortOneIsOverwritten)
         ASSERT_EQ(after.size(), 210u);
         // The counted fragment keeps its bytes; what it lacked reads and is kept as zeros.
         EXPECT_EQ(after.substr(70, 70), std::string(fragment, 'F') + std::string(30, '\0'));
-        Currency total;
-        ASSERT_TRUE(book.total(total).ok());
-        DecodedLogRecord counted;
-        ASSERT_TRUE(book.read(2, counted).ok());
-        EXPECT_EQ(total.raw(), 10000 + counted.record.Amount.raw() + 20000);
+        const Expected<Currency> total = book.total();
+        ASSERT_TRUE(total.ok()) << total.message();
+        const Expected<DecodedLogRecord> counted = book.read(2);
+        ASSERT_TRUE(counted.ok()) << counted.message();
+        EXPECT_EQ(total->raw(), 10000 + counted->record.Amount.raw() + 20000);
     }
 }
 
@@ -122,24 +115,20 @@ TEST(LogBook, ReadsWritesAndTotalsRecords)
     TestFolder folder;
     folder.write("Tally.lg4", Three);
     LogBook book(folder.path(), "Tally.lg4");
-    Currency total;
-    ASSERT_TRUE(book.total(total).ok());
-    EXPECT_EQ(total, Currency::fromRaw(60000));
+    EXPECT_EQ(book.total().valueOr(Currency()), Currency::fromRaw(60000));
 
     ASSERT_TRUE(book.write(2, entry("middle", -5000)).ok());
     EXPECT_EQ(descriptionOf(book, 2), "middle");
-    ASSERT_TRUE(book.total(total).ok());
-    EXPECT_EQ(total, Currency::fromRaw(35000));
+    EXPECT_EQ(book.total().valueOr(Currency()), Currency::fromRaw(35000));
 
-    std::vector<DecodedLogRecord> all;
-    ASSERT_TRUE(book.readAll(all).ok());
-    ASSERT_EQ(all.size(), 3u);
-    EXPECT_EQ(all[2].record, (LogRecord{fixedDescription("three"), Currency::fromRaw(30000),
-                                        "Mon-01/15/96", "10:00"}));
+    const Expected<std::vector<DecodedLogRecord>> all = book.readAll();
+    ASSERT_TRUE(all.ok()) << all.message();
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ((*all)[2].record, (LogRecord{fixedDescription("three"), Currency::fromRaw(30000),
+                                           "Mon-01/15/96", "10:00"}));
 
-    DecodedLogRecord d;
     for (std::int64_t k : {0, 4, -1})
-        EXPECT_FALSE(book.read(k, d).ok()) << k;
+        EXPECT_FALSE(book.read(k).ok()) << k;
     for (std::int64_t k : {0, 5})
         EXPECT_FALSE(book.write(k, entry("x", 1)).ok()) << k;
     EXPECT_EQ(folder.read("Tally.lg4").size(), 210u);
@@ -152,10 +141,9 @@ TEST(LogBook, TotalBeyondTheCurrencyRangeIsAnError)
     TestFolder folder;
     const std::int64_t big = std::numeric_limits<std::int64_t>::max() - 10;
     folder.write("Tally.lg4", bytesOf(entry("a", big)) + bytesOf(entry("b", 11)));
-    Currency total;
-    Status s = LogBook(folder.path(), "Tally.lg4").total(total);
-    EXPECT_FALSE(s.ok());
-    EXPECT_NE(s.message().find("Tally.lg4"), std::string::npos);
+    const Expected<Currency> total = LogBook(folder.path(), "Tally.lg4").total();
+    EXPECT_FALSE(total.ok());
+    EXPECT_NE(total.message().find("Tally.lg4"), std::string::npos);
 }
 
 TEST(LogBook, RemovesRecordTwoOfThree)
@@ -248,9 +236,7 @@ TEST(LogBook, EverySpellingReachesOneFile)
     TestFolder folder;
     folder.write("TALLY.LG4", Three);
     for (const char *name : {"Tally.lg4", "tally.lg4", "TALLY.LG4"}) {
-        std::int64_t n = 0;
-        ASSERT_TRUE(LogBook(folder.path(), name).count(n).ok()) << name;
-        EXPECT_EQ(n, 3) << name;
+        EXPECT_EQ(LogBook(folder.path(), name).count().valueOr(-1), 3) << name;
     }
     ASSERT_TRUE(LogBook(folder.path(), "Tally.lg4").append(entry("four", 1)).ok());
     ASSERT_TRUE(LogBook(folder.path(), "tally.lg4").remove(1).ok());
@@ -276,18 +262,17 @@ TEST(LogBook, UnusableFilesAreReportedWithNameAndReason)
                  {"FIFO.LG4", "Not a regular file (a FIFO)"},
                  {"zero.lg4", "Not a regular file (a character device)"},
                  {"Full.lg4", "Not a regular file (a character device)"},
-                 {"Dangling.lg4", "No such file or directory"}};
+                 {"Dangling.lg4", "a link to NOWHERE, which does not exist"}};
     for (const Case &c : cases) {
         LogBook book(folder.path(), c.name);
-        std::int64_t n = 0;
-        Currency total;
-        DecodedLogRecord d;
-        std::vector<DecodedLogRecord> all;
-        for (Status s :
-             {book.count(n), book.total(total), book.read(1, d), book.readAll(all),
-              book.append(entry("x", 100)), book.write(1, entry("x", 100)), book.remove(1)}) {
+        for (const Status &s : {book.count().status(), book.total().status(), book.read(1).status(),
+                                book.readAll().status(), book.append(entry("x", 100)),
+                                book.write(1, entry("x", 100)), book.remove(1)}) {
             EXPECT_FALSE(s.ok()) << c.name;
-            EXPECT_EQ(s.message(), book.path().string() + ": " + c.reason);
+            std::string reason = c.reason;
+            if (const std::size_t at = reason.find("NOWHERE"); at != std::string::npos)
+                reason.replace(at, 7, (folder.path() / "nowhere.lg4").string());
+            EXPECT_EQ(s.message(), book.path().string() + ": " + reason);
         }
     }
     // Nothing was created through the dangling link, and nothing else appeared.

@@ -42,10 +42,11 @@ protected:
     }
     std::vector<LogRecord> readLog(const std::string &name) const
     {
-        std::vector<DecodedLogRecord> decoded;
-        EXPECT_TRUE(LogBook(folder.path(), name).readAll(decoded).ok());
+        const Expected<std::vector<DecodedLogRecord>> decoded =
+            LogBook(folder.path(), name).readAll();
+        EXPECT_TRUE(decoded.ok()) << decoded.message();
         std::vector<LogRecord> out;
-        for (const DecodedLogRecord &d : decoded)
+        for (const DecodedLogRecord &d : decoded.valueOr({}))
             out.push_back(d.record);
         return out;
     }

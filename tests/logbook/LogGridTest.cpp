@@ -64,10 +64,10 @@ TEST_F(LogGridTest, BalanceAddsTheShownAmountsNotTheStoredOnes)
     EXPECT_EQ(content.row(0)[5], "$1.01");
     EXPECT_EQ(content.row(1)[5], "$2.02");
     // The file's exact total, which the limit check and the export use, is 2.012.
-    Currency total;
-    ASSERT_TRUE(LogBook(folder.path(), "Tally.lg4").total(total).ok());
-    EXPECT_EQ(total, Currency::fromRaw(20120));
-    EXPECT_EQ(CurrencyFormat::us().format(total), "$2.01");
+    const Expected<Currency> total = LogBook(folder.path(), "Tally.lg4").total();
+    ASSERT_TRUE(total.ok()) << total.message();
+    EXPECT_EQ(*total, Currency::fromRaw(20120));
+    EXPECT_EQ(CurrencyFormat::us().format(*total), "$2.01");
 }
 
 TEST_F(LogGridTest, NegativeEntriesAndOtherFormatsBalanceAsShown)

@@ -161,7 +161,7 @@ TEST(LogRecordCodec, RandomBytesAndFragmentsNeverReachPastTheRecord)
         if (round % 2 == 0)
             putWord(b, 38, 8);
         if (round % 4 == 0)
-            putWord(b, 40, random() % 40);
+            putWord(b, 40, static_cast<unsigned>(random() % 40));
         DecodedLogRecord d = decodeLogRecord(b);
         std::size_t stampBytes =
             toWindows1252(d.record.Day).size() + toWindows1252(d.record.Time).size();

@@ -75,11 +75,11 @@ protected:
         item->trigger();
         QApplication::processEvents();
     }
-    static void sendKey(QWidget *w, int key)
+    static void sendKey(QWidget *w, int key, const QString &text = {})
     {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(w, &release);
     }
 
@@ -184,6 +184,15 @@ TEST_F(LogWindowTest, AddToLogBooksTheTypedAmountOrAsksForANumber)
     // chose with the left button (after a load, the last record's).
     EXPECT_EQ(grid().row(), 3);
     form.mnu_edit->hide();
+    // A second press soon after at the same spot reaches the window as a double-click; it opens
+    // the menu all the same.
+    QMouseEvent again(QEvent::MouseButtonDblClick, QPointF(at),
+                      menuTarget->mapToGlobal(QPointF(at)), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(menuTarget, &again);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.mnu_edit->isVisible());
+    form.mnu_edit->hide();
 
     choose(form.mnu_Add);
     EXPECT_TRUE(form.Frame3D1->isVisible());
@@ -219,6 +228,17 @@ TEST_F(LogWindowTest, AddToLogBooksTheTypedAmountOrAsksForANumber)
     sendKey(form.Text2, Qt::Key_Escape);
     EXPECT_FALSE(form.Frame3D1->isVisible());
     EXPECT_EQ(readLog("Tally.lg4").size(), 4u);
+
+    // Enter in the amount books it, as OK does.
+    choose(form.mnu_Add);
+    form.Text1->setText("Stamps");
+    form.Text2->setText("2");
+    form.Text2->setFocus();
+    QApplication::processEvents();
+    sendKey(form.Text2, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_FALSE(form.Frame3D1->isVisible());
+    ASSERT_EQ(readLog("Tally.lg4").size(), 5u);
+    EXPECT_EQ(readLog("Tally.lg4")[4].Amount, Currency::fromRaw(20000));
 }
 
 TEST_F(LogWindowTest, TextBoxesSelectTheirWholeTextOnFocus)

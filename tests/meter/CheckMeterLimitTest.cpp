@@ -1,9 +1,12 @@
 // Tests of CheckMeterLimit: the gauge percentage, its refusals and the limit message.
 #include "meter/CheckMeterLimit.h"
 
+#include "logbook/AppendLogRecord.h"
+#include "logbook/LogRecordCodec.h"
 #include "tests/logbook/BookingFixture.h"
 
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 using namespace tollmark;
@@ -52,6 +55,7 @@ TEST_F(CheckMeterLimitTest, GaugeFollowsTheTotalAndWarnsAboveTheLimit)
         gauge.fill = -1;
         gauge.offered.clear();
         dialogs.shown.clear();
+        dialogs.notified.clear();
         check();
         EXPECT_EQ(gauge.fill, c.gauge) << c.limit << " " << c.amounts.size();
         EXPECT_EQ(gauge.offered, c.offered) << c.limit << " " << c.amounts.size();
@@ -60,8 +64,11 @@ TEST_F(CheckMeterLimitTest, GaugeFollowsTheTotalAndWarnsAboveTheLimit)
             EXPECT_EQ(dialogs.shown[0].text, "Meter Maximum has been reached");
             EXPECT_EQ(dialogs.shown[0].style, MB_OK);
             EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
+            // Told beside the windows too, for a user in another program.
+            EXPECT_EQ(dialogs.notified, std::vector<std::string>{"Meter Maximum has been reached"});
         } else {
             EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_TRUE(dialogs.notified.empty());
         }
     }
 }
@@ -92,13 +99,71 @@ TEST_F(CheckMeterLimitTest, TotalsTheLogLogFileNamesAndLeavesLogRecAlone)
     check();
     EXPECT_EQ(gauge.fill, 25);
     EXPECT_EQ(shared.LogRec, pending);
+}
 
-    // A missing log is created empty and totals 0.
-    shared.LogFile = "tally.lg4";
-    std::filesystem::remove(folder.path() / "Tally.lg4");
-    check();
-    EXPECT_EQ(gauge.fill, 0);
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / "tally.lg4"));
+// The current log has one name whatever spelling names it: a missing one is made as "Tally.lg4",
+// where the next booking goes, and of two files that differ in case only the check totals the one
+// bookings go to, "Tally.lg4" (here $0.19 beside a stray $200 "tally.lg4", against a limit of $50).
+TEST_F(CheckMeterLimitTest, EverySpellingOfTheCurrentLogTotalsTheBookBookingsGoTo)
+{
+    shared.MeterLimit = Currency::fromRaw(500000);
+    for (const char *spelling : {"tally.lg4", "TALLY.LG4", "Tally.lg4"}) {
+        SCOPED_TRACE(spelling);
+        for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
+            std::filesystem::remove(entry.path());
+        shared.LogFile = spelling;
+        check();
+        shared.LogRec.Description = "Stock Quotes +";
+        shared.BookAmount = Currency::fromRaw(1900);
+        AppendLogRecord(context);
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"Tally.lg4"});
+
+        const LogRecordBytes stray = encodeLogRecord(record("old", 2000000));
+        folder.write("tally.lg4", std::string(stray.data(), stray.size()));
+        gauge.fill = -1;
+        dialogs.shown.clear();
+        check();
+        EXPECT_EQ(gauge.fill, 0);
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
+}
+
+// A total beyond the currency range (entries typed by hand) is no failure to read: it is told once,
+// counts as the largest amount (past the limit) or as below zero, and is told again only after the
+// total was back within the range.
+TEST_F(CheckMeterLimitTest, ATotalBeyondTheCurrencyRangeIsToldOnce)
+{
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    shared.MeterLimit = Currency::fromRaw(500000);
+    const std::string beyond = "The amounts in the log book " +
+                               (folder.path() / "Tally.lg4").string() +
+                               " add up to a total beyond what the currency holds (";
+    struct Step
+    {
+        std::initializer_list<std::int64_t> amounts;
+        int gauge;
+        std::vector<std::string> told; // beginnings of the messages shown
+    } steps[] = {
+        {{most, 10000}, 100, {beyond + "above", "Meter Maximum has been reached"}},
+        {{most, 20000}, 100, {"Meter Maximum has been reached"}},
+        {{most, 20000, -30000}, 100, {"Meter Maximum has been reached"}},
+        {{-most, -20000, -30000}, 0, {beyond + "below"}},
+        {{10000}, 2, {}},
+        {{most, most}, 100, {beyond + "above", "Meter Maximum has been reached"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.amounts.size());
+        writeLog(step.amounts);
+        dialogs.shown.clear();
+        check();
+        EXPECT_EQ(gauge.fill, step.gauge);
+        ASSERT_EQ(dialogs.messages().size(), step.told.size());
+        for (std::size_t i = 0; i < step.told.size(); ++i)
+            EXPECT_EQ(dialogs.messages()[i].rfind(step.told[i], 0), 0u) << dialogs.messages()[i];
+    }
 }
 
 TEST_F(CheckMeterLimitTest, UnreadableLogIsReportedAndTheGaugeKept)

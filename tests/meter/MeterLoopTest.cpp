@@ -103,8 +103,9 @@ void setRates(Shared &shared)
 // book).
 std::vector<Booked> primeConnection(std::int64_t seconds)
 {
-    return {{"Prime-Time Basic Charges", std::lround((seconds + 60) * 10000.0 / 600.0)},
-            {"Prime-Time Network Charges", std::lround(seconds * 24000.0 / 3600.0)}};
+    const double s = static_cast<double>(seconds);
+    return {{"Prime-Time Basic Charges", std::lround((s + 60) * 10000.0 / 600.0)},
+            {"Prime-Time Network Charges", std::lround(s * 24000.0 / 3600.0)}};
 }
 
 std::vector<Booked> operator+(std::vector<Booked> a, const std::vector<Booked> &b)

@@ -196,9 +196,10 @@ TEST_F(MeterProcessTest, ASessionAcrossAClockChangeIsBookedByTheTimeThatReallyPa
     // 20 seconds and the added minute at 6.00 an hour, 21 seconds at 2.40 an hour, on a Sunday.
     EXPECT_EQ(booked(), (std::vector<Booked>{{"Non-Prime Basic Charges", 1333},
                                              {"Non-Prime Network Charges", 140}}));
-    std::vector<DecodedLogRecord> records;
-    ASSERT_TRUE(LogBook(folder.path() / "home", CurrentLogName).readAll(records).ok());
-    for (const DecodedLogRecord &r : records) {
+    const Expected<std::vector<DecodedLogRecord>> records =
+        LogBook(folder.path() / "home", CurrentLogName).readAll();
+    ASSERT_TRUE(records.ok()) << records.message();
+    for (const DecodedLogRecord &r : *records) {
         EXPECT_EQ(r.record.Day, "Sun-03/10/24");
         EXPECT_EQ(r.record.Time, "03:00"); // the local time, after the change
     }

@@ -30,10 +30,11 @@ struct Booked
 // The entries of "Tally.lg4" in `folder`, in order.
 inline std::vector<Booked> bookedIn(const std::filesystem::path &folder)
 {
-    std::vector<DecodedLogRecord> records;
-    EXPECT_TRUE(LogBook(folder, CurrentLogName).readAll(records).ok());
+    const Expected<std::vector<DecodedLogRecord>> records =
+        LogBook(folder, CurrentLogName).readAll();
+    EXPECT_TRUE(records.ok()) << records.message();
     std::vector<Booked> out;
-    for (const DecodedLogRecord &r : records)
+    for (const DecodedLogRecord &r : records.valueOr({}))
         out.push_back({trimmedRight(r.record.Description), r.record.Amount.raw()});
     return out;
 }

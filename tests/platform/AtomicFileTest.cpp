@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace tollmark;
@@ -110,10 +111,10 @@ TEST(AtomicFile, WhatHoldsTheScratchNameIsReplacedNeverFollowed)
         folder.write("a.ini", "old");
         folder.write("victim", "precious");
         const std::filesystem::path scratch = scratchFileFor(folder.path() / "a.ini");
-        EXPECT_EQ(scratch, folder.path() / ".a.ini.tmp");
+        EXPECT_EQ(scratch, folder.path() / ".a.ini.tollmark-tmp");
         switch (planted) {
         case Planted::Leftover:
-            folder.write(".a.ini.tmp", "half a fi");
+            folder.write(".a.ini.tollmark-tmp", "half a fi");
             break;
         case Planted::LinkToVictim:
             std::filesystem::create_symlink(folder.path() / "victim", scratch);
@@ -211,4 +212,41 @@ TEST(AtomicFile, MoveOverWithinAndAcrossFileSystems)
     EXPECT_EQ(folder.read("target"), "from afar");
     EXPECT_FALSE(std::filesystem::exists(other));
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"target"});
+}
+
+// The clean-up takes the program's own scratch names only: hidden files marked as its scratch
+// files (links among them, never what they lead to) and the names it is given, in any case; a
+// user's files that look alike and a folder of such a name stay.
+TEST(AtomicFile, LeftoversGoAndLookalikesStay)
+{
+    TestFolder folder;
+    folder.write("victim", "precious");
+    const std::vector<std::string> ours = {".Tollmark.Ini.tollmark-tmp", ".TALLY.txt.tollmark-tmp",
+                                           "temp.inf", "TEMP.INF"};
+    const std::vector<std::string> users = {
+        ".notes.tmp",    ".TALLY.txt.tmp", "temp.txt", "Tally.tollmark-tmp",
+        ".tollmark-tmp", "temp.inf.bak",   "victim"};
+    for (const std::string &name : ours)
+        folder.write(name, "left");
+    for (const std::string &name : users)
+        if (name != "victim")
+            folder.write(name, "mine");
+    std::filesystem::create_symlink(folder.path() / "victim",
+                                    folder.path() / ".a.lg4.tollmark-tmp");
+    std::filesystem::create_directories(folder.path() / ".b.tollmark-tmp" / "inside");
+
+    std::vector<std::filesystem::path> removed =
+        removeScratchLeftovers(folder.path(), {"temp.inf"});
+    std::sort(removed.begin(), removed.end());
+    std::vector<std::filesystem::path> expected;
+    for (const std::string &name : ours)
+        expected.push_back(folder.path() / name);
+    expected.push_back(folder.path() / ".a.lg4.tollmark-tmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    for (const std::string &name : users)
+        EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+    EXPECT_EQ(folder.read("victim"), "precious");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / ".b.tollmark-tmp" / "inside"));
+    EXPECT_TRUE(removeScratchLeftovers(folder.path(), {}).empty());
 }

@@ -1,4 +1,5 @@
 // Tests of the private-profile functions against small fixture files.
+#include "platform/AtomicFile.h"
 #include "platform/linux/LinuxProfile.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestFolder.h"
@@ -226,8 +227,7 @@ TEST_F(ProfileTest, WriteOverAFolderFailsAndKeepsIt)
     EXPECT_GT(written.message().size(), (folder.path() / "Tollmark.Ini: ").string().size());
     EXPECT_EQ(folder.read("Tollmark.Ini/keep"), "x");
     for (auto &e : std::filesystem::directory_iterator(folder.path()))
-        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
-            << "left a scratch file";
+        EXPECT_FALSE(isScratchFileName(e.path().filename().string())) << "left a scratch file";
 }
 
 // A write killed while it writes (here by the file-size limit's signal, in a child process) leaves
@@ -273,8 +273,9 @@ TEST_F(ProfileTest, HostileFilesReadInLinearTime)
     EXPECT_EQ(get("Startup", "A"), "dflt");
     folder.write("Tollmark.Ini", "[Startup]\nA=" + std::string(100000, 'x'));
     EXPECT_EQ(get("Startup", "A", "", 55).size(), 54u);
+    // As many lines as a file within the size limit holds.
     std::string many = "[Startup]\n";
-    for (int i = 0; i < 1000000; ++i)
+    for (int i = 0; i < 200000; ++i)
         many += "k=v\n";
     many += "last=yes\n";
     folder.write("Tollmark.Ini", many);
@@ -294,4 +295,60 @@ TEST_F(ProfileTest, HasSectionTellsAMissingSectionFromAMissingFile)
     EXPECT_EQ(profile.HasSection(" Evening ", "Tollmark.Ini"), std::optional<bool>(true));
     EXPECT_EQ(profile.HasSection("Evening\t", "Tollmark.Ini"), std::optional<bool>(true));
     EXPECT_EQ(profile.HasSection("Evneing", "Tollmark.Ini"), std::optional<bool>(false));
+}
+
+// A settings file that is a symbolic link (to a file kept elsewhere, through a second link) is read
+// and written where it leads: the links stay links and the file they lead to gets the new text.
+// A link that leads to no file is refused for writing, naming the link and its missing target, and
+// nothing is created through it.
+TEST_F(ProfileTest, ALinkedSettingsFileStaysALink)
+{
+    folder.write("kept/real.ini", "[Startup]\r\nA=1\r\n");
+    std::filesystem::create_symlink("kept/real.ini", folder.path() / "middle.ini");
+    std::filesystem::create_symlink(folder.path() / "middle.ini", folder.path() / "Tollmark.Ini");
+    EXPECT_EQ(get("Startup", "A"), "1");
+    ASSERT_TRUE(profile.WritePrivateProfileStrings({{"Startup", "A", "2"}, {"Startup", "B", "3"}},
+                                                   "Tollmark.Ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "Tollmark.Ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "middle.ini"));
+    EXPECT_EQ(folder.read("kept/real.ini"), "[Startup]\r\nA=2\r\nB=3\r\n");
+    EXPECT_EQ(get("Startup", "B"), "3");
+
+    std::filesystem::remove(folder.path() / "kept/real.ini");
+    const Status dangling = profile.WritePrivateProfileString("Startup", "A", "4", "Tollmark.Ini");
+    ASSERT_FALSE(dangling.ok());
+    EXPECT_EQ(dangling.message(), (folder.path() / "Tollmark.Ini").string() + ": a link to " +
+                                      (folder.path() / "kept/real.ini").string() +
+                                      ", which does not exist");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "kept/real.ini"));
+    EXPECT_EQ(get("Startup", "A"), "dflt");
+}
+
+// A file larger than a settings file may be (1 MB; here just over it, and a sparse 4 GB) is not
+// read at all: the reading says why, naming the file, every key has its default, and a write
+// refuses to replace it. A write whose result would pass the limit is refused as well.
+TEST_F(ProfileTest, AFileLargerThanASettingsFileIsNotRead)
+{
+    const std::filesystem::path path = folder.path() / "Tollmark.Ini";
+    for (const std::uintmax_t size :
+         {static_cast<std::uintmax_t>(MaxProfileFileSize) + 1, std::uintmax_t{4} << 30}) {
+        SCOPED_TRACE(size);
+        folder.write("Tollmark.Ini", "[Startup]\r\nA=1\r\n");
+        std::filesystem::resize_file(path, size);
+        const ProfileReading reading = profile.ReadPrivateProfile("Tollmark.Ini");
+        EXPECT_EQ(reading.refusal().message(),
+                  path.string() + ": the file holds " + std::to_string(size) +
+                      " bytes, more than the 1048576 (1 MB) a settings file may hold");
+        EXPECT_EQ(reading.HasSection("Startup"), std::nullopt);
+        EXPECT_EQ(get("Startup", "A"), "dflt");
+        const Status written =
+            profile.WritePrivateProfileString("Startup", "A", "2", "Tollmark.Ini");
+        EXPECT_EQ(written.message(), reading.refusal().message());
+        EXPECT_EQ(std::filesystem::file_size(path), size);
+    }
+    folder.write("Tollmark.Ini", "[Startup]\r\n");
+    const Status grown = profile.WritePrivateProfileString(
+        "Startup", "A", std::string(MaxProfileFileSize, 'x'), "Tollmark.Ini");
+    ASSERT_FALSE(grown.ok());
+    EXPECT_EQ(folder.read("Tollmark.Ini"), "[Startup]\r\n");
 }

@@ -312,3 +312,78 @@ TEST(PlatformFault, AHugeLogBookIsRefusedByTheLogWindowBeforeItIsRead)
         EXPECT_EQ(std::filesystem::file_size(s.home / "Tally.lg4"), size);
     }
 }
+
+// The current directory removed under tollmark: the folder it starts in, or the client's folder,
+// which is current once the client runs. Nothing tollmark does needs it: it starts the client, the
+// log window's "See Logs" opens its dialog on the program's directory, and the connection is
+// booked when the client ends.
+TEST(PlatformFault, ARemovedCurrentDirectoryStopsNothing)
+{
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "removed before the start" : "the client's folder removed");
+        ProcessSession s;
+        ASSERT_EQ(s.problem(), "");
+        s.writeSettings(AllRates);
+        ASSERT_TRUE(s.startDesktop());
+        const std::string gone = s.folder.str() + "/gone";
+        std::filesystem::create_directory(gone);
+        // The shell enters the folder, removes it and becomes tollmark, which starts there.
+        auto program = atStart ? s.startTollmark("tollmark.log", {"/bin/sh", "-c",
+                                                                  "cd '" + gone + "' && rmdir '" +
+                                                                      gone + "' && exec \"$@\"",
+                                                                  "sh"})
+                               : s.startTollmark();
+        ASSERT_TRUE(s.appears(Basic)) << s.folder.read("tollmark.log");
+        if (!atStart)
+            std::filesystem::remove_all(s.folder.path() / "cserve");
+
+        // F12 opens the log window; "See Logs" (7350, 1680, 1605 x 270 twips) its dialog.
+        ASSERT_TRUE(s.press(Basic, "F12"));
+        ASSERT_TRUE(s.click("Log Form", 1, 7350 + 800, 1680 + 135))
+            << s.folder.read("tollmark.log");
+        ASSERT_TRUE(s.appears("Open Logfile")) << s.folder.read("tollmark.log");
+        s.screenshot(atStart ? "see-logs-started-in-removed-folder"
+                             : "see-logs-client-folder-gone");
+        ASSERT_TRUE(s.press("Open Logfile", "Escape"));
+        ASSERT_TRUE(eventually([&] { return !s.window("Open Logfile"); }));
+
+        s.killClient(SIGTERM);
+        EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
+        // The connection, with the minute the basic fee adds at 6.00 an hour.
+        const ConnectionEntries connection = connectionEntries(bookedIn(s.home), 0);
+        EXPECT_TRUE(connection.inOrder);
+        EXPECT_GE(connection.basic, 1000) << s.folder.read("tollmark.log");
+    }
+}
+
+// Scratch files that operations killed before their end left behind (a record removal's
+// "temp.inf", a text export's and a settings write's hidden scratch files) are gone once
+// tollmark has started, and it notes each on standard error; a user's files that look alike
+// stay.
+TEST(PlatformFault, ScratchFilesLeftByKilledOperationsGoAtTheNextStart)
+{
+    ProcessSession s;
+    ASSERT_EQ(s.problem(), "");
+    s.writeSettings("");
+    const std::vector<std::string> left = {"home/temp.inf", "home/.TALLY.txt.tollmark-tmp",
+                                           "win/.Tollmark.Ini.tollmark-tmp"};
+    const std::vector<std::string> kept = {"home/temp.txt", "home/.TALLY.txt.tmp",
+                                           "home/.notes.tmp", "win/temp.inf"};
+    for (const auto &list : {left, kept})
+        for (const std::string &name : list)
+            s.folder.write(name, std::string(700, 'x'));
+    ASSERT_TRUE(s.startDesktop());
+    auto program = s.startTollmark();
+    ASSERT_TRUE(s.appears(Basic)) << s.folder.read("tollmark.log");
+    for (const std::string &name : left) {
+        EXPECT_FALSE(std::filesystem::exists(s.folder.path() / name)) << name;
+        EXPECT_NE(
+            s.folder.read("tollmark.log").find("tollmark: removed " + s.folder.str() + "/" + name),
+            std::string::npos)
+            << s.folder.read("tollmark.log");
+    }
+    for (const std::string &name : kept)
+        EXPECT_EQ(s.folder.read(name), std::string(700, 'x')) << name;
+    s.killClient(SIGTERM);
+    EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
+}

@@ -160,6 +160,17 @@ bool ProcessSession::press(const std::string &titlePattern, const std::string &k
     return true;
 }
 
+bool ProcessSession::click(const std::string &titlePattern, int border, int xTwips,
+                           int yTwips) const
+{
+    if (!appears(titlePattern))
+        return false;
+    xdotool("mousemove --sync --window " + *window(titlePattern) + " " +
+            std::to_string(border + xTwips / 15) + " " + std::to_string(border + 20 + yTwips / 15) +
+            " click 1");
+    return true;
+}
+
 void ProcessSession::screenshot(const std::string &name) const
 {
     const char *shots = std::getenv("TOLLMARK_TEST_SCREENSHOTS");

@@ -56,6 +56,10 @@ public:
                  std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     // Gives the window the keyboard and presses `key` (xdotool's key names).
     bool press(const std::string &titlePattern, const std::string &key) const;
+    // Clicks the left button at `xTwips`, `yTwips` of the window's client area (15 twips to a
+    // pixel, as the display's 96 dots an inch make it), inside a border of `border` pixels and
+    // below the caption bar the window draws, as a person clicks a control there.
+    bool click(const std::string &titlePattern, int border, int xTwips, int yTwips) const;
     // Saves the screen as NAME.xwd (xwd's dump) in the folder $TOLLMARK_TEST_SCREENSHOTS names,
     // when it names one, for a person to look at what the test saw.
     void screenshot(const std::string &name) const;

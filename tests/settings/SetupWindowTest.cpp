@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace tollmark;
 
@@ -329,6 +331,66 @@ TEST_F(SetupWindowTest, CloseWritesEveryKeyInItsOrder)
         EXPECT_EQ(shared.BasicOff.toPlainText(), "0.13");
         EXPECT_FALSE(form.isVisible());
     }
+}
+
+// The real profile functions, noting the settings file as each write leaves it.
+class NotingProfile : public Profile
+{
+public:
+    NotingProfile(LinuxProfile &real, const std::filesystem::path &file)
+        : m_real(real), m_file(file)
+    {
+    }
+    ProfileReading ReadPrivateProfile(std::string_view fileName) override
+    {
+        return m_real.ReadPrivateProfile(fileName);
+    }
+    Status WritePrivateProfileStrings(const std::vector<ProfileWrite> &writes,
+                                      std::string_view fileName) override
+    {
+        Status s = m_real.WritePrivateProfileStrings(writes, fileName);
+        std::ifstream in(m_file, std::ios::binary);
+        states.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return s;
+    }
+    std::vector<std::string> states;
+
+private:
+    LinuxProfile &m_real;
+    std::filesystem::path m_file;
+};
+
+// CLOSE replaces the settings file once, with or without a start option: between the old file and
+// the new one there is no moment with a mix of both (new rates beside an old start option) for a
+// crash to leave behind. The window runs on profile functions that note the file after each write.
+TEST_F(SetupWindowTest, CloseReplacesTheSettingsFileOnce)
+{
+    NotingProfile profile(test.profile, test.settingsPath());
+    Context noting{shared,      test.clock,      test.programs, profile,   dialogs,
+                   test.screen, test.systemInfo, test.windows,  test.pump, {}};
+    setupform other;
+    other.joinActivation(activation);
+    const ProgramWindows otherWindows{&startup, &meter, nullptr, &other};
+    SetupWindow otherWindow{noting, other, otherWindows};
+    for (const char *option : {"", "B"}) {
+        SCOPED_TRACE(option);
+        test.windowsFolder.write("Tollmark.Ini", "[Startup]\r\nExtended-Rate=9\r\nStart-OPT=C\r\n");
+        shared.StartOpt = option;
+        shared.ExtendedRate = *Currency::parse("4.8");
+        profile.states.clear();
+        dialogs.shown.clear();
+        other.show();
+        activate(meter);
+        activate(other);
+        other.Command1->click();
+        ASSERT_EQ(profile.states.size(), 1u);
+        EXPECT_NE(profile.states[0].find("Extended-Rate=4.8\r\n"), std::string::npos)
+            << profile.states[0];
+        EXPECT_NE(profile.states[0].find(*option ? "Start-OPT=B" : "Start-OPT=C"),
+                  std::string::npos);
+        EXPECT_EQ(dialogs.messages().size(), *option ? 0u : 1u);
+    }
+    other.unload();
 }
 
 TEST_F(SetupWindowTest, TheMonthlyFeeMarker)

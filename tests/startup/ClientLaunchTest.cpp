@@ -20,6 +20,12 @@ protected:
         ASSERT_TRUE(StartWincim(context, view).ok());
         ASSERT_TRUE(FindCimWindows(context).ok());
     }
+    // The program whose windows a test makes by hand runs, as far as the start-up can tell.
+    void runningClient()
+    {
+        shared.CimInstance = 9;
+        programs.moduleUsage[9] = 1;
+    }
     std::string text(Hwnd w)
     {
         char buffer[64] = {};
@@ -173,6 +179,7 @@ TEST_F(ClientLaunchTest, TheWalksFollowTheChildOrderAndComparePrefixes)
                1}}) {
         SCOPED_TRACE(c.name);
         shared = Shared();
+        runningClient();
         HandMadeClient client(test.desktop, c.classes, c.ribbonClasses);
         ASSERT_TRUE(FindCimWindows(context).ok());
         EXPECT_EQ(shared.hCimMain, client.main);
@@ -187,6 +194,7 @@ TEST_F(ClientLaunchTest, TheWalksFollowTheChildOrderAndComparePrefixes)
 TEST_F(ClientLaunchTest, AClientStillBuildingItsWindowsIsWalkedAgain)
 {
     // The main window alone at first; the ribbon arrives later, and its field after that.
+    runningClient();
     ModelWindowSystem client(test.desktop, "client");
     const Hwnd main = client.CreateWindow(0, "Cim:Main", "Compuserve Information Manager",
                                           WS_VISIBLE | WS_OVERLAPPEDWINDOW);
@@ -209,6 +217,7 @@ TEST_F(ClientLaunchTest, ADocumentAreaMadeJustAfterTheRibbonIsFoundOnceTheRibbon
 {
     // The ribbon first, as the client makes them; the document area above it only once the first
     // walk has passed, and the ribbon's field after that.
+    runningClient();
     ModelWindowSystem client(test.desktop, "client");
     const Hwnd main = client.CreateWindow(0, "Cim:Main", "Compuserve Information Manager",
                                           WS_VISIBLE | WS_OVERLAPPEDWINDOW);
@@ -231,31 +240,69 @@ TEST_F(ClientLaunchTest, ADocumentAreaMadeJustAfterTheRibbonIsFoundOnceTheRibbon
 
 TEST_F(ClientLaunchTest, WindowsThatNeverComeEndTheProgramWithAMessage)
 {
+    // The start-up waits for each of the client's windows in turn up to its limit. A client that
+    // ends meanwhile (its windows go with it) is told at the next look instead.
     struct Case
     {
         const char *name;
         std::vector<std::string> classes; // empty: no main window at all
         std::vector<std::string> ribbonClasses;
+        int endsAt;        // the round of events in which the client ends; 0: it runs on
         const char *named; // what the message names
-        long long seconds; // how long the start-up waited, at least
+        long long seconds; // how long the start-up waited at least, when the client runs on
     };
     for (const Case &c :
-         {Case{"no main window", {}, {}, "main window", 60},
-          Case{"no ribbon", {"MDIClient", "Button"}, {}, "ribbon", 30},
-          Case{"no status field", {"RibbonClass"}, {"Button", "Button"}, "status field", 30}}) {
+         {Case{"no main window", {}, {}, 0, "main window", 60},
+          Case{"no ribbon", {"MDIClient", "Button"}, {}, 0, "ribbon", 30},
+          Case{"no status field", {"RibbonClass"}, {"Button", "Button"}, 0, "status field", 30},
+          Case{"ended before its main window",
+               {},
+               {},
+               3,
+               "Wincim ended before it opened its main window",
+               0},
+          Case{"ended before its ribbon",
+               {"MDIClient"},
+               {},
+               15,
+               "Wincim ended before its main window had a ribbon",
+               0},
+          Case{"ended before the ribbon's field",
+               {"RibbonClass"},
+               {"Button"},
+               25,
+               "Wincim ended before its ribbon had a status field",
+               0}}) {
         SCOPED_TRACE(c.name);
         shared = Shared();
+        runningClient();
         dialogs.shown.clear();
         programs.endRequested.reset();
         std::unique_ptr<HandMadeClient> client;
         if (!c.classes.empty())
             client = std::make_unique<HandMadeClient>(test.desktop, c.classes, c.ribbonClasses);
+        int rounds = 0;
+        onEvents = [&] {
+            if (++rounds == c.endsAt) {
+                client.reset();
+                programs.moduleUsage[9] = 0;
+            }
+        };
         const DateTime before = clock.Now();
         EXPECT_FALSE(FindCimWindows(context).ok());
-        EXPECT_GE(before.secondsTo(clock.Now()), c.seconds);
-        EXPECT_LT(before.secondsTo(clock.Now()), c.seconds + 60);
+        onEvents = nullptr;
+        const long long waited = before.secondsTo(clock.Now());
+        if (c.endsAt == 0) {
+            EXPECT_GE(waited, c.seconds);
+            EXPECT_LT(waited, c.seconds + 60);
+        } else {
+            // Each round of events is a second here, and a pass of the walks ten rounds: told
+            // within two passes, where the limits alone would have waited 60 s or 30 s more.
+            EXPECT_LE(waited, c.endsAt + 20);
+        }
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_NE(dialogs.shown[0].text.find(c.named), std::string::npos) << dialogs.shown[0].text;
+        EXPECT_EQ(dialogs.shown[0].text.find("standard error") != std::string::npos, c.endsAt != 0);
         EXPECT_EQ(dialogs.shown[0].style, MB_ICONSTOP);
         EXPECT_EQ(programs.endRequested, std::optional<int>(1));
     }

@@ -113,12 +113,14 @@ protected:
     }
     std::vector<LogRecord> logRecords() const
     {
-        std::vector<DecodedLogRecord> all;
-        if (!std::filesystem::exists(test.programFolder.path() / CurrentLogName) ||
-            !LogBook(test.programFolder.path(), CurrentLogName).readAll(all).ok())
+        if (!std::filesystem::exists(test.programFolder.path() / CurrentLogName))
+            return {};
+        const Expected<std::vector<DecodedLogRecord>> all =
+            LogBook(test.programFolder.path(), CurrentLogName).readAll();
+        if (!all)
             return {};
         std::vector<LogRecord> out;
-        for (const DecodedLogRecord &d : all)
+        for (const DecodedLogRecord &d : *all)
             out.push_back(d.record);
         return out;
     }

@@ -4,9 +4,16 @@
 #include "common/Text.h"
 #include "startup/ClientLaunch.h"
 #include "startup/LoadSettings.h"
+#include "startup/ScratchLeftovers.h"
 #include "startup/ShowWelcome.h"
 #include "startup/StartupSequence.h"
 #include "startup/SystemFigures.h"
+
+#include "platform/testing/ChildProcess.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 using namespace tollmark;
 
@@ -188,6 +195,59 @@ TEST_F(StartupTest, AFeeThatCannotBeBookedLeavesItsMonthUnrecorded)
     EXPECT_TRUE(messages().empty());
 }
 
+// What the process has held in memory at most since the peak was last reset, in kB (VmHWM).
+long residentPeakKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A settings file far larger than one can be (100 MB of blank lines, a sparse 4 GB file) is
+// refused by its length: the start-up says so once, naming the file, reads every setting as
+// without a file, and leaves the file as it is. Refused unread, it costs no memory: the start-up
+// over it grows the process by far less than the file (under 16 MB, the sanitizers' own included).
+TEST_F(StartupTest, ASettingsFileTooLargeIsToldAndLeftUnread)
+{
+    for (const std::uintmax_t size : {std::uintmax_t{100} << 20, std::uintmax_t{4} << 30}) {
+        SCOPED_TRACE(size);
+        writeSettings("[Startup]\r\nExtended-Rate=4.8\r\nMonthly-Basic-Rate=10\\\r\n");
+        {
+            std::ofstream out(test.settingsPath(), std::ios::app);
+            for (int megabyte = 0; megabyte < 100; ++megabyte)
+                out << std::string(1 << 20, '\n');
+        }
+        std::filesystem::resize_file(test.settingsPath(), size);
+        shared = Shared();
+        shared.RateSection = "Startup";
+        dialogs.shown.clear();
+        LoadSettings(context);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0], "The settings file was not read.\n" +
+                                     test.settingsPath().string() + ": the file holds " +
+                                     std::to_string(size) +
+                                     " bytes, more than the 1048576 (1 MB) a settings file may "
+                                     "hold\nTollmark goes on with the settings it has without "
+                                     "one, and cannot save settings into it.");
+        EXPECT_TRUE(shared.ExtendedRate.isZero());
+        EXPECT_TRUE(logRecords().empty());
+        EXPECT_EQ(std::filesystem::file_size(test.settingsPath()), size);
+
+        // What the start-up over it adds to the process, in MB (up to 250).
+        const int grewBy = exitCodeOfChild([&] {
+            // The peak starts at what the child holds now, not at what the test held before.
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const long before = residentPeakKb();
+            LoadSettings(context);
+            return static_cast<int>(std::min<long>((residentPeakKb() - before) / 1024, 250));
+        });
+        EXPECT_GE(grewBy, 0);
+        EXPECT_LT(grewBy, 16);
+    }
+}
+
 TEST_F(StartupTest, AFeeWhoseMonthCannotBeRecordedIsBookedAndReported)
 {
     // A folder where the settings file should be: it can be read no longer and written no more.
@@ -204,13 +264,12 @@ TEST_F(StartupTest, AFeeWhoseMonthCannotBeRecordedIsBookedAndReported)
         if (!records.empty()) {
             EXPECT_EQ(records[0].Amount.toPlainText(), fee);
         }
+        // The file that cannot be read is told, once; its month is then not even tried.
         ASSERT_EQ(messages().size(), 1u);
-        EXPECT_EQ(messages()[0].rfind("The month of the monthly fee could not be recorded, so the "
-                                      "fee may be booked again at the next start.\n",
-                                      0),
-                  0u)
-            << messages()[0];
-        EXPECT_NE(messages()[0].find(test.settingsPath().string()), std::string::npos);
+        EXPECT_EQ(messages()[0], "The settings file was not read.\n" +
+                                     test.settingsPath().string() +
+                                     ": Is a directory\nTollmark goes on with the settings it has "
+                                     "without one, and cannot save settings into it.");
     }
 }
 
@@ -391,3 +450,40 @@ TEST_F(StartupTest, ARateSectionTheFileLacksIsToldOnce)
 }
 
 } // namespace
+
+// At start the scratch files that killed operations left go: in the program's directory (the
+// removal's "temp.inf" among them), in the Windows directory, and beside the files the settings
+// file and the log book lead to through links; a "temp.inf" away from the program's directory and
+// a user's own files stay.
+TEST_F(StartupTest, LeftoversOfKilledOperationsGoAtStart)
+{
+    TestFolder elsewhere;
+    elsewhere.write("Tollmark.Ini", "[Startup]\r\n");
+    elsewhere.write("Tally.lg4", "");
+    std::filesystem::create_symlink(elsewhere.path() / "Tollmark.Ini", test.settingsPath());
+    std::filesystem::create_symlink(elsewhere.path() / "Tally.lg4",
+                                    test.programFolder.path() / "Tally.lg4");
+    const std::vector<std::filesystem::path> left = {
+        test.programFolder.path() / "temp.inf",
+        test.programFolder.path() / ".TALLY.txt.tollmark-tmp",
+        test.windowsFolder.path() / ".Tollmark.Ini.tollmark-tmp",
+        elsewhere.path() / ".Tollmark.Ini.tollmark-tmp",
+        elsewhere.path() / ".Tally.lg4.tollmark-tmp"};
+    const std::vector<std::filesystem::path> kept = {test.programFolder.path() / "temp.txt",
+                                                     test.programFolder.path() / ".notes.tmp",
+                                                     elsewhere.path() / "temp.inf"};
+    for (const auto &list : {left, kept})
+        for (const std::filesystem::path &p : list)
+            std::ofstream(p) << "x";
+
+    std::vector<std::string> removed = RemoveScratchLeftovers(context);
+    std::sort(removed.begin(), removed.end());
+    std::vector<std::string> expected;
+    for (const std::filesystem::path &p : left)
+        expected.push_back(p.string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    for (const std::filesystem::path &p : kept)
+        EXPECT_TRUE(std::filesystem::exists(p)) << p;
+    EXPECT_TRUE(std::filesystem::is_symlink(test.settingsPath()));
+}

@@ -193,6 +193,20 @@ TEST(ProgramCommandLines, TheScreenshotToolWritesItsPicturesWithoutAWordOnTheTer
         EXPECT_NE(o.out.find(path + "\n"), std::string::npos) << path;
         EXPECT_FALSE(QImage(QString::fromStdString((cwd.path() / path).string())).isNull()) << path;
     }
+    // The start-up window shows its welcome text, and the About box two lines more: the dark
+    // pixels of the letters on the white window, inside the frame and below any caption bar.
+    auto ink = [&](const char *name, int top) {
+        const QImage image(QString::fromStdString((cwd.path() / "shots" / name).string()));
+        int dark = 0;
+        for (int y = top; y < image.height() - 40; ++y)
+            for (int x = 6; x < image.width() - 6; ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    const int welcome = ink("startupform.png", 6);
+    const int about = ink("startupform-about.png", 26);
+    EXPECT_GT(welcome, 200);
+    EXPECT_GT(about, welcome + 200);
 }
 
 TEST(EndlessLoad, TheWindowIsOnTheScreenTakesAClickAndTheProgramEndsFromInside)

@@ -348,7 +348,7 @@ TEST(WINDOWS, Setupform)
     }
 
     // The LED-like displays: black, coloured text in 12 points, centred or left.
-    struct Display
+    struct LedDisplay
     {
         const char *name;
         QColor colour;
@@ -356,13 +356,13 @@ TEST(WINDOWS, Setupform)
     };
     const QColor red(255, 0, 0), green(0, 255, 0), yellow(255, 255, 0), white(255, 255, 255),
         cyan(0, 255, 255);
-    const Display displays[] = {
+    const LedDisplay displays[] = {
         {"Label1", red, true},    {"Label6", green, true}, {"Label22", yellow, true},
         {"Label4", yellow, true}, {"Label9", white, true}, {"Label3", green, false},
         {"Label12", red, false},  {"Label7", cyan, false}, {"Label15", cyan, false},
         {"Label16", red, false},  {"Label17", red, false},
     };
-    for (const Display &d : displays) {
+    for (const LedDisplay &d : displays) {
         SCOPED_TRACE(d.name);
         auto *label = qobject_cast<QLabel *>(form.control(d.name));
         ASSERT_NE(label, nullptr);

@@ -16,7 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <malloc.h>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Of the sanitizer's allocator interface (sanitizer/allocator_interface.h, which GCC does not
+// install): what it has handed out and not taken back.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace tollmark;
 
@@ -40,6 +48,16 @@ private:
     char *m_argv[2] = {m_name, nullptr};
     std::unique_ptr<QApplication> m_app;
 };
+
+// The bytes the program has allocated and not freed.
+std::size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 [[maybe_unused]] ::testing::Environment *const qtEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
@@ -285,6 +303,45 @@ TEST_F(CimMainWindowTest, TheTopmostDocumentsHaveWindowsAndFollowTheirTitles)
     ASSERT_TRUE(cim->retitleDocument("Document 1", "Document One").ok());
     ASSERT_NE(window->documentWidget("Document One"), nullptr);
     EXPECT_EQ(window->documentWidget("Document One")->windowTitle(), "Document One");
+}
+
+TEST_F(CimMainWindowTest, LongChurnOfDocumentsAndToolsKeepsTheMemoryFlat)
+{
+    // Rounds of a document opened and closed, and of tools put on the ribbon and taken off again,
+    // each shown on the screen in between: after the first rounds have filled what the toolkit
+    // keeps for good, the client holds no more for every further round.
+    auto settle = [] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the event loop's
+    };
+    struct Churn
+    {
+        const char *name;
+        std::function<void(int)> round;
+    };
+    for (const Churn &c :
+         {Churn{"documents",
+                [&](int i) {
+                    cim->openDocument("Document " + std::to_string(i));
+                    settle();
+                    ASSERT_TRUE(cim->closeDocument("Document " + std::to_string(i)).ok());
+                    settle();
+                }},
+          Churn{"tools", [&](int) {
+                    cim->setRibbonTools(20);
+                    settle();
+                    cim->setRibbonTools(0);
+                    settle();
+                }}}) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 100; ++i)
+            c.round(i);
+        const std::size_t before = heapInUse();
+        for (int i = 100; i < 1000; ++i)
+            c.round(i);
+        const std::size_t after = heapInUse();
+        EXPECT_LT(after, before + 128 * 1024) << before << " bytes in use, then " << after;
+    }
 }
 
 TEST(QtKeyEvents, TranslatesCharactersAndNamedKeys)

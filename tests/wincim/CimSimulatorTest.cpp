@@ -441,6 +441,55 @@ TEST_F(CimSimulatorTest, ExitTakesEveryWindowAway)
     EXPECT_FALSE(tollmark.SendKeys("^G").ok());
 }
 
+TEST_F(CimSimulatorTest, EveryWindowTheDesktopRefusesIsNotedWithTheDesktopsReason)
+{
+    // Another program has taken all the handles it may: half of them. The client may take one
+    // only while more are free than it holds, so of thousands of documents the last ones are
+    // refused, and then the Leave button of an area: each is noted with the reason.
+    ModelWindowSystem hog(model, "hog");
+    while (hog.CreateWindow(0, "Hog", "", 0) != 0) {
+    }
+    startWith("0 go QUOTES\n");
+    // Each window it takes is one handle fewer free and one more it holds.
+    const std::size_t free = model.freeHandleCount();
+    const std::size_t held = model.windowCountOf(cimWindows.program());
+    const std::size_t room = (free - held + 1) / 2;
+    for (std::size_t i = 1; i <= room + 3; ++i)
+        cim->openDocument("Document " + std::to_string(i));
+    runTo(2); // in the area
+    EXPECT_EQ(cim->area()->word, "QUOTES");
+    EXPECT_FALSE(hasLeave());
+    const std::string why = ": The desktop keeps its last " + std::to_string(free - room) +
+                            " free window handles (of 65534) for other programs: a program may "
+                            "take one only while more are free than it holds windows, and this "
+                            "one holds " +
+                            std::to_string(held + room);
+    std::vector<std::string> expected;
+    for (std::size_t i = room + 1; i <= room + 3; ++i)
+        expected.push_back("the desktop refused the window Cim:Document \"Document " +
+                           std::to_string(i) + "\"" + why);
+    expected.push_back("the desktop refused the window Button \"Leave\"" + why);
+    EXPECT_EQ(notices, expected);
+    EXPECT_EQ(cim->documents().size(), room + 3); // the client's own list has them all
+    EXPECT_EQ(topDocument(), "Document " + std::to_string(room));
+}
+
+TEST_F(CimSimulatorTest, AClientRefusedItsMainWindowSaysWhy)
+{
+    // Programs that took every handle between them, each while more were free than it held.
+    std::vector<std::unique_ptr<ModelWindowSystem>> hogs;
+    while (model.freeHandleCount() > 0) {
+        hogs.push_back(std::make_unique<ModelWindowSystem>(model, "hog"));
+        while (hogs.back()->CreateWindow(0, "Hog", "", 0) != 0) {
+        }
+    }
+    CimSimulator refused(cimWindows, clock);
+    const Status started = refused.start();
+    EXPECT_EQ(started.message(), "the desktop refused the main window: The desktop has no free "
+                                 "window handle: all 65534 are in use");
+    EXPECT_TRUE(refused.hasExited());
+}
+
 TEST_F(CimSimulatorTest, TheCatalogueReachesTheEdgesOfWhatIsRead)
 {
     struct Case

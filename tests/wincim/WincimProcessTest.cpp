@@ -100,20 +100,21 @@ protected:
     std::unique_ptr<Process> server;
     DesktopClient observer;
 
-    void startServer()
+    void startServer(const std::vector<std::string> &serverOptions = {})
     {
-        server = startServerAt(socket, "server.log");
+        server = startServerAt(socket, "server.log", serverOptions);
         DesktopClient::Options options;
         options.socketPath = socket;
         options.programName = "test";
         options.startServer = false;
         ASSERT_TRUE(eventually([&] { return observer.open(options).ok(); }));
     }
-    std::unique_ptr<Process> startServerAt(const std::string &path, const std::string &logName)
+    std::unique_ptr<Process> startServerAt(const std::string &path, const std::string &logName,
+                                           const std::vector<std::string> &options = {})
     {
-        auto started =
-            std::make_unique<Process>(std::vector<std::string>{DESKTOP_SERVER, "--socket", path},
-                                      folder.str() + "/" + logName);
+        std::vector<std::string> command{DESKTOP_SERVER, "--socket", path};
+        command.insert(command.end(), options.begin(), options.end());
+        auto started = std::make_unique<Process>(command, folder.str() + "/" + logName);
         EXPECT_TRUE(started->started());
         return started;
     }
@@ -189,6 +190,64 @@ TEST_F(WincimProcessTest, AScriptRunsAndExits)
                   .find("session.txt: script line 3: no document titled \"No Such Document\""),
               std::string::npos)
         << log("scripted.log");
+}
+
+TEST_F(WincimProcessTest, EveryRefusedWindowAndTextIsNotedWithTheDesktopsReason)
+{
+    // The client's own windows take 176 bytes of class names and texts; a document titled
+    // "Short" 17 more. A long new title for it, and a document with a long title, would pass 300.
+    startServer({"--max-text", "300"});
+    const std::string longTitle(240, 'x'), longerTitle(240, 'y');
+    folder.write("refused.txt", "0 open Short\n0 retitle Short -> " + longTitle + "\n0 open " +
+                                    longerTitle + "\n1 exit\n");
+    Process wincim({WINCIM_EXE, "--socket", socket, "--script", folder.str() + "/refused.txt"},
+                   folder.str() + "/wincim.log");
+    EXPECT_EQ(wincim.exitCode(std::chrono::seconds(20)), std::optional<int>(0));
+    const std::string why =
+        ": A program may hold at most 300 bytes of class names and window texts";
+    EXPECT_EQ(log("wincim.log"),
+              "wincim.exe: the desktop refused the text \"" + longTitle + "\"" + why +
+                  "\nwincim.exe: the desktop refused the window Cim:Document \"" + longerTitle +
+                  "\"" + why + "\n");
+}
+
+TEST_F(WincimProcessTest, WhatItPrintsShowsControlCharactersEscaped)
+{
+    // From the command line, a script's file name and its lines: ESC, the one-byte CSI of C1 and
+    // a byte-order mark reach the terminal only as visible escapes.
+    startServer();
+    folder.write("odd.txt", "0 close \xC2\x9B"
+                            "2J\n1 exit\n");
+    folder.write("bom.txt", "\xEF\xBB\xBF"
+                            "0 exit\n");
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int code;
+        std::string printed;
+    };
+    for (const Case &c :
+         {Case{{"\x1B[31m"},
+               2,
+               "unknown option \"\\x1B[31m\" (wincim.exe --help lists the options)"},
+          Case{{"--script", folder.str() + "/\x1B]0;owned\x07"},
+               2,
+               folder.str() + "/\\x1B]0;owned\\x07: No such file or directory"},
+          Case{{"--script", folder.str() + "/bom.txt"},
+               2,
+               folder.str() +
+                   "/bom.txt: line 1: bad time \"\\xEF\\xBB\\xBF0\" (seconds since the start, "
+                   "such as 5 or 2.5)"},
+          Case{{"--socket", socket, "--script", folder.str() + "/odd.txt"},
+               0,
+               folder.str() + "/odd.txt: script line 1: no document titled \"\\xC2\\x9B2J\""}}) {
+        SCOPED_TRACE(c.printed);
+        std::vector<std::string> command{WINCIM_EXE};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        Process wincim(command, folder.str() + "/odd.log");
+        EXPECT_EQ(wincim.exitCode(std::chrono::seconds(20)), std::optional<int>(c.code));
+        EXPECT_EQ(log("odd.log"), "wincim.exe: " + c.printed + "\n");
+    }
 }
 
 TEST_F(WincimProcessTest, ABadScriptIsRefusedNamingItsLine)

@@ -30,6 +30,11 @@ constexpr std::chrono::microseconds SpinWindow{200};
 // How long the listener is left alone when no descriptor is in reserve (see turnAwayNewcomer()).
 constexpr std::chrono::milliseconds ListenerRest{200};
 
+constexpr std::chrono::milliseconds FrameTimeout{DesktopLimits::FrameTimeoutMilliseconds};
+
+// What a connection's buffer may keep of its room once it has drained; the rest goes back.
+constexpr std::size_t KeptCapacity = 64 * 1024;
+
 sockaddr_un addressOf(const std::string &path)
 {
     sockaddr_un addr{};
@@ -138,6 +143,8 @@ int DesktopServer::run()
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> ids;
     for (;;) {
+        const auto frameDue = expireFrames();
+        flushNotices(); // of the programs those drops took away
         if (m_connections.empty() && Clock::now() - m_idleSince >= m_options.idleExit)
             return 0;
         fds.clear();
@@ -154,6 +161,7 @@ int DesktopServer::run()
             wake = m_idleSince + m_options.idleExit;
         for (auto &[serial, p] : m_pending)
             wake = std::min(wake, p.deadline);
+        wake = std::min(wake, frameDue);
         if (listenerRests)
             wake = std::min(wake, m_listenerRestsUntil);
         auto wait =
@@ -255,6 +263,7 @@ void DesktopServer::readFrom(std::uint64_t id)
     }
     if (n < 0)
         return;
+    const bool begins = c.input.empty();
     c.input.append(chunk, static_cast<std::size_t>(n));
     std::size_t pos = 0;
     while (m_connections.count(id)) {
@@ -289,8 +298,16 @@ void DesktopServer::readFrom(std::uint64_t id)
             return;
         }
     }
-    if (m_connections.count(id))
-        m_connections.at(id).input.erase(0, pos);
+    auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    Connection &rest = it->second;
+    rest.input.erase(0, pos);
+    // The time limit runs from the first byte of the frame that is still unfinished.
+    if (!rest.input.empty() && (begins || pos > 0))
+        rest.frameBegun = Clock::now();
+    recount(id);
+    keepWithinBudget();
 }
 
 void DesktopServer::writeTo(std::uint64_t id)
@@ -303,10 +320,11 @@ void DesktopServer::writeTo(std::uint64_t id)
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            return;
+            break;
         drop(id, {}); // it went away; its reading side will not tell us more
         return;
     }
+    recount(id);
 }
 
 void DesktopServer::send(std::uint64_t id, const DesktopMessage &message)
@@ -339,6 +357,60 @@ void DesktopServer::queue(std::uint64_t id, const std::string &bytes)
     }
     if (wasEmpty)
         writeTo(id);
+    else
+        recount(id);
+    keepWithinBudget();
+}
+
+void DesktopServer::recount(std::uint64_t id)
+{
+    auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    Connection &c = it->second;
+    for (std::string *buffer : {&c.input, &c.output})
+        if (buffer->capacity() > KeptCapacity && buffer->size() < buffer->capacity() / 4)
+            buffer->shrink_to_fit();
+    const std::size_t now = c.input.capacity() + c.output.capacity();
+    m_buffered = m_buffered - c.counted + now;
+    c.counted = now;
+}
+
+void DesktopServer::keepWithinBudget()
+{
+    while (m_buffered > DesktopLimits::BufferBudgetBytes) {
+        auto largest = m_connections.end();
+        for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
+            if (largest == m_connections.end() || it->second.counted > largest->second.counted)
+                largest = it;
+        if (largest == m_connections.end())
+            return;
+        drop(largest->first,
+             "it holds the most (" + std::to_string(largest->second.counted) +
+                 " bytes) when the programs together pass the " +
+                 std::to_string(DesktopLimits::BufferBudgetBytes) +
+                 " bytes the server keeps for answers and notices not yet read and frames not "
+                 "yet finished");
+    }
+}
+
+std::chrono::steady_clock::time_point DesktopServer::expireFrames()
+{
+    const auto now = Clock::now();
+    auto next = now + std::chrono::hours(1);
+    std::vector<std::uint64_t> late;
+    for (auto &[id, c] : m_connections) {
+        if (c.input.empty())
+            continue;
+        if (now - c.frameBegun >= FrameTimeout)
+            late.push_back(id);
+        else
+            next = std::min(next, c.frameBegun + FrameTimeout);
+    }
+    for (std::uint64_t id : late)
+        drop(id, "malformed frame: a frame left unfinished for " +
+                     std::to_string(DesktopLimits::FrameTimeoutMilliseconds / 1000) + " s");
+    return next;
 }
 
 void DesktopServer::reply(std::uint64_t id, DesktopMessage message)
@@ -383,6 +455,7 @@ void DesktopServer::drop(std::uint64_t id, const std::string &why)
         return;
     Connection c = std::move(it->second);
     m_connections.erase(it);
+    m_buffered -= c.counted;
     // The idle time counts from the moment the last program left.
     if (m_connections.empty())
         m_idleSince = Clock::now();
@@ -418,10 +491,12 @@ void DesktopServer::expireKeys()
         if (p->second.deadline <= now) {
             PendingKeys keys = p->second;
             p = m_pending.erase(p);
-            replyStatus(keys.sender, keys.senderSerial, false,
-                        "The program of the active window did not process the keystrokes within " +
-                            std::to_string(m_options.keyTimeout.count() / 1000.0).substr(0, 3) +
-                            " s");
+            replyStatus(
+                keys.sender, keys.senderSerial, false,
+                "The program of the active window did not process the keystrokes within " +
+                    std::to_string(static_cast<double>(m_options.keyTimeout.count()) / 1000.0)
+                        .substr(0, 3) +
+                    " s");
         } else {
             ++p;
         }
@@ -696,6 +771,8 @@ bool DesktopServer::onCreateWindow(const Call &call)
              m_options.maxTextBytes)
         refuse(call, "A program may hold at most " + std::to_string(m_options.maxTextBytes) +
                          " bytes of class names and window texts");
+    else if (Status room = m_model.roomForWindow(call.program); !room.ok())
+        refuse(call, room.message());
     else
         answer(call, DesktopMessages::HandleReply(
                          m_model.createWindow(call.program, m.parent, m.name, m.text, m.number)));
@@ -773,17 +850,20 @@ bool DesktopServer::onListWindows(const Call &call)
 
 bool DesktopServer::onSubscribe(const Call &call)
 {
-    Connection &c = m_connections.at(call.id);
     bool on = call.m.flag;
-    if (on && !c.subscribed) {
+    if (on && !m_connections.at(call.id).subscribed) {
         // What the others have not heard yet goes to them first; the newcomer's copy starts
-        // from the tree as it is now.
+        // from the tree as it is now. Telling them may drop programs, this one too (the buffer
+        // budget).
         flushNotices();
+        auto it = m_connections.find(call.id);
+        if (it == m_connections.end())
+            return true;
         m_model.recordChanges(true);
-        c.subscribed = true;
+        it->second.subscribed = true;
         sendSnapshot(call.id);
-    } else if (!on && c.subscribed) {
-        c.subscribed = false;
+    } else if (!on && m_connections.at(call.id).subscribed) {
+        m_connections.at(call.id).subscribed = false;
         subscribersChanged();
     }
     answer(call, DesktopMessages::BoolReply(true));

@@ -15,11 +15,13 @@ namespace tollmark {
 
 // One connection per program. Every frame is validated; a program that sends a malformed one is
 // dropped with one line on standard error, and its windows go with it. A request that would take
-// a program over its limits (windows, bytes of text) is refused with an error reply, and the
-// program goes on. Keystrokes are forwarded to the program of the active window; the sender's
-// reply waits for that program's acknowledgement or for the time limit. Subscribers are told of
-// every change of the window tree (PROTOCOL.md); the requests are dispatched to one handler each,
-// as the message table in DesktopProtocol.h lists them.
+// a program over its limits (windows, bytes of text, its share of the handles) is refused with an
+// error reply, and the program goes on. What the server holds for the programs is bounded: each
+// program's unread output, a time limit on each frame, and a budget for all the buffers together.
+// Keystrokes are forwarded to the program of the active window; the sender's reply waits for that
+// program's acknowledgement or for the time limit. Subscribers are told of every change of the
+// window tree (PROTOCOL.md); the requests are dispatched to one handler each, as the message table
+// in DesktopProtocol.h lists them.
 class DesktopServer
 {
 public:
@@ -50,6 +52,8 @@ private:
         std::string name;
         std::string input;
         std::string output;
+        std::size_t counted = 0;                          // of m_buffered: what its buffers take
+        std::chrono::steady_clock::time_point frameBegun; // while `input` holds part of a frame
         bool acceptsKeys = false;
         bool subscribed = false;
     };
@@ -89,6 +93,14 @@ private:
     void replyStatus(std::uint64_t id, std::uint32_t serial, bool ok, const std::string &text);
     void refuse(const Call &call, const std::string &why);
     void drop(std::uint64_t id, const std::string &why);
+    // Brings m_buffered in line with what the connection's buffers take now, giving back what an
+    // emptied or mostly drained buffer no longer needs.
+    void recount(std::uint64_t id);
+    // While the programs together hold more than the budget, drops the one that holds the most.
+    void keepWithinBudget();
+    // Drops the programs whose frame has stayed unfinished for the frame time limit; answers when
+    // the next one is due.
+    std::chrono::steady_clock::time_point expireFrames();
     // The notices of what changed since the last flush, to every subscriber.
     void flushNotices();
     void flushRound(const DesktopModel::Changes &changes);
@@ -111,6 +123,7 @@ private:
     bool m_ownsSocketFile = false;
     std::uint64_t m_nextConnection = 1;
     std::map<std::uint64_t, Connection> m_connections;
+    std::size_t m_buffered = 0; // the input and output buffers of all connections
     std::map<ProgramId, std::uint64_t> m_connectionOf;
     std::uint32_t m_nextDelivery = 1;
     std::map<std::uint32_t, PendingKeys> m_pending;

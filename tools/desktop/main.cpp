@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -54,6 +55,10 @@ int main(int argc, char **argv)
 {
     // Whatever the starter left open (a GUI program has many descriptors) is not ours.
     ::close_range(3, ~0U, 0);
+    // The programs' buffers come and go in sizes up to megabytes. Each one of them is mapped by
+    // itself and given back whole when it goes, so that the server's memory follows what the
+    // programs hold now (its budget) and not the most it has ever held.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     DesktopServer::Options options;
     bool background = true;
     bool explicitBackground = false;

@@ -340,7 +340,7 @@ Expected<LogFileReader> openLogFile(const std::string &name, const Lg4Places &pl
     const std::filesystem::path path = findLogFile(name, places);
     Expected<LogFileReader> log = LogFileReader::open(path);
     const bool bare = !name.empty() && name.find_first_of("\\/") == std::string::npos;
-    if (!log && bare && !std::filesystem::exists(path))
+    if (std::error_code ec; !log && bare && !std::filesystem::exists(path, ec))
         return Status::failure(name + ": No such file or directory (looked in " +
                                places.currentDirectory.string() + " and in the program directory " +
                                places.programDirectory.string() + ")");

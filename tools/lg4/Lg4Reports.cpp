@@ -479,13 +479,13 @@ char *putFourPlaces(char *p, std::int64_t raw)
     static constexpr std::array<std::uint64_t, 20> Powers = [] {
         std::array<std::uint64_t, 20> powers{};
         std::uint64_t power = 1;
-        for (std::uint64_t &p : powers) {
-            p = power;
+        for (std::uint64_t &entry : powers) {
+            entry = power;
             power *= 10;
         }
         return powers;
     }();
-    const int estimate = (std::bit_width(whole | 1) * 1233) >> 12;
+    const int estimate = static_cast<int>((std::bit_width(whole | 1) * 1233) >> 12);
     const int digits = estimate + 1 - ((whole | 1) < Powers[static_cast<std::size_t>(estimate)]);
     char *const end = p + digits + 5; // the whole part, the point and four places
     char *q = end;

@@ -150,18 +150,13 @@ int main(int argc, char **argv)
                           {}};
     Operation count{nullptr,
                     [&] {
-                        std::int64_t n = 0;
-                        fail(book.count(n));
-                        if (n != Records)
+                        const Expected<std::int64_t> n = book.count();
+                        fail(n.status());
+                        if (*n != Records)
                             std::exit(1);
                     },
                     {}};
-    Operation total{nullptr,
-                    [&] {
-                        Currency sum;
-                        fail(book.total(sum));
-                    },
-                    {}};
+    Operation total{nullptr, [&] { fail(book.total().status()); }, {}};
     const LogRecord extra{"Executive News Service", Currency::fromRaw(25000), "Tue-01/16/96",
                           "17:05"};
     Operation append{reset, [&] { fail(book.append(extra)); }, {}};

@@ -8,15 +8,28 @@
 #include "common/SystemLocale.h"
 #include "logbook/Form3.h"
 #include "meter/Form2.h"
+#include "platform/Context.h"
+#include "platform/desktop/DesktopClient.h"
+#include "platform/linux/LinuxProfile.h"
+#include "platform/linux/LinuxPrograms.h"
+#include "platform/linux/LinuxSystemInfo.h"
+#include "platform/linux/SystemClock.h"
 #include "settings/SetupTexts.h"
 #include "settings/setupform.h"
+#include "startup/ShowWelcome.h"
+#include "startup/StartupWindow.h"
 #include "startup/startupform.h"
 #include "ui/ClassicLook.h"
 #include "ui/Grid.h"
+#include "ui/ProgramWindows.h"
+#include "ui/QtDialogs.h"
+#include "ui/QtEventPump.h"
+#include "ui/QtScreen.h"
 #include "ui/SSCommand.h"
 #include "ui/SSFrame.h"
 #include "ui/SSPanel.h"
 #include "ui/ToolkitMessages.h"
+#include "ui/WindowPlatform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,6 +137,12 @@ int main(int argc, char **argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const std::string problem = displayProblem(
+            "tollmark-screenshots", "without QT_QPA_PLATFORM the pictures are made offscreen");
+        !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
     // The toolkit sees the program's name only: the arguments are this program's own.
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
@@ -135,10 +154,30 @@ int main(int argc, char **argv)
     bool ok = true;
 
     {
+        // The start-up window draws its welcome text, and as the About box the figures of this
+        // machine, as in a run: the same drawing with nothing else of the start-up, which would
+        // read the settings and start WinCIM.
+        Shared shared;
+        SystemClock clock;
+        LinuxPrograms programs(toolkitArgc, argv);
+        LinuxProfile profile([] { return std::string(); });
+        QtDialogs dialogs;
+        QtScreen screen;
+        LinuxSystemInfo systemInfo;
+        DesktopClient desktop;
+        QtEventPump pump;
+        const Context context{shared, clock,      programs, profile, dialogs,
+                              screen, systemInfo, desktop,  pump,    {}};
         startupform startup;
+        const ProgramWindows windows{&startup, nullptr, nullptr, nullptr};
+        StartupWindow view(context, startup, windows);
+        startup.onLoad = nullptr;
+        startup.onActivate = nullptr;
+        ShowWelcome(context, view);
         ok &= save(startup, dir, "startupform.png");
         startup.setCaption(QStringLiteral("About..."));
         startup.Command1->show();
+        ShowWelcome(context, view);
         ok &= save(startup, dir, "startupform-about.png");
     }
     {

@@ -222,8 +222,9 @@ struct Place
 class Bench
 {
 public:
-    Bench(const Place &place, TitleWatch &titles, ClientWatch &client, LogGrowthWatch &log)
-        : place(place), titles(titles), client(client), log(log)
+    Bench(const Place &where, TitleWatch &watchedTitles, ClientWatch &watchedClient,
+          LogGrowthWatch &watchedLog)
+        : place(where), titles(watchedTitles), client(watchedClient), log(watchedLog)
     {
     }
 

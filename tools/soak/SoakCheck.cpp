@@ -78,7 +78,8 @@ std::vector<std::string> checkSoak(const SoakPlan &plan, const std::vector<SoakE
                 return fault(std::string("no ") + fee.name +
                              (first < booked.size() ? ", found " + quoted(booked[first])
                                                     : std::string(" at the end")));
-            if (*sum < fee.low || *sum > fee.high) {
+            if (const double amount = static_cast<double>(*sum);
+                amount < fee.low || amount > fee.high) {
                 char text[160];
                 std::snprintf(text, sizeof text,
                               "%s of %.4f does not fit %.0f seconds on line (%.4f to %.4f)",

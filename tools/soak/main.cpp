@@ -179,19 +179,20 @@ std::string clockText(double seconds)
 
 std::vector<SoakEntry> bookedIn(const std::filesystem::path &home, std::string &problem)
 {
-    std::vector<DecodedLogRecord> records;
-    if (Status s = LogBook(home, CurrentLogName).readAll(records); !s)
-        problem = s.message();
+    const Expected<std::vector<DecodedLogRecord>> records = LogBook(home, CurrentLogName).readAll();
+    if (!records) {
+        problem = records.message();
+        return {};
+    }
     std::vector<SoakEntry> entries;
-    for (const DecodedLogRecord &r : records)
+    for (const DecodedLogRecord &r : *records)
         entries.push_back({trimmedRight(r.record.Description), r.record.Amount.raw()});
     return entries;
 }
 
 std::int64_t recordCount(const std::filesystem::path &home)
 {
-    std::int64_t n = 0;
-    return LogBook(home, CurrentLogName).count(n) ? n : -1;
+    return LogBook(home, CurrentLogName).count().valueOr(-1);
 }
 
 } // namespace

@@ -55,11 +55,11 @@ struct Usage
 
 Usage usageNow()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return {usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
-            usage.ru_nvcsw};
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    return {static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6,
+            used.ru_nvcsw};
 }
 
 void measure(const char *way, double seconds, const std::function<void()> &look)

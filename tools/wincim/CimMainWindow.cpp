@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -133,6 +134,9 @@ CimMainWindow::CimMainWindow(CimSimulator &cim, QWidget *parent) : QMainWindow(p
     QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
     window->addAction(QStringLiteral("&Minimize"), this, [this] { m_cim.minimize(); });
 
+    // One icon for every document window. A window left to find its own would get a new copy of
+    // the style's, and each copy's scaled pixmaps would fill the pixmap cache anew.
+    m_documentIcon = style()->standardIcon(QStyle::SP_TitleBarMenuButton);
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(m_mdi);
@@ -354,9 +358,8 @@ void CimMainWindow::syncRibbon()
         m_tools.push_back(m_ribbon->insertWidget(m_connectAction, tool));
     }
     while (m_tools.size() > tools) {
-        QWidget *tool = m_ribbon->widgetForAction(m_tools.back());
-        m_ribbon->removeAction(m_tools.back());
-        delete tool;
+        // The action insertWidget made holds the button: deleting it takes both off the ribbon.
+        delete m_tools.back();
         m_tools.pop_back();
     }
     for (std::size_t i = 0; i < m_tools.size(); ++i)
@@ -439,6 +442,7 @@ void CimMainWindow::syncDocuments()
         } else {
             w = new DocumentWindow;
             w->setAttribute(Qt::WA_DeleteOnClose, false);
+            w->setWindowIcon(m_documentIcon);
             auto *body = new QPlainTextEdit;
             body->setReadOnly(true);
             w->setWidget(body);

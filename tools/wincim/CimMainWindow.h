@@ -4,6 +4,7 @@
 #include "platform/KeyNotation.h"
 #include "tools/wincim/CimSimulator.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -105,6 +106,7 @@ private:
     QAction *m_capitals = nullptr;
     QLabel *m_status = nullptr;
     QMdiArea *m_mdi = nullptr;
+    QIcon m_documentIcon;
     QTimer *m_timer = nullptr;
     QTimer *m_soon = nullptr;
     std::map<int, QPointer<QDialog>> m_dialogs;

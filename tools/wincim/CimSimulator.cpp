@@ -81,8 +81,10 @@ Status CimSimulator::start()
                          "Welcome to the CompuServe Information Manager");
     m_main = m_windows.CreateWindow(0, "Cim:Main", CimMainTitle, MainStyle);
     if (!m_main) {
+        const std::string why = m_windows.lastError();
         exit();
-        return Status::failure("the desktop refused the main window");
+        return Status::failure("the desktop refused the main window" +
+                               (why.empty() ? std::string() : ": " + why));
     }
     if (!m_dialogs.empty())
         m_windows.SetWindowPos(m_dialogs.back().window, HWND_TOP,
@@ -100,7 +102,8 @@ Status CimSimulator::start()
     }
     if (!m_ribbon || !m_mdiClient || !m_statusBar || !m_statusField || !m_connectButton) {
         exit();
-        return Status::failure("the desktop refused the client's windows");
+        return Status::failure("the desktop refused the client's windows" +
+                               (m_refusal.empty() ? std::string() : ": " + m_refusal));
     }
 
     if (m_options.installKeyHandler)
@@ -227,7 +230,8 @@ void CimSimulator::run(const CimScriptAction &action)
         break;
     }
     if (!status.ok())
-        notice("script line " + std::to_string(action.line) + ": " + status.message());
+        notice((m_options.scriptName.empty() ? std::string() : m_options.scriptName + ": ") +
+               "script line " + std::to_string(action.line) + ": " + status.message());
 }
 
 void CimSimulator::exit()
@@ -291,7 +295,7 @@ void CimSimulator::connect()
 void CimSimulator::connected()
 {
     m_connection = Connection::Online;
-    m_windows.SetWindowText(m_connectButton, ribbonText(DisconnectCaption));
+    setText(m_connectButton, ribbonText(DisconnectCaption));
     publishStatus();
     if (m_destination) {
         const CimDestination destination = *m_destination;
@@ -316,7 +320,7 @@ void CimSimulator::disconnect()
     for (int id : fromGo)
         closeDocumentAt(m_documentById.at(id));
     m_connection = Connection::Offline;
-    m_windows.SetWindowText(m_connectButton, ribbonText(ConnectCaption));
+    setText(m_connectButton, ribbonText(ConnectCaption));
     publishStatus();
     changed();
 }
@@ -451,34 +455,55 @@ std::int32_t CimSimulator::mainStyle() const
 
 void CimSimulator::publishMain()
 {
-    m_windows.SetWindowText(m_main, mainTitle());
+    setText(m_main, mainTitle());
 }
 
 void CimSimulator::publishStatus()
 {
-    m_windows.SetWindowText(m_statusField, statusText());
-    m_windows.SetWindowText(m_statusBar, statusBarText());
+    setText(m_statusField, statusText());
+    setText(m_statusBar, statusBarText());
 }
 
 void CimSimulator::publishRibbon()
 {
     for (std::size_t i = 0; i < m_tools.size(); ++i)
-        m_windows.SetWindowText(m_tools[i], ribbonText(toolCaption(i)));
-    m_windows.SetWindowText(
-        m_connectButton,
-        ribbonText(m_connection == Connection::Online ? DisconnectCaption : ConnectCaption));
+        setText(m_tools[i], ribbonText(toolCaption(i)));
+    setText(m_connectButton,
+            ribbonText(m_connection == Connection::Online ? DisconnectCaption : ConnectCaption));
     if (m_leaveButton)
-        m_windows.SetWindowText(m_leaveButton, ribbonText(LeaveCaption));
+        setText(m_leaveButton, ribbonText(LeaveCaption));
     for (const Button &b : m_buttons)
-        m_windows.SetWindowText(b.window, ribbonText(b.caption));
-    m_windows.SetWindowText(m_statusField, statusText());
+        setText(b.window, ribbonText(b.caption));
+    setText(m_statusField, statusText());
 }
 
 Hwnd CimSimulator::createChild(Hwnd parent, std::string_view className, std::string_view text)
 {
     if (!parent)
-        return 0;
-    return m_windows.CreateWindow(parent, className, text, ChildStyle);
+        return 0; // the parent was refused, and noted
+    return createWindow(parent, className, text, ChildStyle);
+}
+
+Hwnd CimSimulator::createWindow(Hwnd parent, std::string_view className, std::string_view text,
+                                std::int32_t style)
+{
+    const Hwnd window = m_windows.CreateWindow(parent, className, text, style);
+    if (!window)
+        refused("the window " + std::string(className) + " \"" + std::string(text) + "\"");
+    return window;
+}
+
+void CimSimulator::setText(Hwnd window, std::string_view text)
+{
+    // A window refused earlier has nothing to set; that refusal was noted.
+    if (window && !m_windows.SetWindowText(window, text) && !m_windows.lastError().empty())
+        refused("the text \"" + std::string(text) + "\"");
+}
+
+void CimSimulator::refused(const std::string &what)
+{
+    m_refusal = m_windows.lastError();
+    notice("the desktop refused " + what + (m_refusal.empty() ? "" : ": " + m_refusal));
 }
 
 // ---- documents ----
@@ -510,7 +535,7 @@ void CimSimulator::openDocument(std::string_view title, std::string_view classNa
     Document document{m_nextDocumentId++, std::string(title), std::string(className), 0, fromGo,
                       m_nextRaise++};
     if (m_mdiClient)
-        document.window = m_windows.CreateWindow(m_mdiClient, className, title, DocumentStyle);
+        document.window = createWindow(m_mdiClient, className, title, DocumentStyle);
     m_documents.push_front(std::move(document));
     const auto added = m_documents.begin();
     m_documentById.emplace(added->id, added);
@@ -632,7 +657,7 @@ Status CimSimulator::retitleDocument(std::string_view title, std::string_view ne
     document->title = std::string(newTitle);
     m_documentByTitle.emplace(document->title, document);
     m_documentByUpperTitle.emplace(upperCased(document->title), document);
-    m_windows.SetWindowText(document->window, document->title);
+    setText(document->window, document->title);
     documentChanged(Change::Retitled, *document);
     changed();
     return Status::success();
@@ -713,14 +738,14 @@ int CimSimulator::openDialogWindow(Dialog::Kind kind, std::string_view title, st
     dialog.kind = kind;
     dialog.title = std::string(title);
     dialog.text = std::string(text);
-    dialog.window = m_windows.CreateWindow(0, DialogClass, title, DialogStyle);
+    dialog.window = createWindow(0, DialogClass, title, DialogStyle);
     if (dialog.window) {
         // Children bottom first: the buttons, then the field or the message.
         if (kind == Dialog::Kind::Go)
             createChild(dialog.window, ButtonClass, "Cancel");
         createChild(dialog.window, ButtonClass, "OK");
         if (kind == Dialog::Kind::Go) {
-            dialog.field = m_windows.CreateWindow(dialog.window, "Edit", text, ChildStyle);
+            dialog.field = createChild(dialog.window, "Edit", text);
             createChild(dialog.window, "Static", "Service:");
         } else if (!text.empty()) {
             createChild(dialog.window, "Static", text);
@@ -805,7 +830,7 @@ void CimSimulator::setDialogText(int id, std::string_view text)
     if (dialog == m_dialogs.end() || dialog->kind != Dialog::Kind::Go || dialog->text == text)
         return;
     dialog->text = std::string(text.substr(0, CimScript::MaxArgument));
-    m_windows.SetWindowText(dialog->field, dialog->text);
+    setText(dialog->field, dialog->text);
     dialogChanged(Change::Edited, *dialog);
     changed();
 }

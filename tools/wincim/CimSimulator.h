@@ -34,6 +34,8 @@ struct CimOptions
     bool startupDialog = false;
     // Played against the time since start().
     std::vector<CimScriptAction> script;
+    // The script's file name, which notes on its lines begin with.
+    std::string scriptName;
     // The running program's time: milliseconds of a steady clock. The Clock counts whole seconds
     // of the wall clock, which would move every action to the next second boundary (a 1 s delay
     // could pass in an instant) and stall or rush the script when the wall clock is set; tests
@@ -204,7 +206,8 @@ public:
     // before the change handler.
     void setDocumentHandler(DocumentHandler handler) { m_onDocument = std::move(handler); }
     void setDialogHandler(DialogHandler handler) { m_onDialog = std::move(handler); }
-    // Called with a one-line note when a script action finds nothing to act on.
+    // Called with a one-line note when a script action finds nothing to act on, and for every
+    // window and text the desktop refuses (with the desktop's reason).
     void setNoticeHandler(std::function<void(const std::string &)> handler)
     {
         m_onNotice = std::move(handler);
@@ -235,6 +238,11 @@ private:
     void publishStatus();
     void publishRibbon();
     Hwnd createChild(Hwnd parent, std::string_view className, std::string_view text);
+    // The window functions of the owner, noting every window and text the desktop refuses.
+    Hwnd createWindow(Hwnd parent, std::string_view className, std::string_view text,
+                      std::int32_t style);
+    void setText(Hwnd window, std::string_view text);
+    void refused(const std::string &what);
 
     void openDocument(std::string_view title, std::string_view className, bool fromGo);
     DocumentList::iterator findDocument(std::string_view title);
@@ -293,6 +301,7 @@ private:
     Hwnd m_statusField = 0;
     std::vector<Button> m_buttons; // Mail to Terminal, which never change but for their case
     std::vector<Hwnd> m_tools;     // top first
+    std::string m_refusal;         // the desktop's reason for the latest refusal
 };
 
 } // namespace tollmark

@@ -1,11 +1,13 @@
 // wincim.exe: the simulated WinCIM client, published on the Tollmark desktop.
 #include "platform/desktop/DesktopClient.h"
+#include "platform/desktop/VisibleText.h"
 #include "platform/linux/SystemClock.h"
 #include "tools/wincim/CimCommandLine.h"
 #include "tools/wincim/CimMainWindow.h"
 #include "tools/wincim/CimScript.h"
 #include "tools/wincim/CimSimulator.h"
 #include "ui/ToolkitMessages.h"
+#include "ui/WindowPlatform.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -25,9 +27,11 @@ namespace {
 constexpr int BadStart = 2;
 constexpr int DesktopLost = 1;
 
+// Every line names what it is about: options, file names, script lines and window texts, from
+// anyone. Shown escaped, none of them can rewrite the user's terminal.
 void say(const std::string &line)
 {
-    std::fprintf(stderr, "wincim.exe: %s\n", line.c_str());
+    std::fprintf(stderr, "wincim.exe: %s\n", VisibleText::escaped(line).c_str());
     std::fflush(stderr);
 }
 
@@ -72,8 +76,16 @@ int main(int argc, char **argv)
             return BadStart;
         }
         options.script = *std::move(script);
+        options.scriptName = scriptName;
     }
 
+    chooseWindowPlatform();
+    if (const std::string problem = displayProblem(
+            "wincim.exe", "QT_QPA_PLATFORM=offscreen runs the client without a screen");
+        !problem.empty()) {
+        say(problem.substr(std::string("wincim.exe: ").size()));
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wincim.exe"));
     QApplication::setQuitOnLastWindowClosed(
@@ -90,7 +102,7 @@ int main(int argc, char **argv)
 
     SystemClock clock;
     CimSimulator cim(desktop, clock, options);
-    cim.setNoticeHandler([&](const std::string &note) { say(scriptName + ": " + note); });
+    cim.setNoticeHandler([&](const std::string &note) { say(note); });
     CimMainWindow window(cim);
 
     int exitCode = 0;

@@ -2,6 +2,7 @@
 #include "tools/write/TextViewer.h"
 #include "tools/write/WriteCommandLine.h"
 #include "ui/ToolkitMessages.h"
+#include "ui/WindowPlatform.h"
 
 #include <QApplication>
 
@@ -26,6 +27,13 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    chooseWindowPlatform();
+    if (const std::string problem = displayProblem(
+            "write.exe", "QT_QPA_PLATFORM=offscreen runs the viewer without a screen");
+        !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     TextViewer viewer;
     const Status opened = viewer.open(QString::fromLocal8Bit(commandLine.file.c_str()));

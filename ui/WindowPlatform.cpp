@@ -1,0 +1,104 @@
+// WindowPlatform: QT_QPA_PLATFORM under Wayland, and a first connection to the display.
+#include "ui/WindowPlatform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace tollmark {
+
+namespace {
+
+std::string env(const char *name)
+{
+    const char *v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+// The platform's name as the toolkit reads it: up to the first colon (options follow it).
+std::string platformName()
+{
+    const std::string chosen = env("QT_QPA_PLATFORM");
+    return chosen.substr(0, chosen.find(':'));
+}
+
+std::string xcbProblem()
+{
+    const std::string display = env("DISPLAY");
+    if (display.empty())
+        return "no X display is named (DISPLAY is not set" +
+               std::string(env("WAYLAND_DISPLAY").empty()
+                               ? ")"
+                               : "; under Wayland the program runs through XWayland, which the "
+                                 "session has not started)");
+    xcb_connection_t *c = xcb_connect(display.c_str(), nullptr);
+    const int error = xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    if (!error)
+        return {};
+    return "cannot open the X display \"" + display + "\" (" +
+           (error == XCB_CONN_CLOSED_EXT_NOTSUPPORTED ? "an extension is missing"
+            : error == XCB_CONN_CLOSED_PARSE_ERR      ? "not a display name"
+            : error == XCB_CONN_CLOSED_INVALID_SCREEN ? "no such screen"
+                                                      : "the X server does not answer") +
+           ")";
+}
+
+std::string waylandProblem()
+{
+    std::string name = env("WAYLAND_DISPLAY");
+    if (name.empty())
+        name = "wayland-0";
+    std::string path = name;
+    if (name.front() != '/') {
+        const std::string runtime = env("XDG_RUNTIME_DIR");
+        if (runtime.empty())
+            return "cannot open the Wayland display \"" + name + "\" (XDG_RUNTIME_DIR is not set)";
+        path = runtime + "/" + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return "cannot open the Wayland display \"" + name + "\" (its path is too long)";
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return "cannot open the Wayland display \"" + name + "\" (" + std::strerror(errno) + ")";
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (connected)
+        return {};
+    return "cannot open the Wayland display \"" + name + "\" (" + std::strerror(error) + ")";
+}
+
+} // namespace
+
+void chooseWindowPlatform()
+{
+    if (env("QT_QPA_PLATFORM").empty() && !env("WAYLAND_DISPLAY").empty())
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+std::string displayProblem(const std::string &program, const std::string &withoutDisplay)
+{
+    const std::string platform = platformName();
+    std::string problem;
+    // Without a choice the toolkit takes X here (Wayland only where the session says so, which
+    // chooseWindowPlatform has turned into X).
+    if (platform.empty() || platform == "xcb")
+        problem = xcbProblem();
+    else if (platform == "wayland" || platform == "wayland-egl")
+        problem = waylandProblem();
+    if (problem.empty())
+        return {};
+    return program + ": " + problem + "; " + withoutDisplay;
+}
+
+} // namespace tollmark
