@@ -12,9 +12,8 @@ include(GNUInstallDirs)
 set(TOLLMARK_APP_ID "io.github.tollmark.Tollmark" CACHE STRING
   "Tollmark's application id (reverse domain name) for the desktop entry, icon and AppStream")
 set(TOLLMARK_HOMEPAGE "https://github.com/tollmark/tollmark" CACHE STRING "Tollmark's home page")
-set(TOLLMARK_SCREENSHOTS_URL
-  "https://raw.githubusercontent.com/tollmark/tollmark/main/docs/screenshots" CACHE STRING
-  "Where on the web the screenshots of docs/screenshots are")
+set(TOLLMARK_DOCS_URL "https://raw.githubusercontent.com/tollmark/tollmark/main/docs" CACHE STRING
+  "Where on the web the pictures of docs/ are, for the screenshots software centres show")
 
 set(data ${CMAKE_SOURCE_DIR}/data)
 set(made ${CMAKE_BINARY_DIR}/data)
