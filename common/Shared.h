@@ -4,7 +4,6 @@
 #include "common/Currency.h"
 #include "common/DateTime.h"
 #include "common/Handles.h"
-#include "common/LogRecord.h"
 
 #include <cstdint>
 #include <optional>
@@ -56,9 +55,7 @@ struct Shared
     Hwnd hCimButton = 0;
     Hwnd hCimTop = 0;
 
-    // Booking state.
-    LogRecord LogRec;
-    Currency BookAmount;
+    // The log book the log window shows.
     std::string LogFile;
 
     // True while the settings window was opened by the start-up for a missing start option.

@@ -1,10 +1,11 @@
-// AppendLogRecord: the one routine every charge is booked through, and the log window's manual
-// entry.
+// AppendLogRecord: the one routine every charge is booked through.
 #pragma once
 
 #include "common/Currency.h"
+#include "common/LogRecord.h"
 #include "platform/Context.h"
 
+#include <string>
 #include <string_view>
 
 namespace tollmark {
@@ -20,23 +21,28 @@ enum class BookingOutcome
     NotWritten,   // the log book could not be written (the user has been told)
 };
 
-// Books LogRec with BookAmount into the current log "Tally.lg4" in the program's own directory,
-// whatever log the log window shows. The caller sets LogRec.Description and BookAmount first.
-//  1. LogRec gets today's Day ("ddd-mm/dd/yy") and Time ("hh:mm") from the clock and the amount;
-//     its Description becomes the 30 characters the record holds.
-//  2. An amount of at least 0.01 is appended; smaller ones, zero and negative ones write nothing.
-//  3. In every case ChargePending, BookAmount and MeterMinutes are reset.
-//  4. The spending-limit check (context.checkMeterLimit) runs, except after "Monthly Basic Fee"
-//     (trailing blanks ignored).
-// A log book that cannot be written is reported in a message box naming the file, the reason and
-// the entry that was not booked; the stored records stay as they were and the program goes on.
-// The limit check is then skipped: the log has not changed.
-BookingOutcome AppendLogRecord(const Context &context);
+// A booking: what became of it, and the entry as it was stamped.
+struct Booking
+{
+    BookingOutcome outcome = BookingOutcome::BelowMinimum;
+    // The record (LogRec): the Description cut or padded to the 30 characters the record holds,
+    // today's Day and Time, the amount; in the log book when the outcome is Written.
+    LogRecord record;
+    // NotWritten: the file and the reason ("/home/ann/Tally.lg4: No space left on device").
+    std::string reason;
+};
 
-// The log window's "Add to Log": books `description` with `amount` through AppendLogRecord, while
-// the meter's own booking state (LogRec, BookAmount, MeterMinutes, ChargePending) is kept aside
-// and put back afterwards, so a charge the meter is still running survives the manual entry.
-BookingOutcome BookManualEntry(const Context &context, std::string_view description,
-                               Currency amount);
+// Books `description` with `amount` into the current log "Tally.lg4" in the program's own
+// directory, whatever log the log window shows, and answers what became of it:
+//  1. the record gets today's Day ("ddd-mm/dd/yy") and Time ("hh:mm") from the clock;
+//  2. an amount of at least 0.01 is appended (Written); smaller ones, zero and negative ones
+//     write nothing (BelowMinimum);
+//  3. the spending-limit check (context.CheckMeterLimit) runs, except after "Monthly Basic Fee"
+//     (trailing blanks ignored).
+// A log book that cannot be written (NotWritten) is reported in a message box naming the file, the
+// reason and the entry that was not booked; the stored records stay as they were and the program
+// goes on. The limit check is then skipped: the log has not changed. Nothing else is touched: a
+// charge the meter is running meanwhile stays as it was.
+Booking AppendLogRecord(const Context &context, std::string_view description, Currency amount);
 
 } // namespace tollmark

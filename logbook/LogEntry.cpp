@@ -52,8 +52,9 @@ bool AddToLog(const Context &context, std::string_view description, std::string_
         context.dialogs.MsgBox("Please enter a Number", MB_OK, ApplicationTitle);
         return false;
     }
-    if (BookManualEntry(context, description, *amount) == BookingOutcome::BelowMinimum)
-        context.dialogs.MsgBox("The entry \"" + trimmedRight(fixedDescription(description)) +
+    const Booking booking = AppendLogRecord(context, description, *amount);
+    if (booking.outcome == BookingOutcome::BelowMinimum)
+        context.dialogs.MsgBox("The entry \"" + trimmedRight(booking.record.Description) +
                                    "\" of " + format.format(*amount) +
                                    " was not booked.\nThe log book takes amounts of " +
                                    format.format(SmallestBooking) + " or more.",

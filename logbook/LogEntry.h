@@ -24,8 +24,8 @@ std::optional<Currency> ReadEnteredAmount(std::string_view text, std::string_vie
                                           const CurrencyFormat &format);
 
 // "OK" of the "Add to Log" panel: books `description` with the typed amount into the current log
-// "Tally.lg4" through BookManualEntry, so a charge the meter holds is kept. When the amount is not
-// a number it says "Please enter a Number", books nothing and answers false (the panel stays
+// "Tally.lg4" (AppendLogRecord, which leaves a charge the meter holds alone). When the amount is
+// not a number it says "Please enter a Number", books nothing and answers false (the panel stays
 // open); true when the entry went to the booking. An amount below the log book's smallest
 // (0.01; a credit such as -5) is not booked, and a box tells the user so and why.
 bool AddToLog(const Context &context, std::string_view description, std::string_view amountText,

@@ -28,6 +28,14 @@ std::int16_t segmentMinutes(const Context &context)
     return StartedMinuteCount(context.shared.SegmentStart.value_or(now), now);
 }
 
+// Books the surcharge that has run and ends it: nothing is pending and no minute is counted.
+void bookSurcharge(const Context &context, const std::string &description, Currency amount)
+{
+    AppendLogRecord(context, description, amount);
+    context.shared.ChargePending = false;
+    context.shared.MeterMinutes = 0;
+}
+
 // Whether the desktop, through which the meter sees the client, has gone: the client's windows
 // then read as gone, so what runs is booked as it would be had the client ended, and the meter
 // ends, as it can watch nothing any more.
@@ -209,8 +217,8 @@ void MeterSurchargeArea(const Context &context, MeterWindowView &window)
         // The markers of this look choose the description and the rate; they are not looked at
         // again while the minutes run.
         const SurchargeArea area = *SurchargeAreaOf(title, markers);
-        shared.LogRec.Description = area.description;
         const Currency rate = SurchargeRate(shared, area.kind);
+        Currency amount;
 
         std::int16_t shown = 0;
         shared.MeterMinutes = 1;
@@ -220,8 +228,8 @@ void MeterSurchargeArea(const Context &context, MeterWindowView &window)
             shared.MeterMinutes = segmentMinutes(context);
             if (shared.MeterMinutes != shown) {
                 shown = shared.MeterMinutes;
-                shared.BookAmount = SurchargeAmount(shared.MeterMinutes, rate);
-                ShowCaption(window, RunningCaption(shared.MeterMinutes, shared.BookAmount));
+                amount = SurchargeAmount(shared.MeterMinutes, rate);
+                ShowCaption(window, RunningCaption(shared.MeterMinutes, amount));
             }
             SyncMeterVisibility(context, window);
             TimerWait(context, window, MinuteCountPause);
@@ -242,7 +250,7 @@ void MeterSurchargeArea(const Context &context, MeterWindowView &window)
             context.pump.DoEvents();
         }
         if (shared.ChargePending)
-            AppendLogRecord(context);
+            bookSurcharge(context, area.description, amount);
 
         // An area the client entered meanwhile (right after leaving this one, or while the limit
         // message was open) is metered as a stay of its own: from now, and for as long as its own
@@ -262,21 +270,21 @@ void MeterPlusWindow(const Context &context, MeterWindowView &window,
     Shared &shared = context.shared;
     std::string title = ReadWindowText(context, shared.hCimTop, PlusTitleBuffer);
     std::int16_t shown = 0;
+    Currency amount;
     while (positionOf(title, "+") > 0) {
         shared.ChargePending = true;
         shared.MeterMinutes = segmentMinutes(context);
         if (shared.MeterMinutes != shown) {
             shown = shared.MeterMinutes;
-            shared.BookAmount = SurchargeAmount(shared.MeterMinutes, shared.ExtendedRate);
-            ShowCaption(window, RunningCaption(shared.MeterMinutes, shared.BookAmount));
+            amount = SurchargeAmount(shared.MeterMinutes, shared.ExtendedRate);
+            ShowCaption(window, RunningCaption(shared.MeterMinutes, amount));
         }
         SyncMeterVisibility(context, window);
         TimerWait(context, window, MinuteCountPause);
         title = ReadWindowText(context, shared.hCimTop, PlusTitleBuffer);
     }
-    shared.LogRec.Description = description;
     if (shared.ChargePending)
-        AppendLogRecord(context);
+        bookSurcharge(context, description, amount);
     shared.SegmentStart.reset();
 }
 
@@ -288,6 +296,8 @@ void MeterTerminal(const Context &context, MeterWindowView &window)
 
     TerminalMinuteCount count;
     std::int16_t shown = 0;
+    std::string description;
+    Currency amount;
     PollRest rest(context.pump, RestBound);
     while (context.windows.IsWindowVisible(shared.hCimTop)) {
         rest();
@@ -304,27 +314,29 @@ void MeterTerminal(const Context &context, MeterWindowView &window)
                 shown = shared.MeterMinutes;
                 switch (shared.TerminalRateKind) {
                 case 1:
-                    shared.LogRec.Description = "Terminal Mode (+)";
-                    shared.BookAmount = SurchargeAmount(shared.MeterMinutes, shared.ExtendedRate);
+                    description = "Terminal Mode (+)";
+                    amount = SurchargeAmount(shared.MeterMinutes, shared.ExtendedRate);
                     break;
                 case 2:
-                    shared.LogRec.Description = "Terminal Mode ($)";
-                    shared.BookAmount = SurchargeAmount(shared.MeterMinutes, shared.PremiumRate);
+                    description = "Terminal Mode ($)";
+                    amount = SurchargeAmount(shared.MeterMinutes, shared.PremiumRate);
                     break;
                 case 3:
-                    shared.LogRec.Description = "Terminal Mode (%)";
-                    shared.BookAmount = SurchargeAmount(shared.MeterMinutes, shared.SpecialRate);
+                    description = "Terminal Mode (%)";
+                    amount = SurchargeAmount(shared.MeterMinutes, shared.SpecialRate);
                     break;
                 default:
                     break;
                 }
-                ShowCaption(window, RunningCaption(shared.MeterMinutes, shared.BookAmount));
+                ShowCaption(window, RunningCaption(shared.MeterMinutes, amount));
             }
             SyncMeterVisibility(context, window);
             context.pump.DoEvents();
         }
-        if (shared.ChargePending)
-            AppendLogRecord(context);
+        if (shared.ChargePending) {
+            bookSurcharge(context, description, amount);
+            amount = Currency();
+        }
         shown = 0;
     }
     window.SetHeightTwips(MeterAfterTerminalHeight);

@@ -92,10 +92,7 @@ std::int64_t primeSecondsBetween(Clock &clock, const DateTime &start, const Date
 
 void book(const Context &context, const char *description, double amount)
 {
-    Shared &shared = context.shared;
-    shared.LogRec.Description = description;
-    shared.BookAmount = toCurrency(amount);
-    AppendLogRecord(context);
+    AppendLogRecord(context, description, toCurrency(amount));
 }
 
 } // namespace

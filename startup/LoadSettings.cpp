@@ -18,7 +18,6 @@ namespace {
 
 constexpr int BufferSize = 55;
 constexpr const char *MonthlyFeeDescription = "Monthly Basic Fee";
-constexpr std::int64_t SmallestBooking = Currency::Scale / 100; // 0.01, as AppendLogRecord books
 using Buffer = std::array<char, BufferSize>;
 
 // Reads one key into the buffer and answers the text before the first NUL. The buffer is not
@@ -83,13 +82,10 @@ void bookMonthlyFee(const Context &context, const ProfileReading &file, Buffer &
     // fee as the log's last record and only records the month. The other order would lose the
     // fee of that month for good.
     if (!feeIsLastRecord(context, shared.MonthlyBasicRate, now)) {
-        shared.LogRec.Description = MonthlyFeeDescription;
-        shared.BookAmount = shared.MonthlyBasicRate;
-        const bool due = shared.BookAmount.raw() >= SmallestBooking; // less books nothing
-        AppendLogRecord(context);
         // A log that could not be written has been reported; the month stays open, so the next
-        // start books the fee.
-        if (due && lastLogRecord(context) != shared.LogRec)
+        // start books the fee. A fee below 0.01 books nothing and is done with.
+        if (AppendLogRecord(context, MonthlyFeeDescription, shared.MonthlyBasicRate).outcome ==
+            BookingOutcome::NotWritten)
             return;
     }
     // A settings file that was not read cannot be rewritten either, as the user has been told:

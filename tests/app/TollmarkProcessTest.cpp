@@ -4,6 +4,7 @@
 #include "platform/desktop/DesktopClient.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
+#include "platform/testing/SanitizerSuppressions.h"
 #include "platform/testing/TestFolder.h"
 #include "platform/testing/VirtualDisplay.h"
 
@@ -78,14 +79,20 @@ protected:
         ::chmod((cimFolder / "wincim.exe").c_str(), 0755);
     }
 
+    // Tollmark, and the client it starts, on the display; in the sanitizer build both ignore
+    // what the test programs ignore of the system's X libraries.
     std::unique_ptr<ChildProcess> tollmark(const std::string &log)
     {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{TOLLMARK_EXE}, folder.str() + "/" + log,
-            std::vector<std::string>{
-                "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "WINDIR=" + folder.str() + "/win",
-                "TOLLMARK_HOME=" + folder.str() + "/home", "TOLLMARK_DESKTOP=" + socket,
-                "XDG_RUNTIME_DIR=" + folder.str() + "/run"});
+        std::vector<std::string> environment = {"DISPLAY=" + display,
+                                                "QT_QPA_PLATFORM=xcb",
+                                                "WINDIR=" + folder.str() + "/win",
+                                                "TOLLMARK_HOME=" + folder.str() + "/home",
+                                                "TOLLMARK_DESKTOP=" + socket,
+                                                "XDG_RUNTIME_DIR=" + folder.str() + "/run"};
+        for (std::string &option : sanitizerSuppressions(folder))
+            environment.push_back(std::move(option));
+        return std::make_unique<ChildProcess>(std::vector<std::string>{TOLLMARK_EXE},
+                                              folder.str() + "/" + log, environment);
     }
 
     std::string xdotool(const std::string &arguments)

@@ -1,4 +1,4 @@
-// Tests of AppendLogRecord: stamps, the 0.01 threshold, the resets, the limit check, failures.
+// Tests of AppendLogRecord: stamps, the 0.01 threshold, what it answers, the limit check, failures.
 #include "logbook/AppendLogRecord.h"
 
 #include "platform/testing/ChildProcess.h"
@@ -13,15 +13,12 @@ namespace {
 class AppendLogRecordTest : public BookingFixture
 {
 protected:
-    // Sets the booking as a meter would, with a pending charge, and books it.
     BookingOutcome book(const std::string &description, std::int64_t raw)
     {
-        shared.LogRec.Description = description;
-        shared.BookAmount = Currency::fromRaw(raw);
-        shared.MeterMinutes = 7;
-        shared.ChargePending = true;
-        return AppendLogRecord(context);
+        last = AppendLogRecord(context, description, Currency::fromRaw(raw));
+        return last.outcome;
     }
+    Booking last;
 };
 
 } // namespace
@@ -36,14 +33,15 @@ TEST_F(AppendLogRecordTest, FirstBookingCreatesTheLogWithOneRecord)
     EXPECT_EQ(b.substr(30, 8), std::string("\xA8\x61\x00\x00\x00\x00\x00\x00", 8));
     EXPECT_EQ(b.substr(38, 4), std::string("\x08\x00\x0C\x00", 4));
     EXPECT_EQ(b.substr(54, 4), std::string("\x08\x00\x05\x00", 4));
-    LogRecordBytes expected = encodeLogRecord(shared.LogRec);
+    LogRecordBytes expected = encodeLogRecord(last.record);
     EXPECT_EQ(b, std::string(expected.data(), expected.size()));
-    // LogRec holds what was booked.
-    EXPECT_EQ(shared.LogRec, (LogRecord{"Executive News Service        ", Currency::fromRaw(25000),
-                                        "Mon-01/15/96", "17:05"}));
+    // The booking answers what was booked.
+    EXPECT_EQ(last.outcome, BookingOutcome::Written);
+    EXPECT_EQ(last.record, (LogRecord{"Executive News Service        ", Currency::fromRaw(25000),
+                                      "Mon-01/15/96", "17:05"}));
 }
 
-TEST_F(AppendLogRecordTest, OnlyAmountsFromOneHundredthAreWrittenButAllAreReset)
+TEST_F(AppendLogRecordTest, OnlyAmountsFromOneHundredthAreWrittenAndSmallerOnesAreAnswered)
 {
     shared.MeterLimit = Currency::fromRaw(1000000); // 100.00
     struct Case
@@ -60,9 +58,7 @@ TEST_F(AppendLogRecordTest, OnlyAmountsFromOneHundredthAreWrittenButAllAreReset)
             << c.raw;
         records += c.written ? 1 : 0;
         EXPECT_EQ(logBytes().size(), 70 * records) << c.raw;
-        EXPECT_EQ(shared.BookAmount, Currency()) << c.raw;
-        EXPECT_EQ(shared.MeterMinutes, 0) << c.raw;
-        EXPECT_FALSE(shared.ChargePending) << c.raw;
+        EXPECT_EQ(last.record.Amount, Currency::fromRaw(c.raw)) << c.raw;
         // The limit check runs whether or not anything was written.
         EXPECT_EQ(gauge.offered.size(), 1u) << c.raw;
     }
@@ -95,35 +91,6 @@ TEST_F(AppendLogRecordTest, BooksIntoTheCurrentLogWhileTheWindowShowsAnArchive)
     EXPECT_EQ(gauge.fill, 0);
 }
 
-TEST_F(AppendLogRecordTest, ManualEntryLeavesTheMetersPendingChargeAlone)
-{
-    shared.MeterLimit = Currency::fromRaw(1000000);
-    shared.LogRec.Description = "Executive News Service";
-    shared.BookAmount = Currency::fromRaw(1234);
-    shared.MeterMinutes = 12;
-    shared.ChargePending = true;
-    LogRecord meterRecord = shared.LogRec;
-
-    BookManualEntry(context, "Postage", Currency::fromRaw(32000));
-    EXPECT_EQ(shared.LogRec, meterRecord);
-    EXPECT_EQ(shared.BookAmount, Currency::fromRaw(1234));
-    EXPECT_EQ(shared.MeterMinutes, 12);
-    EXPECT_TRUE(shared.ChargePending);
-    EXPECT_EQ(gauge.fill, 3);
-
-    // The meter then books its own charge under its own description.
-    AppendLogRecord(context);
-    const Expected<std::vector<DecodedLogRecord>> read = currentLog().readAll();
-    ASSERT_TRUE(read.ok()) << read.message();
-    const std::vector<DecodedLogRecord> &all = *read;
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].record.Description, fixedDescription("Postage"));
-    EXPECT_EQ(all[0].record.Amount, Currency::fromRaw(32000));
-    EXPECT_EQ(all[1].record.Description, fixedDescription("Executive News Service"));
-    EXPECT_EQ(all[1].record.Amount, Currency::fromRaw(1234));
-    EXPECT_FALSE(shared.ChargePending);
-}
-
 TEST_F(AppendLogRecordTest, UnwritableLogIsReportedAndTheProgramGoesOn)
 {
     std::filesystem::create_directory(folder.path() / "Tally.lg4");
@@ -136,8 +103,7 @@ TEST_F(AppendLogRecordTest, UnwritableLogIsReportedAndTheProgramGoesOn)
             ": Is a directory\nThe entry \"Prime-Time Basic Charges\" of $2.50 was not booked.");
     EXPECT_EQ(dialogs.shown[0].style, MB_OK | MB_ICONSTOP);
     EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
-    EXPECT_FALSE(shared.ChargePending);
-    EXPECT_EQ(shared.BookAmount, Currency());
+    EXPECT_EQ(last.reason, (folder.path() / "Tally.lg4").string() + ": Is a directory");
     // Nothing changed, so no limit check (and no second message).
     EXPECT_TRUE(gauge.offered.empty());
 }

@@ -83,14 +83,12 @@ TEST_F(CheckMeterLimitTest, LimitZeroChecksNothing)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(CheckMeterLimitTest, TotalsTheLogLogFileNamesAndLeavesLogRecAlone)
+TEST_F(CheckMeterLimitTest, TotalsTheLogLogFileNames)
 {
     shared.MeterLimit = Currency::fromRaw(1000000);
     folder.write("Archive/Jan96.lg4", "");
     ASSERT_TRUE(LogBook(folder.path(), "Archive/Jan96.lg4").append(record("old", 250000)).ok());
     writeLog({750000});
-    shared.LogRec = LogRecord{"Executive News Service", Currency::fromRaw(5), "", ""};
-    const LogRecord pending = shared.LogRec;
 
     shared.LogFile = "TALLY.LG4";
     check();
@@ -98,7 +96,6 @@ TEST_F(CheckMeterLimitTest, TotalsTheLogLogFileNamesAndLeavesLogRecAlone)
     shared.LogFile = "ARCHIVE\\JAN96.LG4";
     check();
     EXPECT_EQ(gauge.fill, 25);
-    EXPECT_EQ(shared.LogRec, pending);
 }
 
 // The current log has one name whatever spelling names it: a missing one is made as "Tally.lg4",
@@ -113,9 +110,7 @@ TEST_F(CheckMeterLimitTest, EverySpellingOfTheCurrentLogTotalsTheBookBookingsGoT
             std::filesystem::remove(entry.path());
         shared.LogFile = spelling;
         check();
-        shared.LogRec.Description = "Stock Quotes +";
-        shared.BookAmount = Currency::fromRaw(1900);
-        AppendLogRecord(context);
+        (void)AppendLogRecord(context, "Stock Quotes +", Currency::fromRaw(1900));
         std::vector<std::string> names;
         for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
             names.push_back(entry.path().filename().string());

@@ -1,6 +1,7 @@
 // Tests of the meter loop against the simulated client, each a session played on a virtual clock.
 #include "meter/MeterLoop.h"
 
+#include "logbook/LogEntry.h"
 #include "meter/CheckMeterLimit.h"
 #include "meter/MeterReads.h"
 #include "meter/MeterWindowActions.h"
@@ -403,6 +404,27 @@ TEST(MeterLoop, AForumMarkedPlusCountsUpAndIsBookedOnceWhenItLosesTheMark)
     ASSERT_GE(s.window.waits.size(), 119u);
     for (const FakeMeterWindow::Wait &wait : s.window.waits)
         EXPECT_EQ(wait.milliseconds, 1000) << wait.at;
+}
+
+// An entry added by hand in the log window while the meter counts a "+" area is booked at once,
+// and the stay goes on counting from its own start: it is booked in full when the user leaves.
+TEST(MeterLoop, AnEntryAddedByHandWhileAnAreaRunsLeavesTheStayAlone)
+{
+    MeterSession s;
+    s.startClient("0 go QUOTES\n" // on line and there at 1 s
+                  "181 leave\n"
+                  "190 disconnect\n"
+                  "195 exit\n");
+    s.at(70, [&] {
+        EXPECT_TRUE(AddToLog(s.test.context, "Postage", "3.20", ".", CurrencyFormat::us()));
+        EXPECT_EQ(s.booked(), (Bookings{{"Postage", 32000}}));
+    });
+    s.run();
+    EXPECT_EQ(s.booked(),
+              (Bookings{{"Postage", 32000}, {"Stock Quotes +", 3200}} + primeConnection(189)));
+    EXPECT_EQ(
+        s.window.captions,
+        (Session + Captions{"01m $0.08", "02m $0.16", "03m $0.24", "04m $0.32"} + SessionEnd));
 }
 
 TEST(MeterLoop, TerminalModeIsMeteredByHand)

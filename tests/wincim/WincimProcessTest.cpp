@@ -2,6 +2,7 @@
 #include "platform/desktop/DesktopClient.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
+#include "platform/testing/SanitizerSuppressions.h"
 #include "platform/testing/TestFolder.h"
 #include "platform/testing/VirtualDisplay.h"
 
@@ -352,17 +353,10 @@ TEST_F(WincimProcessTest, ActivationAndKeystrokesBringTheClientToTheFront)
     ASSERT_TRUE(display.started()) << display.error();
     startServer();
     // In the sanitizer build: what the test programs ignore of the system's X libraries, the
-    // client ignores too (see LeakSuppressions.cpp); other builds read none of it.
-    folder.write("asan.supp", "interceptor_via_lib:libxkbcommon-x11.so\n");
-    folder.write("lsan.supp", "leak:libfontconfig.so\nleak:libdbus-1.so\n");
-    auto withOptions = [](const char *name, const std::string &more) {
-        const char *given = std::getenv(name);
-        return std::string(name) + "=" + (given && *given ? std::string(given) + ":" : "") + more;
-    };
-    const std::vector<std::string> onScreen = {
-        "DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
-        withOptions("ASAN_OPTIONS", "suppressions=" + folder.str() + "/asan.supp"),
-        withOptions("LSAN_OPTIONS", "suppressions=" + folder.str() + "/lsan.supp")};
+    // client ignores too.
+    std::vector<std::string> onScreen = {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb"};
+    for (std::string &option : sanitizerSuppressions(folder))
+        onScreen.push_back(std::move(option));
     auto onDisplay = [&](std::vector<std::string> command, const std::string &logName) {
         return std::make_unique<ChildProcess>(command, folder.str() + "/" + logName, onScreen);
     };

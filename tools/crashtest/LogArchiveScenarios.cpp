@@ -127,9 +127,7 @@ public:
         const ArchiveStep &step = m_steps[op];
         if (!step.archive) {
             crash.clock.set(dayOfRun(op));
-            crash.shared.LogRec.Description = step.description;
-            crash.shared.BookAmount = Currency::fromRaw(step.amount);
-            AppendLogRecord(crash.context);
+            (void)AppendLogRecord(crash.context, step.description, Currency::fromRaw(step.amount));
             return Status::success();
         }
         if (m_across) {

@@ -24,9 +24,9 @@ DateTime startOfRun()
     return DateTime::fromFields(1996, 1, 15, 10, 0, 0);
 }
 
-// Bookings through AppendLogRecord, and the log window's manual entries, into "Tally.lg4": a log
-// absent, empty or of up to 60 records, sometimes with a short fragment at its end (which the next
-// booking overwrites); amounts below 0.01 among them, which write nothing.
+// Bookings through AppendLogRecord (the meter's, and the log window's manual entries) into
+// "Tally.lg4": a log absent, empty or of up to 60 records, sometimes with a short fragment at its
+// end (which the next booking overwrites); amounts below 0.01 among them, which write nothing.
 class AppendScenario : public CrashScenario
 {
 public:
@@ -51,7 +51,6 @@ public:
             b.description = randomText(random, 40, DescriptionLetters);
             b.amount = randomChance(random, 0.2) ? randomBetween(random, -20000, 100)
                                                  : randomBetween(random, 99, 3000000);
-            b.manual = randomChance(random, 0.25);
             b.when = startOfRun().addSeconds(static_cast<std::int64_t>(i) * 61);
             m_bookings.push_back(b);
         }
@@ -79,18 +78,7 @@ public:
         const Booking &b = m_bookings[op];
         crash.clock.set(b.when);
         crash.shared.MeterLimit = m_limit;
-        if (b.manual) {
-            BookManualEntry(crash.context, b.description, Currency::fromRaw(b.amount));
-        } else {
-            crash.shared.LogRec.Description = b.description;
-            crash.shared.BookAmount = Currency::fromRaw(b.amount);
-            crash.shared.MeterMinutes = 3;
-            crash.shared.ChargePending = true;
-            AppendLogRecord(crash.context);
-            if (!crash.shared.BookAmount.isZero() || crash.shared.ChargePending ||
-                crash.shared.MeterMinutes != 0)
-                return Status::failure("the booking state was not reset");
-        }
+        (void)AppendLogRecord(crash.context, b.description, Currency::fromRaw(b.amount));
         return Status::success();
     }
 
@@ -105,7 +93,6 @@ private:
     {
         std::string description;
         std::int64_t amount = 0;
-        bool manual = false;
         DateTime when;
     };
     std::vector<Booking> m_bookings;

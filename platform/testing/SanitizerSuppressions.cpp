@@ -1,0 +1,21 @@
+// SanitizerSuppressions: the suppression files and the options that name them.
+#include "platform/testing/SanitizerSuppressions.h"
+
+#include <cstdlib>
+
+namespace tollmark {
+
+std::vector<std::string> sanitizerSuppressions(const TestFolder &folder)
+{
+    folder.write(".asan.supp", SystemAddressSuppressions);
+    folder.write(".lsan.supp", SystemLeakSuppressions);
+    auto withOption = [](const char *name, const std::string &more) {
+        const char *given = std::getenv(name);
+        return std::string(name) + "=" + (given && *given ? std::string(given) + ":" : "") + more;
+    };
+    return {withOption("ASAN_OPTIONS", "suppressions=" + folder.str() + "/.asan.supp"),
+            withOption("LSAN_OPTIONS",
+                       "suppressions=" + folder.str() + "/.lsan.supp:print_suppressions=0")};
+}
+
+} // namespace tollmark
