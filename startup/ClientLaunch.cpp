@@ -65,10 +65,12 @@ Status endedBefore(const Context &context, const std::string &what)
 }
 
 // Starts the client from WinCimPath. The folder is only ever a folder: it is made current and the
-// program file is started from there, without a shell.
+// program file is started from there, without a shell. A relative folder is taken from the
+// folder the user started Tollmark in, whatever the current directory has become since.
 Status launch(const Context &context)
 {
     Shared &shared = context.shared;
+    (void)context.programs.SetCurrentDirectory(context.programs.StartDirectory());
     if (Status entered = context.programs.SetCurrentDirectory(shared.WinCimPath); !entered.ok())
         return entered;
     Expected<HInstance> started = context.programs.StartProgram(CimProgramFile, {}, SW_SHOWNORMAL);
@@ -91,14 +93,18 @@ Status StartWincim(const Context &context, StartupView &view)
         view.ShowSettingsWindow();
         return Status::success();
     }
-    while (!launch(context).ok()) {
+    for (Status launched = launch(context); !launched.ok(); launched = launch(context)) {
+        // Before the question comes again, what was wrong with the folder tried; a first start
+        // without any folder is asked at once.
+        if (!shared.WinCimPath.empty())
+            context.dialogs.MsgBox("Wincim could not be started from the folder \"" +
+                                       shared.WinCimPath + "\".\n" + launched.message(),
+                                   MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
         shared.WinCimPath = context.dialogs.InputBox(PathPrompt, PathTitle, PathAnswer);
         if (shared.WinCimPath.empty()) {
             context.programs.EndProgram(0);
             return Status::failure("no folder given for " + std::string(CimProgramFile));
         }
-        // A folder typed as a relative path is taken from the program's own directory.
-        (void)context.programs.SetCurrentDirectory(context.programs.ProgramDirectory());
     }
     return Status::success();
 }

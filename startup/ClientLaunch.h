@@ -19,8 +19,10 @@ inline constexpr int RibbonLimitSeconds = 30;
 
 // The start-option check and the launch. A StartOpt other than "B", "C" or "D" shows "Choose your
 // startup Option", sets SetupFromStartup, unloads the start-up window and shows the settings
-// window. Otherwise "wincim.exe" is started from WinCimPath; while that fails an input box asks
-// for the folder (used for this start only) and an empty answer or Cancel ends the program.
+// window. Otherwise "wincim.exe" is started from WinCimPath (a relative one taken from the folder
+// Tollmark was started in); while that fails a message says what was wrong with the folder (none
+// is said for an empty WinCimPath) and an input box asks for another (used for this start only);
+// an empty answer or Cancel ends the program.
 // Fails only when the program is ending; it succeeds when the client was started (CimInstance)
 // and when the user was sent to the settings window (SetupFromStartup).
 Status StartWincim(const Context &context, StartupView &view);

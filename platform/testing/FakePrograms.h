@@ -18,6 +18,7 @@ class FakePrograms : public Programs
 {
 public:
     std::string currentDirectory;
+    std::string startDirectory = "/";
     std::string programDirectory;
     std::string windowsDirectory;
     std::string companionDirectory;
@@ -62,6 +63,7 @@ public:
         currentDirectory = p.lexically_normal().string();
         return Status::success();
     }
+    std::string StartDirectory() override { return startDirectory; }
     std::string ProgramDirectory() override
     {
         std::error_code ec;

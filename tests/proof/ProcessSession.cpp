@@ -147,6 +147,14 @@ bool ProcessSession::press(const std::string &titlePattern, const std::string &k
     return true;
 }
 
+bool ProcessSession::typeInto(const std::string &titlePattern, const std::string &text) const
+{
+    if (!appears(titlePattern))
+        return false;
+    xdotool("windowfocus --sync " + *window(titlePattern) + " key ctrl+a type '" + text + "'");
+    return true;
+}
+
 bool ProcessSession::click(const std::string &titlePattern, int border, int xTwips,
                            int yTwips) const
 {

@@ -53,43 +53,79 @@ TEST_F(ClientLaunchTest, OnlyBCOrDStartTheClient)
     }
 }
 
+// Each folder that does not start the client is told with what was wrong with it before the box
+// asks again; an empty WinCimPath is asked for at once. A relative answer is taken from the folder
+// Tollmark was started in, wherever the current directory is.
 TEST_F(ClientLaunchTest, TheFolderIsAskedForUntilTheClientStarts)
 {
     const std::string right = cimFolder.string();
+    const std::string startedIn = cimFolder.parent_path().string();
+    const std::string relative = cimFolder.filename().string();
     struct Case
     {
         const char *name;
         std::string stored;
         std::vector<std::string> answers; // "" cancels
         bool started;
+        std::vector<std::string> told; // the folders said to have failed, in order
     };
     for (const Case &c :
-         {Case{"stored folder", right, {}, true},
-          Case{"empty folder, then the right one", "", {right}, true},
-          Case{"a wrong one, then the right one", "/nowhere", {"/nowhere/else", right}, true},
-          Case{"User Define unchanged", "", {"User Define", right}, true},
-          Case{"Cancel", "", {""}, false},
-          Case{"a folder without the client", test.programFolder.str(), {""}, false}}) {
+         {Case{"stored folder", right, {}, true, {}},
+          Case{"empty folder, then the right one", "", {right}, true, {}},
+          Case{"a wrong one, then the right one",
+               "/nowhere",
+               {"/nowhere/else", right},
+               true,
+               {"/nowhere", "/nowhere/else"}},
+          Case{"User Define unchanged", "", {"User Define", right}, true, {"User Define"}},
+          Case{"the right one typed relative", "", {relative}, true, {}},
+          Case{"Cancel", "", {""}, false, {}},
+          Case{"a folder without the client",
+               test.programFolder.str(),
+               {""},
+               false,
+               {test.programFolder.str()}}}) {
         SCOPED_TRACE(c.name);
         shared.WinCimPath = c.stored;
         dialogs.shown.clear();
         dialogs.inputAnswers.assign(c.answers.begin(), c.answers.end());
         programs.endRequested.reset();
+        programs.startDirectory = startedIn;
+        programs.currentDirectory = test.programFolder.str();
         cim.reset();
         const Status s = StartWincim(context, view);
         EXPECT_EQ(s.ok(), c.started);
-        EXPECT_EQ(dialogs.shown.size(), c.answers.size());
-        for (const ScriptedDialogs::Shown &box : dialogs.shown) {
+        std::vector<std::string> told;
+        std::size_t boxes = 0;
+        for (std::size_t i = 0; i < dialogs.shown.size(); ++i) {
+            const ScriptedDialogs::Shown &box = dialogs.shown[i];
+            if (box.kind == ScriptedDialogs::Kind::MessageBox) {
+                // Said right before the question comes again.
+                EXPECT_TRUE(i + 1 < dialogs.shown.size() &&
+                            dialogs.shown[i + 1].kind == ScriptedDialogs::Kind::InputBox);
+                const std::string lead = "Wincim could not be started from the folder \"";
+                const std::size_t end = box.text.find("\".\n");
+                ASSERT_EQ(box.text.rfind(lead, 0), 0u) << box.text;
+                ASSERT_NE(end, std::string::npos) << box.text;
+                told.push_back(box.text.substr(lead.size(), end - lead.size()));
+                EXPECT_GT(box.text.size(), end + 3) << "no reason given";
+                EXPECT_EQ(box.style, MB_OK | MB_ICONEXCLAMATION);
+                EXPECT_EQ(box.title, "Tollmark4");
+                continue;
+            }
+            ++boxes;
             EXPECT_EQ(box.kind, ScriptedDialogs::Kind::InputBox);
             EXPECT_EQ(box.text, "Enter the path to your Wincim.Exe file ");
             EXPECT_EQ(box.title, " C:\\Cserve\\Wincim");
             EXPECT_EQ(box.defaultAnswer, "User Define");
         }
+        EXPECT_EQ(boxes, c.answers.size());
+        EXPECT_EQ(told, c.told);
         if (c.started) {
             EXPECT_EQ(shared.CimInstance, 7);
             EXPECT_TRUE(cim != nullptr);
             EXPECT_FALSE(programs.endRequested.has_value());
-            EXPECT_EQ(shared.WinCimPath, right);
+            EXPECT_EQ(programs.starts.back().directory, right);
         } else {
             EXPECT_EQ(programs.endRequested, std::optional<int>(0));
             EXPECT_TRUE(cim == nullptr);
