@@ -23,8 +23,17 @@ Status InstallReadme(const Context &context)
 std::string HelpViewerPath(const Context &context, std::string_view windowsPath)
 {
     std::string folder = trimmed(windowsPath);
-    if (folder.empty())
+    if (folder.empty()) {
+        // The Windows directory, where Windows keeps its viewer. Here the settings live there, and
+        // the viewer is installed beside Tollmark: that one serves unless the folder has its own.
         folder = context.programs.WindowsDirectory();
+        const std::string companions = context.programs.CompanionDirectory();
+        std::error_code ec;
+        if (!companions.empty() &&
+            !std::filesystem::exists(resolveFileName(folder, ViewerName), ec) &&
+            std::filesystem::exists(resolveFileName(companions, ViewerName), ec))
+            folder = companions;
+    }
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
         folder += '/';
     return folder + ViewerName;

@@ -21,7 +21,8 @@ std::string_view ReadmeText();
 Status InstallReadme(const Context &context);
 
 // The viewer's path: the folder `windowsPath` (the setting "WindowsPath") with blanks trimmed, then
-// "write.exe"; where it is empty, the program's Windows directory (where "Tollmark.Ini" lives).
+// "write.exe"; where it is empty, the program's Windows directory (where "Tollmark.Ini" lives), or,
+// when no "write.exe" is there, the folder of the programs installed with Tollmark where one is.
 std::string HelpViewerPath(const Context &context, std::string_view windowsPath);
 
 // "Help": starts the viewer on the read-me as a program with one argument, the read-me's path

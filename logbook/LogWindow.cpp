@@ -2,6 +2,7 @@
 #include "logbook/LogWindow.h"
 
 #include "common/Currency.h"
+#include "logbook/ChartWindow.h"
 #include "logbook/Form3.h"
 #include "logbook/Help.h"
 #include "logbook/LogArchive.h"
@@ -13,6 +14,7 @@
 #include "ui/GridModel.h"
 #include "ui/SSFrame.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -70,7 +72,10 @@ LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &
         else if (c.is("Text2"))
             SelectAllText(*m_form.Text2);
     };
+    connect(m_form.mnu_chart, &QAction::triggered, this, &LogWindow::showChart);
     m_form.onUnload = [this](bool &) {
+        if (m_chart)
+            m_chart->close();
         if (!setupFromStartup() && m_windows.Form2)
             m_windows.Form2->SetWindowPos(HWND_TOPMOST, ShowNoActivate);
     };
@@ -128,6 +133,13 @@ void LogWindow::click(const std::string &name, int index)
         if (DeleteLogs(m_context, m_shown))
             reload();
     }
+}
+
+void LogWindow::showChart()
+{
+    if (!m_chart)
+        m_chart = new ChartWindow(m_context, m_settings, m_shown, &m_form);
+    m_chart->showChart();
 }
 
 void LogWindow::reload()

@@ -54,6 +54,7 @@ private:
     void close();
     void showAbout();
     void reload();
+    void showChart();
 
     Form3 &m_form;
     const Context &m_context;
@@ -62,6 +63,7 @@ private:
     ShownLog &m_shown;
     const SetupBehaviour *m_setup;
     std::string m_reportedFailure;
+    class ChartWindow *m_chart = nullptr; // made on the first "Chart...", a window of the form's
 };
 
 } // namespace tollmark

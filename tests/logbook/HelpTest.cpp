@@ -61,6 +61,22 @@ TEST_F(HelpTest, StartsTheViewerOnTheReadmeWithoutAShell)
                   std::vector<std::string>{(folder.path() / "readme.wri").string()});
         EXPECT_EQ(programs.starts[0].showStyle, SW_SHOWNORMAL);
     }
+    // Without a WindowsPath, the viewer installed beside Tollmark serves, unless the Windows
+    // directory holds one of its own.
+    TestFolder installed, windows;
+    installed.write("write.exe", "");
+    programs.companionDirectory = installed.path().string();
+    programs.windowsDirectory = windows.path().string();
+    settings.WindowsPath = "";
+    for (const std::string &own : {std::string(), std::string("WRITE.EXE")}) {
+        if (!own.empty())
+            windows.write(own, "");
+        programs.starts.clear();
+        StartHelp(context, settings.WindowsPath);
+        ASSERT_EQ(programs.starts.size(), 1u);
+        EXPECT_EQ(programs.starts[0].file,
+                  (own.empty() ? installed.path() : windows.path()).string() + "/write.exe");
+    }
     EXPECT_TRUE(dialogs.shown.empty());
     // Help puts back a read-me that went missing.
     EXPECT_EQ(bytes("readme.wri"), std::string(ReadmeText()));
