@@ -102,11 +102,14 @@ function(tollmark_precompile_headers)
   endif()
   _tollmark_pch_host(tollmark_pch_windows HEADERS ${TOLLMARK_PCH_QT} ${TOLLMARK_PCH_STANDARD}
     LINKS Qt6::Widgets)
-  _tollmark_pch_host(tollmark_pch_window_tests
-    HEADERS ${TOLLMARK_PCH_TEST} ${TOLLMARK_PCH_QT} ${TOLLMARK_PCH_STANDARD}
-    LINKS Qt6::Widgets GTest::gtest)
-  _tollmark_pch_host(tollmark_pch_tests HEADERS ${TOLLMARK_PCH_TEST} ${TOLLMARK_PCH_STANDARD}
-    LINKS GTest::gtest)
+  # Without the tests (-DTOLLMARK_TESTS=OFF) there is no test framework to precompile.
+  if(TARGET GTest::gtest)
+    _tollmark_pch_host(tollmark_pch_window_tests
+      HEADERS ${TOLLMARK_PCH_TEST} ${TOLLMARK_PCH_QT} ${TOLLMARK_PCH_STANDARD}
+      LINKS Qt6::Widgets GTest::gtest)
+    _tollmark_pch_host(tollmark_pch_tests HEADERS ${TOLLMARK_PCH_TEST} ${TOLLMARK_PCH_STANDARD}
+      LINKS GTest::gtest)
+  endif()
   _tollmark_pch_host(tollmark_pch_logic HEADERS ${TOLLMARK_PCH_STANDARD})
   get_property(fuzzers GLOBAL PROPERTY TOLLMARK_FUZZERS)
   _tollmark_targets_in(${CMAKE_SOURCE_DIR} targets)

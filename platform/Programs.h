@@ -27,7 +27,8 @@ public:
     // Starts the program file `file` with `arguments`. A file name without a directory is looked
     // up in the current directory (letter case ignored); a path with "\" or "/" is taken as it is,
     // relative to the current directory. Nothing passes through a shell.
-    // Answers the started program's instance handle, never 0.
+    // Answers the started program's instance handle, never 0. A file that cannot be started
+    // says why: not found, not a program, not allowed to run, or the system's refusal.
     virtual Expected<HInstance> StartProgram(std::string_view file,
                                              const std::vector<std::string> &arguments,
                                              int showStyle) = 0;
@@ -35,12 +36,18 @@ public:
     virtual int GetModuleUsage(HInstance instance) = 0;
 
     virtual std::string CurrentDirectory() = 0;
-    // Fails when the directory does not exist; the current directory stays as it was.
+    // Fails when the directory does not exist, is no folder or may not be entered, saying which
+    // and the system's reason; the current directory stays as it was.
     virtual Status SetCurrentDirectory(std::string_view path) = 0;
+    // The folder the program was started in: relative folders the user types are taken from it.
+    virtual std::string StartDirectory() = 0;
     // Where the log books, scratch files and the read-me live; exists once this returns.
     virtual std::string ProgramDirectory() = 0;
     // Where "Tollmark.Ini" lives.
     virtual std::string WindowsDirectory() = 0;
+    // The folder of the program's own file, where the programs installed with it are (the text
+    // viewer "write.exe"); empty when it cannot be told.
+    virtual std::string CompanionDirectory() = 0;
     // The whole argument text: the arguments joined by single blanks; empty without arguments.
     virtual std::string CommandLine() = 0;
     // Ends the program at once with `exitCode`. The Linux implementation does not return; the

@@ -1,17 +1,21 @@
 # Shared by ./run and ./test: install missing Debian packages, configure and build into build/.
 # Sourced, not run; expects TOLLMARK_ROOT to be the repository's top folder.
 
-# qt6-qpa-plugins brings the X11 and Wayland platforms, for windows on a real display; the window
-# tests and the end-to-end tests run on a private X server (xvfb), read it back through libxcb or
-# xwininfo (x11-utils) and click and type with xdotool.
+# qt6-svg-dev writes lg4's charts as SVG. qt6-qpa-plugins brings the X11 and Wayland platforms,
+# for windows on a real display; the window tests and the end-to-end tests run on a private X
+# server (xvfb), read it back through libxcb or xwininfo (x11-utils) and click and type with
+# xdotool.
 # locales brings locale-gen, for the locales below; python3 reads exports back in the tests.
 # tzdata holds the time zones the tests put the clock in, and faketime pins tollmark's clock in
 # an end-to-end session across a change of the clocks.
 # openbox and icewm are the window managers the window tests run Tollmark under, and tesseract-ocr
 # reads the meter's caption back from a picture of the screen; dbus-daemon and dbus-bin (its monitor)
-# make a session bus on which the tests see the desktop notification. clang (with its sanitizer
-# runtimes, libclang-rt) builds ./test's checking build and the fuzz targets.
-TOLLMARK_PACKAGES=(g++ clang libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime openbox icewm tesseract-ocr tesseract-ocr-eng dbus-daemon dbus-bin)
+# make a session bus on which the tests see the desktop notification.
+# scdoc makes the manual pages, which man (man-db) shows to the test that holds them against each
+# program's --help; desktop-file-utils and appstream validate the menu entry and the metadata, and
+# bash-completion runs lg4's completion in its test. clang (with its sanitizer runtimes,
+# libclang-rt) builds ./test's checking build and the fuzz targets.
+TOLLMARK_PACKAGES=(g++ clang libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime openbox icewm tesseract-ocr tesseract-ocr-eng dbus-daemon dbus-bin scdoc desktop-file-utils appstream man-db bash-completion)
 
 # Locales the tests start programs under, to see money shown in the user's own format.
 TOLLMARK_LOCALES=(de_DE.UTF-8 en_US.UTF-8)

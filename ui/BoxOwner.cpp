@@ -1,6 +1,8 @@
 // BoxOwner: choosing the owner of a box among the program's windows.
 #include "ui/BoxOwner.h"
 
+#include "ui/ClassicLook.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
@@ -39,13 +41,12 @@ void placeBoxAboveTopBand(QWidget &box)
 
 int titleFitWidth(const QWidget &box)
 {
-    // A window manager's title bar holds the title in a bold face of about the system's size, an
-    // icon and up to three buttons of about a caption's height each.
-    QFont bold = box.font();
+    // The caption bar the box draws (ClassicBox): the title in the classic bold face, with room
+    // on either side of it.
+    QFont bold = classicFont();
     bold.setBold(true);
-    const int title = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
-    const int buttons = 4 * 24;
-    return title + buttons + 24;
+    return QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 2 * classicBorderPixels(true) +
+           2 * ClassicCaptionPixels;
 }
 
 } // namespace tollmark

@@ -15,8 +15,7 @@ QWidget *boxOwner();
 // buttons.
 void placeBoxAboveTopBand(QWidget &box);
 
-// The width a box needs for its title in a window manager's title bar beside the bar's icon and
-// buttons, so that the title is not cut.
+// The width a box needs for its title in the caption bar it draws, so that the title is not cut.
 int titleFitWidth(const QWidget &box);
 
 } // namespace tollmark

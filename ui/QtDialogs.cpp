@@ -3,6 +3,7 @@
 
 #include "ui/BoxOwner.h"
 #include "ui/CMDialog.h"
+#include "ui/ClassicBox.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -55,7 +56,7 @@ QMessageBox::Icon QtDialogs::iconFor(int style)
 
 int QtDialogs::MsgBox(const std::string &text, int style, const std::string &title)
 {
-    QMessageBox box(boxOwner());
+    ClassicBox<QMessageBox> box(boxOwner());
     box.setObjectName(QStringLiteral("MsgBox"));
     placeBoxAboveTopBand(box);
     box.setWindowTitle(titleOrApplication(title));
@@ -80,7 +81,7 @@ int QtDialogs::MsgBox(const std::string &text, int style, const std::string &tit
 std::string QtDialogs::InputBox(const std::string &prompt, const std::string &title,
                                 const std::string &defaultAnswer)
 {
-    QInputDialog dialog(boxOwner());
+    ClassicBox<QInputDialog> dialog(boxOwner());
     dialog.setObjectName(QStringLiteral("InputBox"));
     placeBoxAboveTopBand(dialog);
     dialog.setWindowTitle(titleOrApplication(title));

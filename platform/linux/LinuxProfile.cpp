@@ -5,7 +5,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 #include "platform/ProfileText.h"
-#include "platform/RegularFile.h"
 
 namespace tollmark {
 
@@ -20,17 +19,12 @@ Status failure(const std::filesystem::path &path, const std::string &reason)
 // can be is refused by its length, before anything of it is read.
 Expected<std::optional<std::string>> readSettingsText(const std::filesystem::path &path)
 {
-    Expected<std::optional<RegularFile>> file =
-        RegularFile::openIfPresent(path, RegularFile::Access::Read);
-    if (!file)
-        return file.status();
-    if (!*file)
-        return std::optional<std::string>();
-    const Expected<std::uint64_t> size = (*file)->size();
-    if (!size)
-        return size.status();
-    if (*size > MaxProfileFileSize)
-        return failure(path, "the file holds " + std::to_string(*size) + " bytes, more than the " +
+    // Only the length of a regular file is asked for here; whatever else the name leads to is
+    // refused by the reading itself.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > MaxProfileFileSize)
+        return failure(path, "the file holds " + std::to_string(size) + " bytes, more than the " +
                                  std::to_string(MaxProfileFileSize) +
                                  " (1 MB) a settings file may hold");
     // The limit holds for a file that grows meanwhile as well.

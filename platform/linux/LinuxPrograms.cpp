@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <sys/epoll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,39 @@ std::string homeFolder()
     return envOr("HOME", "/tmp");
 }
 
+Status failure(const std::filesystem::path &path, const char *what, const std::string &reason)
+{
+    return Status::failure(path.string() + ": " + what + " (" + reason + ")");
+}
+
+// Why the program file `path` cannot be started, as far as looking at it tells; success when it
+// is a regular file that may run.
+Status checkProgramFile(const std::filesystem::path &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        struct stat link;
+        if (err == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            if (const std::optional<std::filesystem::path> target = followLinks(path))
+                return failure(path, "not found",
+                               "a link to " + target->string() + ", which does not exist");
+        return failure(path, err == ENOENT ? "not found" : "cannot be looked at",
+                       std::strerror(err));
+    }
+    if (S_ISDIR(st.st_mode))
+        return failure(path, "not a program", std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        return failure(path, "not a program",
+                       S_ISFIFO(st.st_mode)  ? "a FIFO"
+                       : S_ISCHR(st.st_mode) ? "a character device"
+                       : S_ISBLK(st.st_mode) ? "a block device"
+                                             : "not a file");
+    if (::access(path.c_str(), X_OK) != 0)
+        return failure(path, "not allowed to run", std::strerror(errno));
+    return Status::success();
+}
+
 } // namespace
 
 LinuxPrograms::LinuxPrograms(int argc, char **argv)
@@ -42,6 +77,7 @@ LinuxPrograms::LinuxPrograms(int argc, char **argv)
         m_commandLine += argv[i];
     }
     m_ended = ::epoll_create1(EPOLL_CLOEXEC);
+    m_startDirectory = CurrentDirectory();
 }
 
 LinuxPrograms::~LinuxPrograms()
@@ -74,11 +110,8 @@ Expected<HInstance> LinuxPrograms::StartProgram(std::string_view file,
                                                 int /*showStyle*/)
 {
     std::filesystem::path path = resolveFileName(currentDirectory(), file);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return Status::failure(path.string() + ": No such file");
-    if (::access(path.c_str(), X_OK) != 0)
-        return Status::failure(path.string() + ": " + std::strerror(errno));
+    if (Status runs = checkProgramFile(path); !runs)
+        return runs;
     reapEnded();
     if (m_children.size() >= 60000)
         return Status::failure("too many programs started");
@@ -102,7 +135,7 @@ Expected<HInstance> LinuxPrograms::StartProgram(std::string_view file,
     int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
     ::posix_spawnattr_destroy(&attributes);
     if (rc != 0)
-        return Status::failure(path.string() + ": " + std::strerror(rc));
+        return failure(path, "could not be started", std::strerror(rc));
 
     while (m_children.count(m_nextInstance) || m_nextInstance == 0)
         ++m_nextInstance;
@@ -167,11 +200,23 @@ std::string LinuxPrograms::CurrentDirectory()
 Status LinuxPrograms::SetCurrentDirectory(std::string_view path)
 {
     if (path.empty())
-        return Status::failure("no directory given");
+        return Status::failure("no folder given");
     std::filesystem::path resolved = resolveFileName(currentDirectory(), path);
-    if (::chdir(resolved.c_str()) != 0)
-        return Status::failure(resolved.string() + ": " + std::strerror(errno));
+    if (::chdir(resolved.c_str()) != 0) {
+        const int err = errno;
+        return failure(resolved,
+                       err == ENOENT    ? "the folder was not found"
+                       : err == ENOTDIR ? "not a folder"
+                       : err == EACCES  ? "the folder may not be entered"
+                                        : "the folder cannot be entered",
+                       std::strerror(err));
+    }
     return Status::success();
+}
+
+std::string LinuxPrograms::StartDirectory()
+{
+    return m_startDirectory;
 }
 
 std::string LinuxPrograms::ProgramDirectory()
@@ -185,6 +230,13 @@ std::string LinuxPrograms::ProgramDirectory()
 std::string LinuxPrograms::WindowsDirectory()
 {
     return defaultWindowsDirectory();
+}
+
+std::string LinuxPrograms::CompanionDirectory()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.parent_path().string();
 }
 
 std::string LinuxPrograms::CommandLine()

@@ -23,8 +23,10 @@ public:
     int GetModuleUsage(HInstance instance) override;
     std::string CurrentDirectory() override;
     Status SetCurrentDirectory(std::string_view path) override;
+    std::string StartDirectory() override;
     std::string ProgramDirectory() override;
     std::string WindowsDirectory() override;
+    std::string CompanionDirectory() override;
     std::string CommandLine() override;
     void EndProgram(int exitCode) override;
 
@@ -46,6 +48,7 @@ private:
     void reapEnded();
 
     std::string m_commandLine;
+    std::string m_startDirectory;
     std::map<HInstance, pid_t> m_children;
     int m_ended = -1; // an epoll set of the running children's pidfds
     HInstance m_nextInstance = 1;

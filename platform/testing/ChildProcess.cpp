@@ -1,6 +1,8 @@
 // ChildProcess: spawning, signalling and reaping the programs tests start.
 #include "platform/testing/ChildProcess.h"
 
+#include <cstdio>
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -114,6 +116,18 @@ bool becomeOrdinaryUser()
     if (::geteuid() != 0)
         return true;
     return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+std::string commandOutput(const std::string &command)
+{
+    std::string out;
+    if (FILE *pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
 }
 
 } // namespace tollmark

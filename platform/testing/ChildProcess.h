@@ -48,4 +48,8 @@ int exitCodeOfChild(const std::function<int()> &body);
 // 65534), so that permissions apply as they do to users; true when the process is not root now.
 bool becomeOrdinaryUser();
 
+// The standard output of `command` run through the shell, its error output dropped: how a test
+// runs xdotool and the like and reads what they print.
+std::string commandOutput(const std::string &command);
+
 } // namespace tollmark

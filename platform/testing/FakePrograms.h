@@ -18,8 +18,10 @@ class FakePrograms : public Programs
 {
 public:
     std::string currentDirectory;
+    std::string startDirectory = "/";
     std::string programDirectory;
     std::string windowsDirectory;
+    std::string companionDirectory;
     std::string commandLine;
     std::optional<int> endRequested;
 
@@ -61,6 +63,7 @@ public:
         currentDirectory = p.lexically_normal().string();
         return Status::success();
     }
+    std::string StartDirectory() override { return startDirectory; }
     std::string ProgramDirectory() override
     {
         std::error_code ec;
@@ -68,6 +71,7 @@ public:
         return programDirectory;
     }
     std::string WindowsDirectory() override { return windowsDirectory; }
+    std::string CompanionDirectory() override { return companionDirectory; }
     std::string CommandLine() override { return commandLine; }
     void EndProgram(int exitCode) override
     {

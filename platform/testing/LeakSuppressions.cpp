@@ -9,6 +9,13 @@ extern "C" const char *__lsan_default_suppressions()
     return tollmark::SystemLeakSuppressions;
 }
 
+// A program whose error output a test reads (the client's one line) says nothing of them either.
+extern "C" const char *__lsan_default_options();
+extern "C" const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
 extern "C" const char *__asan_default_suppressions();
 extern "C" const char *__asan_default_suppressions()
 {

@@ -26,19 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The output of a command run through the shell, as a test helper runs xdotool.
-std::string output(const std::string &command)
-{
-    std::string out;
-    if (FILE *pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 class TollmarkProcessTest : public ::testing::Test
 {
 protected:
@@ -97,7 +84,7 @@ protected:
 
     std::string xdotool(const std::string &arguments)
     {
-        return output("DISPLAY=" + display + " xdotool " + arguments);
+        return commandOutput("DISPLAY=" + display + " xdotool " + arguments);
     }
     // The visible X window with exactly this title, as a person sees it on the screen.
     std::optional<std::string> window(const std::string &title)

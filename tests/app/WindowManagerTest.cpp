@@ -33,18 +33,6 @@ namespace {
 // TOLLMARK_SCREENSHOTS names a folder (to look at them, or for the documentation).
 const std::string windowManager = TOLLMARK_WM;
 
-std::string output(const std::string &command)
-{
-    std::string out;
-    if (FILE *pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 template <class T> struct Reply
 {
     T *p;
@@ -279,7 +267,7 @@ protected:
 
     std::string xdotool(const std::string &arguments)
     {
-        return output("DISPLAY=" + screen->display.name() + " xdotool " + arguments);
+        return commandOutput("DISPLAY=" + screen->display.name() + " xdotool " + arguments);
     }
     // The visible window with exactly this title.
     xcb_window_t window(const std::string &title)
@@ -292,6 +280,17 @@ protected:
         xcb_window_t w = 0;
         eventually([&] { return (w = window(title)) != 0; });
         return w;
+    }
+    // The window manager put no frame around the window (so no button on one): its frame
+    // extents are none. Without a window manager there is no frame anyway.
+    bool unframed(xcb_window_t w)
+    {
+        if (windowManager.empty())
+            return true;
+        std::vector<std::uint32_t> extents;
+        eventually([&] { return !(extents = screen->property(w, "_NET_FRAME_EXTENTS")).empty(); },
+                   2s);
+        return extents == std::vector<std::uint32_t>{0, 0, 0, 0};
     }
     void key(xcb_window_t w, const std::string &keys)
     {
@@ -327,7 +326,7 @@ protected:
         const std::string file = folder.str() + "/caption.png";
         bar.scaled(bar.size() * 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .save(QString::fromStdString(file));
-        std::string text = output("tesseract '" + file + "' stdout --psm 7");
+        std::string text = commandOutput("tesseract '" + file + "' stdout --psm 7");
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
             text.pop_back();
         return text;
@@ -363,6 +362,9 @@ TEST_F(TOLLMARK_WM_SUITE, TheMeterShowsItsCaptionAndItsBoxesAndWindowsStandAbove
     ASSERT_NE(limitBox, 0u) << log();
     EXPECT_TRUE(screen->above(limitBox, meter));
     EXPECT_EQ(screen->property(limitBox, "WM_TRANSIENT_FOR"), std::vector<std::uint32_t>{meter});
+    // Every window and box draws its frame itself: no window manager's frame, no buttons.
+    EXPECT_TRUE(unframed(meter));
+    EXPECT_TRUE(unframed(limitBox));
     screenshot(windowManager + "-limit");
     // The desktop's notification service is told too, for a user working in another program.
     EXPECT_TRUE(eventually([&] {
@@ -405,6 +407,8 @@ TEST_F(TOLLMARK_WM_SUITE, TheMeterShowsItsCaptionAndItsBoxesAndWindowsStandAbove
     ASSERT_NE(question, 0u) << log();
     EXPECT_TRUE(screen->above(question, meter));
     EXPECT_TRUE(screen->above(question, logWindow));
+    EXPECT_TRUE(unframed(logWindow));
+    EXPECT_TRUE(unframed(question));
     screenshot(windowManager + "-delete-logs");
     key(question, "Escape");
     ASSERT_TRUE(eventually([&] { return window(" Delete Logs") == 0; }));

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace tollmark;
@@ -123,4 +124,58 @@ TEST(LinuxPrograms, FolderRules)
     ::setenv("HOME", "/home/u", 1);
     EXPECT_EQ(LinuxPrograms::defaultProgramDirectory(), "/home/u/.local/share/tollmark");
     EXPECT_EQ(LinuxPrograms::defaultWindowsDirectory(), "/home/u/.config/tollmark");
+}
+
+// Every way a client's folder fails says what was wrong with it and the system's reason: a folder
+// that is not there or is a FIFO, a folder without wincim.exe, a wincim.exe that is a folder, a
+// FIFO or a link to /dev/null, one that may not run, and one the system refuses to start. A
+// relative folder is taken from the current directory, which starts as the one Tollmark was
+// started in (StartDirectory).
+TEST(LinuxPrograms, AClientFolderThatDoesNotStartSaysWhy)
+{
+    TestFolder folder;
+    for (const char *dir : {"empty", "dir/wincim.exe", "pipe", "null", "noexec", "garbage"})
+        std::filesystem::create_directories(folder.path() / dir);
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder.path() / "pipe/wincim.exe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", folder.path() / "null/wincim.exe");
+    folder.write("noexec/wincim.exe", "#!/bin/sh\n");
+    std::filesystem::permissions(folder.path() / "noexec/wincim.exe", std::filesystem::perms(0644));
+    folder.write("garbage/wincim.exe", std::string(64, '\x01'));
+    std::filesystem::permissions(folder.path() / "garbage/wincim.exe",
+                                 std::filesystem::perms(0755));
+    const auto in = [&](const std::string &relative) { return folder.str() + "/" + relative; };
+    struct Case
+    {
+        const char *folder;
+        std::string message;
+    } cases[] = {
+        {"missing", in("missing") + ": the folder was not found (No such file or directory)"},
+        {"fifo", in("fifo") + ": not a folder (Not a directory)"},
+        {"empty", in("empty/wincim.exe") + ": not found (No such file or directory)"},
+        {"dir", in("dir/wincim.exe") + ": not a program (Is a directory)"},
+        {"pipe", in("pipe/wincim.exe") + ": not a program (a FIFO)"},
+        {"null", in("null/wincim.exe") + ": not a program (a character device)"},
+        {"noexec", in("noexec/wincim.exe") + ": not allowed to run (Permission denied)"},
+        {"garbage", in("garbage/wincim.exe") + ": could not be started (Exec format error)"},
+    };
+    struct Back
+    {
+        std::filesystem::path to = std::filesystem::current_path();
+        ~Back() { std::filesystem::current_path(to); }
+    } back;
+    std::filesystem::current_path(folder.path());
+    char a0[] = "tollmark";
+    char *argv[] = {a0, nullptr};
+    LinuxPrograms programs(1, argv);
+    EXPECT_EQ(programs.StartDirectory(), folder.str());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_TRUE(programs.SetCurrentDirectory(programs.StartDirectory()).ok());
+        const Status entered = programs.SetCurrentDirectory(c.folder);
+        const std::string message =
+            entered ? programs.StartProgram("wincim.exe", {}, SW_SHOWNORMAL).message()
+                    : entered.message();
+        EXPECT_EQ(message, c.message);
+    }
 }

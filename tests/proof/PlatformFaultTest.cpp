@@ -391,3 +391,27 @@ TEST(PlatformFault, ScratchFilesLeftByKilledOperationsGoAtTheNextStart)
     s.killClient(SIGTERM);
     EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
 }
+
+// The client's folder as a user meets it: a WinCimPath that does not start the client is told,
+// with what was wrong, before the box asks for another; the relative answer "cserve" is taken from
+// the folder the user started tollmark in (not from the log books' folder), and the client starts.
+TEST(PlatformFault, AClientFolderThatFailsIsToldAndARelativeAnswerIsTakenFromTheStartFolder)
+{
+    ProcessSession s;
+    ASSERT_EQ(s.problem(), "");
+    s.folder.write("win/Tollmark.Ini", "[Startup]\r\nStart-OPT=B\r\nWinCimPath=nowhere\r\n");
+    s.folder.write("nowhere", "a file, not a folder");
+    ASSERT_TRUE(s.startDesktop());
+    auto program = s.startTollmark("tollmark.log", {"/usr/bin/env", "-C", s.folder.str()});
+    const std::string folderBox = " C:.Cserve.Wincim";
+    ASSERT_TRUE(s.appears(MessageBox)) << s.folder.read("tollmark.log");
+    EXPECT_FALSE(s.window(folderBox));
+    s.screenshot("client-folder-refused");
+    ASSERT_TRUE(s.press(MessageBox, "Return"));
+    ASSERT_TRUE(s.typeInto(folderBox, "cserve")) << s.folder.read("tollmark.log");
+    ASSERT_TRUE(s.press(folderBox, "Return"));
+    ASSERT_TRUE(s.appears(Basic)) << s.folder.read("tollmark.log");
+    EXPECT_GT(s.clientPid(), 0);
+    s.killClient(SIGTERM);
+    EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
+}

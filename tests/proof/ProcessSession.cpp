@@ -22,19 +22,6 @@ bool root()
     return ::geteuid() == 0;
 }
 
-// The output of a command run through the shell, as the test runs xdotool.
-std::string output(const std::string &command)
-{
-    std::string out;
-    if (FILE *pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 } // namespace
 
 ProcessSession::ProcessSession()
@@ -135,7 +122,7 @@ bool ProcessSession::typeIntoDesktop(const std::string &keys)
 
 std::string ProcessSession::xdotool(const std::string &arguments) const
 {
-    return output("DISPLAY=" + m_screen.name() + " xdotool " + arguments);
+    return commandOutput("DISPLAY=" + m_screen.name() + " xdotool " + arguments);
 }
 
 std::optional<std::string> ProcessSession::window(const std::string &titlePattern) const
@@ -160,6 +147,14 @@ bool ProcessSession::press(const std::string &titlePattern, const std::string &k
     return true;
 }
 
+bool ProcessSession::typeInto(const std::string &titlePattern, const std::string &text) const
+{
+    if (!appears(titlePattern))
+        return false;
+    xdotool("windowfocus --sync " + *window(titlePattern) + " key ctrl+a type '" + text + "'");
+    return true;
+}
+
 bool ProcessSession::click(const std::string &titlePattern, int border, int xTwips,
                            int yTwips) const
 {
@@ -176,8 +171,8 @@ void ProcessSession::screenshot(const std::string &name) const
     const char *shots = std::getenv("TOLLMARK_TEST_SCREENSHOTS");
     if (!shots || !*shots)
         return;
-    output("xwd -root -silent -display " + m_screen.name() + " -out '" + std::string(shots) + "/" +
-           name + ".xwd'");
+    commandOutput("xwd -root -silent -display " + m_screen.name() + " -out '" + std::string(shots) +
+                  "/" + name + ".xwd'");
 }
 
 int ProcessSession::clientPid() const

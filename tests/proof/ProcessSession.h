@@ -56,6 +56,9 @@ public:
                  std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     // Gives the window the keyboard and presses `key` (xdotool's key names).
     bool press(const std::string &titlePattern, const std::string &key) const;
+    // Gives the window the keyboard, selects all of its text field (Ctrl+A) and types `text`
+    // over it, key by key.
+    bool typeInto(const std::string &titlePattern, const std::string &text) const;
     // Clicks the left button at `xTwips`, `yTwips` of the window's client area (15 twips to a
     // pixel, as the display's 96 dots an inch make it), inside a border of `border` pixels and
     // below the caption bar the window draws, as a person clicks a control there.

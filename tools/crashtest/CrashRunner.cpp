@@ -3,6 +3,7 @@
 
 #include "logbook/LogRecordCodec.h"
 #include "platform/AtomicFile.h"
+#include "startup/ScratchLeftovers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -88,6 +89,27 @@ Sorted sortOut(const CrashScenario &scenario, const Snapshot &files, bool underw
         }
     }
     return sorted;
+}
+
+// The files as the next start of tollmark leaves them: it removes the scratch files operations
+// cut short left in the program's directory (the removal's "temp.inf" among them) and in the
+// Windows directory.
+Snapshot afterRestart(const CrashScenario &scenario, Snapshot files)
+{
+    std::erase_if(files, [&](const auto &file) {
+        const std::filesystem::path path(file.first);
+        const std::string folder = path.parent_path().generic_string();
+        switch (scenario.scratchKind(file.first)) {
+        case ScratchKind::Temporary:
+            return folder == "program" || folder == "windows";
+        case ScratchKind::Named:
+            return folder == "program" && lowerCase(path.filename().string()) == "temp.inf";
+        case ScratchKind::None:
+            break;
+        }
+        return false;
+    });
+    return files;
 }
 
 bool isLogBook(const std::string &name)
@@ -412,8 +434,9 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
     if (!result.faults.empty())
         return result;
 
-    // The later run: the next operation, whole, from the state the kill left. A named scratch
-    // file an operation was writing when it was killed is as the kill left it.
+    // The later run: a new start of tollmark, which removes the scratch files the kill left, then
+    // the next operation, whole, from the state the kill left. A named scratch file an operation
+    // was writing when it was killed is as the kill left it.
     Snapshot from = halfwayState ? *halfwayState : states[*matched];
     if (underway) {
         std::erase_if(from, [&](const auto &file) {
@@ -423,8 +446,13 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
             if (scenario.scratchKind(name) == ScratchKind::Named)
                 from[name] = content;
     }
+    for (const auto &[name, content] : killedFiles)
+        if (scenario.scratchKind(name) != ScratchKind::None && !states[0].contains(name))
+            ++result.leftByKill;
+    from = afterRestart(scenario, std::move(from));
     {
         CrashContext crash(folders.program, folders.windows);
+        (void)RemoveScratchLeftovers(crash.context);
         Status s = scenario.perform(crash, folders, from, count);
         if (!s)
             result.faults.push_back("the later run failed: " + s.message());
@@ -439,7 +467,10 @@ RunResult CrashRunner::run(CrashScenario &scenario, std::uint64_t seed,
         result.faults.push_back(
             "the later run (after a kill " + std::string(landingName(result.landing)) + ", " +
             std::to_string(result.completed) + " operations done) left: " + diff);
-    result.temporariesLeft = static_cast<int>(later.temporaries.size());
+    // Whatever scratch file is still there now outlived its operation.
+    if (!later.temporaries.empty())
+        result.faults.push_back("scratch files left after the next start and operation: " +
+                                joined(later.temporaries));
 
     if (result.faults.empty())
         std::filesystem::remove_all(folders.root, ec);

@@ -25,7 +25,7 @@ struct RunResult
     Landing landing = Landing::Between;
     std::size_t completed = 0;       // operations the child finished
     std::vector<std::string> faults; // empty: the run passed
-    int temporariesLeft = 0;         // hidden temporaries still there after the later run
+    int leftByKill = 0;              // scratch files the kill left, for the next start to remove
     bool halfway = false;            // the kill left one of the scenario's sound halfway states
     std::chrono::nanoseconds childTime{}; // what the child's operations took, when it finished
 };

@@ -1,12 +1,21 @@
-// SettingsScenarios: writes of single keys into "Tollmark.Ini" through the profile functions.
+// SettingsScenarios: writes into "Tollmark.Ini": single keys, the settings window's CLOSE, F10 on
+// the meter, and the monthly fee's marker at start-up.
 #include "common/Text.h"
 #include "logbook/LogBook.h"
 #include "logbook/LogRecordCodec.h"
+#include "meter/MeterWindowActions.h"
 #include "platform/ProfileText.h"
+#include "settings/SettingsFile.h"
 #include "settings/SettingsTable.h"
+#include "settings/SetupBehaviour.h"
+#include "settings/SetupTexts.h"
+#include "settings/SetupView.h"
 #include "startup/LoadSettings.h"
 #include "startup/StartupView.h"
 #include "tools/crashtest/CrashScenario.h"
+
+#include <map>
+#include <set>
 
 namespace tollmark {
 
@@ -74,6 +83,18 @@ std::string randomSettings(std::mt19937_64 &random)
     return text;
 }
 
+// A settings file of randomSettings(), or now and then none; the files as laid out.
+Snapshot layOutSettings(const CrashFolders &folders, std::mt19937_64 &random)
+{
+    Snapshot files;
+    if (randomChance(random, 0.85)) {
+        std::string text = randomSettings(random);
+        writeRunFile(folders.root / SettingsFile, text);
+        files[SettingsFile] = text;
+    }
+    return files;
+}
+
 // WritePrivateProfileString of one key after another, as the settings window's CLOSE, its GO
 // entry, the meter's position key and the monthly marker make them.
 class SettingsWriteScenario : public CrashScenario
@@ -83,12 +104,7 @@ public:
 
     Snapshot prepare(const CrashFolders &folders, std::mt19937_64 &random) override
     {
-        Snapshot files;
-        if (randomChance(random, 0.85)) {
-            std::string text = randomSettings(random);
-            writeRunFile(folders.root / SettingsFile, text);
-            files[SettingsFile] = text;
-        }
+        Snapshot files = layOutSettings(folders, random);
         m_writes.clear();
         for (std::size_t i = 0; i <= Operations; ++i)
             m_writes.push_back({pick(random, Sections), pick(random, Keys), randomValue(random)});
@@ -127,6 +143,215 @@ private:
         std::string value;
     };
     std::vector<Write> m_writes;
+};
+
+// The settings window as the crash test drives it: captions, button states and the meter's place
+// as set; open until its CLOSE closes it.
+class CrashSetupView : public SetupView
+{
+public:
+    std::string Caption(std::string_view control) override
+    {
+        return captions[std::string(control)];
+    }
+    void SetCaption(std::string_view control, std::string_view text) override
+    {
+        captions[std::string(control)] = std::string(text);
+    }
+    bool Enabled(std::string_view button) override
+    {
+        return !disabled.contains(std::string(button));
+    }
+    void SetEnabled(std::string_view button, bool enabled) override
+    {
+        if (enabled)
+            disabled.erase(std::string(button));
+        else
+            disabled.insert(std::string(button));
+    }
+    int BevelWidth(std::string_view button) override
+    {
+        auto it = bevels.find(std::string(button));
+        return it == bevels.end() ? 5 : it->second;
+    }
+    void SetBevelWidth(std::string_view button, int width) override
+    {
+        bevels[std::string(button)] = width;
+    }
+    bool EntryPanelVisible() override { return false; }
+    void SetEntryPanelVisible(bool) override {}
+    std::string EntryText() override { return {}; }
+    void SetEntryText(std::string_view) override {}
+    void FocusEntry() override {}
+    bool IsOpen() override { return open; }
+    void Close() override { open = false; }
+    std::pair<int, int> MeterPosition() override { return meterPosition; }
+    void ShowStartupWindow() override {}
+
+    std::map<std::string, std::string> captions;
+    std::set<std::string> disabled;
+    std::map<std::string, int> bevels;
+    std::pair<int, int> meterPosition;
+    bool open = true;
+};
+
+// The settings window's CLOSE: every key it saves, in one replacement of the file. Each CLOSE finds
+// the displays, the start-option buttons and the meter's place as the user left them; now and then
+// the window was opened by the start-up (no meter place is saved) or no start option is marked
+// (the keys so far are saved and the window asks for one).
+class SettingsCloseScenario : public CrashScenario
+{
+public:
+    std::string name() const override { return "settings-close"; }
+
+    Snapshot prepare(const CrashFolders &folders, std::mt19937_64 &random) override
+    {
+        Snapshot files = layOutSettings(folders, random);
+        m_section = pick(random, Sections);
+        m_closes.clear();
+        for (std::size_t i = 0; i <= Operations; ++i) {
+            Close c;
+            c.fromStartup = randomChance(random, 0.3);
+            c.option = pick(random, std::vector<std::string>{"B", "C", "D", "B", "C", ""});
+            c.left = static_cast<int>(randomBetween(random, -2000, 20000));
+            c.top = static_cast<int>(randomBetween(random, -2000, 15000));
+            c.feeWasZero = randomChance(random, 0.3);
+            c.when = DateTime::fromFields(1996, static_cast<int>(randomBetween(random, 1, 12)), 15,
+                                          10, 0, 0);
+            for (const char *label : Displays)
+                c.captions[label] =
+                    Currency::fromRaw(randomBetween(random, 0, 9999) * 100).toPattern00();
+            m_closes.push_back(c);
+        }
+        return files;
+    }
+
+    std::size_t operationCount() const override { return Operations; }
+
+    Snapshot apply(const Snapshot &before, std::size_t op) const override
+    {
+        const Close &c = m_closes[op];
+        Settings settings;
+        settings.RateSection = m_section;
+        auto it = before.find(SettingsFile);
+        std::string text = it == before.end() ? std::string() : it->second;
+        auto set = [&](const char *key, const std::string &value) {
+            text = ProfileText::withValue(text, setting(key).sectionName(settings), key, value);
+        };
+        if (!c.fromStartup)
+            set("TimerXY", formatTimerXY(c.left, c.top));
+        for (const char *label : {"Label1", "Label4", "Label6", "Label7", "Label9", "Label3",
+                                  "Label12", "Label15", "Label16", "Label17"})
+            set(setupDisplayFor(label)->key, formatAmountSetting(amountOf(c, label)));
+        set("Monthly-Basic-Rate",
+            formatMonthlyBasicRate(amountOf(c, "Label22"),
+                                   c.feeWasZero ? std::string() : c.when.format("mmm")));
+        if (!c.option.empty())
+            set("Start-OPT", c.option);
+        Snapshot after = before;
+        after[SettingsFile] = text;
+        return after;
+    }
+
+    Status perform(CrashContext &crash, const CrashFolders &, const Snapshot &,
+                   std::size_t op) override
+    {
+        const Close &c = m_closes[op];
+        crash.clock.set(c.when);
+        crash.settings.RateSection = m_section;
+        crash.settings.MonthlyBasicRate = Currency::fromRaw(c.feeWasZero ? 0 : 89500);
+        CrashSetupView view;
+        view.captions = c.captions;
+        view.meterPosition = {c.left, c.top};
+        if (c.option == "B")
+            view.disabled.insert("Command3D2");
+        else if (c.option == "C")
+            view.disabled.insert("Command3D3");
+        else if (c.option == "D")
+            view.bevels["Command3D4"] = 2;
+        SetupBehaviour setup(crash.context, view, crash.settings);
+        setup.SetupFromStartup = c.fromStartup;
+        setup.SaveSettings();
+        if (view.open == c.option.empty())
+            return Status::success();
+        return Status::failure(view.open ? "CLOSE left the window open"
+                                         : "CLOSE without a start option closed the window");
+    }
+
+    bool expectedMessage(const std::string &text) const override
+    {
+        return text == "Choose Options for Startup of Wincim!.";
+    }
+
+private:
+    struct Close
+    {
+        bool fromStartup = false;
+        std::string option; // the start option marked, or none
+        int left = 0;
+        int top = 0;
+        bool feeWasZero = false;
+        DateTime when;
+        std::map<std::string, std::string> captions;
+    };
+    static Currency amountOf(const Close &c, const char *label)
+    {
+        return Currency::parse(c.captions.at(label)).value_or(Currency());
+    }
+
+    static constexpr const char *Displays[] = {"Label1",  "Label4",  "Label6",  "Label7",
+                                               "Label9",  "Label3",  "Label12", "Label15",
+                                               "Label16", "Label17", "Label22"};
+    static constexpr std::size_t Operations = 4;
+    std::string m_section;
+    std::vector<Close> m_closes;
+};
+
+// F10 on the meter window: its place into "TimerXY", confirmed with "Form Position is Set.".
+class MeterPositionScenario : public CrashScenario
+{
+public:
+    std::string name() const override { return "meter-position"; }
+
+    Snapshot prepare(const CrashFolders &folders, std::mt19937_64 &random) override
+    {
+        Snapshot files = layOutSettings(folders, random);
+        m_places.clear();
+        for (std::size_t i = 0; i <= Operations; ++i)
+            m_places.emplace_back(randomBetween(random, -20000, 40000),
+                                  randomBetween(random, -20000, 40000));
+        return files;
+    }
+
+    std::size_t operationCount() const override { return Operations; }
+
+    Snapshot apply(const Snapshot &before, std::size_t op) const override
+    {
+        auto it = before.find(SettingsFile);
+        Snapshot after = before;
+        after[SettingsFile] = ProfileText::withValue(
+            it == before.end() ? std::string_view() : std::string_view(it->second), "Startup",
+            "TimerXY", formatTimerXY(m_places[op].first, m_places[op].second));
+        return after;
+    }
+
+    Status perform(CrashContext &crash, const CrashFolders &, const Snapshot &,
+                   std::size_t op) override
+    {
+        SaveMeterPosition(crash.context, crash.settings, m_places[op].first, m_places[op].second);
+        if (crash.settings.TimerXY != formatTimerXY(m_places[op].first, m_places[op].second))
+            return Status::failure("TimerXY is \"" + crash.settings.TimerXY + "\" after F10");
+        return Status::success();
+    }
+
+    bool expectedMessage(const std::string &text) const override
+    {
+        return text == "Form Position is Set.";
+    }
+
+private:
+    static constexpr std::size_t Operations = 6;
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_places;
 };
 
 const std::string CurrentLog = "program/Tally.lg4";
@@ -208,8 +433,8 @@ public:
                    std::size_t op) override
     {
         crash.clock.set(m_starts[op]);
-        crash.shared.RateSection = "Startup";
-        LoadSettings(crash.context);
+        crash.settings.RateSection = "Startup";
+        LoadSettings(crash.context, crash.settings);
         return Status::success();
     }
 
@@ -271,6 +496,8 @@ std::vector<std::unique_ptr<CrashScenario>> settingsScenarios()
 {
     std::vector<std::unique_ptr<CrashScenario>> all;
     all.push_back(std::make_unique<SettingsWriteScenario>());
+    all.push_back(std::make_unique<SettingsCloseScenario>());
+    all.push_back(std::make_unique<MeterPositionScenario>());
     all.push_back(std::make_unique<MonthlyFeeScenario>());
     return all;
 }

@@ -20,9 +20,10 @@ const char *Usage =
     "SIGKILL\n"
     "at a random moment, and checks the files: every record that was there is still there, in\n"
     "order, byte for byte; no file is half-written; the settings file is as before or after the\n"
-    "write; no scratch file is left that a later run would take for data (the test then runs the\n"
-    "operation once more to its end and checks its result). Prints one line per operation and\n"
-    "every fault; the folder of a run that failed is kept. Exit status 0 when no run failed.\n"
+    "write. Then it starts anew as tollmark does, removing the scratch files the kill left, runs\n"
+    "the operation once more to its end and checks its result: a scratch file taken for data, or\n"
+    "one still there afterwards, is a fault. Prints one line per operation and every fault; the\n"
+    "folder of a run that failed is kept. Exit status 0 when no run failed.\n"
     "  --runs N       killed runs of each operation\n"
     "  --seed N       layout seed (the report prints the one it used)\n"
     "  --folder DIR   make the runs' folders in DIR (default: a new folder in $TMPDIR or /tmp)\n"
@@ -57,7 +58,7 @@ struct Tally
     int between = 0;
     int finished = 0;
     int failed = 0;
-    int temporaries = 0;
+    int scratchLeft = 0;
     int halfway = 0;
     std::vector<std::string> faults;
 };
@@ -109,7 +110,7 @@ Tally runScenario(CrashRunner &runner, CrashScenario &scenario, unsigned long lo
             ++tally.finished;
             break;
         }
-        tally.temporaries += r.temporariesLeft;
+        tally.scratchLeft += r.leftByKill;
         tally.halfway += r.halfway ? 1 : 0;
         record(runSeed, r);
     }
@@ -198,7 +199,7 @@ int main(int argc, char **argv)
     std::printf("Crash injection: %llu killed runs of each operation, seed %llu, in %s\n", runs,
                 seed, folder.c_str());
     std::printf("%-16s %6s %14s %9s %9s %8s %7s %12s\n", "operation", "runs", "killed inside",
-                "between", "finished", "halfway", "faults", "temporaries");
+                "between", "finished", "halfway", "faults", "scratch left");
     std::fflush(stdout);
 
     CrashRunner runner(folder);
@@ -208,7 +209,7 @@ int main(int argc, char **argv)
     for (auto &scenario : chosen) {
         Tally t = runScenario(runner, *scenario, runs, seed);
         std::printf("%-16s %6d %14d %9d %9d %8d %7d %12d\n", scenario->name().c_str(), t.runs,
-                    t.inOperation, t.between, t.finished, t.halfway, t.failed, t.temporaries);
+                    t.inOperation, t.between, t.finished, t.halfway, t.failed, t.scratchLeft);
         std::fflush(stdout);
         failedRuns += t.failed;
         faults.insert(faults.end(), t.faults.begin(), t.faults.end());
@@ -218,8 +219,8 @@ int main(int argc, char **argv)
     std::printf("%d runs failed, in %.1f s. Columns: killed inside an operation, between two (or "
                 "before the first), finished before the kill; left in a sound halfway state (a "
                 "copy across file systems complete beside its original, a monthly fee booked "
-                "before its month was recorded); hidden temporaries still there after the later "
-                "run.\n",
+                "before its month was recorded); scratch files the kills left, which the next "
+                "start removed (one still there after it is a fault).\n",
                 failedRuns, seconds);
     const std::size_t shown = 40;
     for (std::size_t i = 0; i < faults.size() && i < shown; ++i)
