@@ -47,8 +47,10 @@ std::string tooManyMessage(std::int64_t records, bool currentLog, std::string_vi
 
 } // namespace
 
-LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &windows)
-    : QObject(&form), m_form(form), m_context(context), m_windows(windows)
+LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &windows,
+                     const Settings &settings, ShownLog &shown, const SetupBehaviour *setup)
+    : QObject(&form), m_form(form), m_context(context), m_windows(windows), m_settings(settings),
+      m_shown(shown), m_setup(setup)
 {
     m_form.onLoad = [this] { load(); };
     m_form.onActivate = [this] { LoadGrid(); };
@@ -74,9 +76,14 @@ LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &
     m_form.onUnload = [this](bool &) {
         if (m_chart)
             m_chart->close();
-        if (!m_context.shared.SetupFromStartup && m_windows.Form2)
+        if (!setupFromStartup() && m_windows.Form2)
             m_windows.Form2->SetWindowPos(HWND_TOPMOST, ShowNoActivate);
     };
+}
+
+bool LogWindow::setupFromStartup() const
+{
+    return m_setup && m_setup->SetupFromStartup;
 }
 
 void LogWindow::load()
@@ -84,10 +91,10 @@ void LogWindow::load()
     CenterForm(m_form, m_context.screen);
     // Unless the settings window came up from the start-up before any meter window existed, the
     // meter stays above everything.
-    if (!m_context.shared.SetupFromStartup && m_windows.Form2)
+    if (!setupFromStartup() && m_windows.Form2)
         m_windows.Form2->SetWindowPos(HWND_TOPMOST, ShowNoActivate);
     m_form.SetWindowPos(HWND_TOP, ShowNoActivate);
-    m_context.shared.LogFile = ShownCurrentLog;
+    m_shown.LogFile = ShownCurrentLog;
     m_form.Frame3D1->hide();
 }
 
@@ -106,7 +113,7 @@ void LogWindow::click(const std::string &name, int index)
     else if (name == "Command1")
         close();
     else if (name == "Command8")
-        StartHelp(m_context);
+        StartHelp(m_context, m_settings.WindowsPath);
     else if (name == "Command7")
         showAbout();
     else if (name == "Command6") {
@@ -115,15 +122,15 @@ void LogWindow::click(const std::string &name, int index)
             m_windows.setupform->Show();
         }
     } else if (name == "Command5")
-        ConvertLogToText(m_context);
+        ConvertLogToText(m_context, m_shown);
     else if (name == "Command4") {
-        if (SeeLogs(m_context))
+        if (SeeLogs(m_context, m_shown))
             reload();
     } else if (name == "Command3") {
-        SaveLogs(m_context);
+        SaveLogs(m_context, m_shown);
         reload();
     } else if (name == "Command2") {
-        if (DeleteLogs(m_context))
+        if (DeleteLogs(m_context, m_shown))
             reload();
     }
 }
@@ -131,7 +138,7 @@ void LogWindow::click(const std::string &name, int index)
 void LogWindow::showChart()
 {
     if (!m_chart)
-        m_chart = new ChartWindow(m_context, &m_form);
+        m_chart = new ChartWindow(m_context, m_settings, m_shown, &m_form);
     m_chart->showChart();
 }
 
@@ -158,7 +165,7 @@ void LogWindow::LoadGrid()
     std::string problem;
     try {
         Expected<LogGridContent> read =
-            ReadLogGrid(m_context, CurrencyFormat::system(), MaxGridRecords);
+            ReadLogGrid(m_context, m_shown, CurrencyFormat::system(), MaxGridRecords);
         if (!read) {
             problem = "The log book cannot be read.\n" + read.message();
         } else {
@@ -242,7 +249,7 @@ void LogWindow::bookEntry()
 
 void LogWindow::deleteRow()
 {
-    if (DeleteLogRecord(m_context, m_form.Grid1->row()))
+    if (DeleteLogRecord(m_context, m_shown, m_form.Grid1->row()))
         LoadGrid();
 }
 
@@ -264,7 +271,7 @@ void LogWindow::copySelection()
 
 void LogWindow::close()
 {
-    m_context.shared.LogFile = ShownCurrentLog;
+    m_shown.LogFile = ShownCurrentLog;
     m_context.CheckMeterLimit();
     m_form.unload();
 }
