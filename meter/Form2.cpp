@@ -132,7 +132,7 @@ void Form2::attach(const Context &context, const ProgramWindows &windows, Settin
     m_windows = &windows;
     m_settings = &settings;
     m_shown = &shown;
-    m_meter = std::make_unique<Meter>(context, settings, cim, *m_view);
+    m_meter = std::make_unique<Meter>(Meter{context, settings, cim, *m_view});
 
     onLoad = [this] { Form_Load(); };
     onClick = [this](const Control &c) {

@@ -174,16 +174,13 @@ TEST_F(MeterProcessTest, AClientKilledWhileConnectedStillGetsItsConnectionBooked
 // A session across the night summer time begins in New York, tollmark's clock set by libfaketime
 // from a file: it stands at 01:59:50 EST while the client connects, and at 03:00:10 EDT, 20
 // seconds later, when it disconnects. Those 20 seconds are booked, not the hour the clocks skipped.
-// The test sees the client connected when tollmark does, and tollmark, which notes the time of it
-// then, may come second on a busy machine: the clock moves on a while later, well before the
-// client disconnects.
 TEST_F(MeterProcessTest, ASessionAcrossAClockChangeIsBookedByTheTimeThatReallyPassed)
 {
     ASSERT_STRNE(LIBFAKETIME, "") << "libfaketime is missing (scripts/setup.sh installs faketime)";
     folder.write("faketime.txt", "2024-03-10 01:59:50\n");
     std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     auto program = tollmark(
-        "20 disconnect\n22 exit\n",
+        "12 disconnect\n14 exit\n",
         {"TZ=America/New_York", "LD_PRELOAD=" LIBFAKETIME,
          "FAKETIME_TIMESTAMP_FILE=" + folder.str() + "/faketime.txt", "FAKETIME_NO_CACHE=1",
          // Timers and waits keep the real monotonic clock.
@@ -192,7 +189,10 @@ TEST_F(MeterProcessTest, ASessionAcrossAClockChangeIsBookedByTheTimeThatReallyPa
          "ASAN_OPTIONS=" + sanitizer + (sanitizer.empty() ? "" : ":") +
              "verify_asan_link_order=0"});
     ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
-    std::this_thread::sleep_for(3s);
+    // The meter stamps the connection's start once it has seen the connection itself, a moment
+    // after this test has; the clock stands still meanwhile, so waiting for it changes nothing
+    // else.
+    std::this_thread::sleep_for(1s);
     folder.write("faketime.txt", "2024-03-10 03:00:10\n");
     const std::optional<int> exit = program->exitCode(60s);
     ASSERT_EQ(exit, 0) << folder.read("tollmark.log");
