@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string typed(reinterpret_cast<const char *>(data), size);
     FuzzContext test;
-    test.shared.RateSection = "Startup";
+    test.settings.RateSection = "Startup";
     PlainSetupView view;
-    SetupBehaviour setup(test.context, view);
+    SetupBehaviour setup(test.context, view, test.settings);
     setup.Activate();
     // The user types the command and presses Enter while the entry waits.
     int turns = 0;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(!setup.entryPending() && !view.entryVisible);
 
     const std::string command = upperCased(trimmedRight(typed));
-    check(test.shared.GoCommand == command);
+    check(test.settings.GoCommand == command);
     check(view.captions["Command3D4"] == "GO " + command);
     if (!test.dialogs.messages().empty())
         return 0; // refused (a line end in it) and reported
@@ -82,14 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // What the next start reads: the stored command as the reading rules give it back, at most
     // 54 characters up to a NUL. Those rules drop blanks, tabs and Ctrl+Z around a value and one
     // pair of quotes around it; a command without them reads back as stored.
-    Shared &shared = test.shared;
-    shared.GoCommand.clear();
-    LoadSettings(test.context);
+    Settings &settings = test.settings;
+    settings.GoCommand.clear();
+    LoadSettings(test.context, settings);
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\x1a'; };
     std::string expected = textBeforeNul(std::string_view(command).substr(0, 54));
     bool plain = !expected.empty() && !blank(expected.front()) && !blank(expected.back()) &&
                  expected.front() != '"' && expected.front() != '\'';
     if (plain && expected.size() == std::min<std::size_t>(command.size(), 54))
-        check(shared.GoCommand == expected);
+        check(settings.GoCommand == expected);
     return 0;
 }

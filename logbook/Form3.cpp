@@ -105,6 +105,7 @@ Form3::Form3(QWidget *parent) : Form(QStringLiteral("Form3"), Border::FixedDoubl
     mnu_Add = addMenuItem(mnu_edit, QStringLiteral("mnu_Add"), QStringLiteral("Add"));
     mnu_delrow = addMenuItem(mnu_edit, QStringLiteral("mnu_delrow"), QStringLiteral("Delete"));
     mnu_cop = addMenuItem(mnu_edit, QStringLiteral("mnu_cop"), QStringLiteral("Copy"));
+    mnu_chart = addMenuItem(mnu_edit, QStringLiteral("mnu_chart"), QStringLiteral("Chart..."));
 }
 
 } // namespace tollmark

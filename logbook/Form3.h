@@ -50,6 +50,8 @@ public:
     QAction *mnu_Add;
     QAction *mnu_delrow;
     QAction *mnu_cop;
+    // "Chart...": the spending of the shown log book as bars, in a window of its own.
+    QAction *mnu_chart;
 };
 
 } // namespace tollmark

@@ -79,11 +79,11 @@ bool AddToLog(const Context &context, std::string_view description, std::string_
     return true;
 }
 
-bool DeleteLogRecord(const Context &context, std::int64_t k)
+bool DeleteLogRecord(const Context &context, const ShownLog &shown, std::int64_t k)
 {
     const std::string folder = context.programs.ProgramDirectory();
     (void)context.programs.SetCurrentDirectory(folder);
-    LogBook book = ShownLog(context);
+    const LogBook book = shown.book(context);
     const Expected<std::int64_t> records = book.count();
     if (records && (k < 1 || k > *records))
         return false;

@@ -2,6 +2,7 @@
 #include "logbook/LogWindow.h"
 
 #include "common/Currency.h"
+#include "logbook/ChartWindow.h"
 #include "logbook/Form3.h"
 #include "logbook/Help.h"
 #include "logbook/LogArchive.h"
@@ -13,6 +14,7 @@
 #include "ui/GridModel.h"
 #include "ui/SSFrame.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -45,8 +47,10 @@ std::string tooManyMessage(std::int64_t records, bool currentLog, std::string_vi
 
 } // namespace
 
-LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &windows)
-    : QObject(&form), m_form(form), m_context(context), m_windows(windows)
+LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &windows,
+                     const Settings &settings, ShownLog &shown, const SetupBehaviour *setup)
+    : QObject(&form), m_form(form), m_context(context), m_windows(windows), m_settings(settings),
+      m_shown(shown), m_setup(setup)
 {
     m_form.onLoad = [this] { load(); };
     m_form.onActivate = [this] { LoadGrid(); };
@@ -68,10 +72,18 @@ LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &
         else if (c.is("Text2"))
             SelectAllText(*m_form.Text2);
     };
+    connect(m_form.mnu_chart, &QAction::triggered, this, &LogWindow::showChart);
     m_form.onUnload = [this](bool &) {
-        if (!m_context.shared.SetupFromStartup && m_windows.Form2)
+        if (m_chart)
+            m_chart->close();
+        if (!setupFromStartup() && m_windows.Form2)
             m_windows.Form2->SetWindowPos(HWND_TOPMOST, ShowNoActivate);
     };
+}
+
+bool LogWindow::setupFromStartup() const
+{
+    return m_setup && m_setup->SetupFromStartup;
 }
 
 void LogWindow::load()
@@ -79,10 +91,10 @@ void LogWindow::load()
     CenterForm(m_form, m_context.screen);
     // Unless the settings window came up from the start-up before any meter window existed, the
     // meter stays above everything.
-    if (!m_context.shared.SetupFromStartup && m_windows.Form2)
+    if (!setupFromStartup() && m_windows.Form2)
         m_windows.Form2->SetWindowPos(HWND_TOPMOST, ShowNoActivate);
     m_form.SetWindowPos(HWND_TOP, ShowNoActivate);
-    m_context.shared.LogFile = ShownCurrentLog;
+    m_shown.LogFile = ShownCurrentLog;
     m_form.Frame3D1->hide();
 }
 
@@ -101,7 +113,7 @@ void LogWindow::click(const std::string &name, int index)
     else if (name == "Command1")
         close();
     else if (name == "Command8")
-        StartHelp(m_context);
+        StartHelp(m_context, m_settings.WindowsPath);
     else if (name == "Command7")
         showAbout();
     else if (name == "Command6") {
@@ -110,17 +122,24 @@ void LogWindow::click(const std::string &name, int index)
             m_windows.setupform->Show();
         }
     } else if (name == "Command5")
-        ConvertLogToText(m_context);
+        ConvertLogToText(m_context, m_shown);
     else if (name == "Command4") {
-        if (SeeLogs(m_context))
+        if (SeeLogs(m_context, m_shown))
             reload();
     } else if (name == "Command3") {
-        SaveLogs(m_context);
+        SaveLogs(m_context, m_shown);
         reload();
     } else if (name == "Command2") {
-        if (DeleteLogs(m_context))
+        if (DeleteLogs(m_context, m_shown))
             reload();
     }
+}
+
+void LogWindow::showChart()
+{
+    if (!m_chart)
+        m_chart = new ChartWindow(m_context, m_settings, m_shown, &m_form);
+    m_chart->showChart();
 }
 
 void LogWindow::reload()
@@ -146,7 +165,7 @@ void LogWindow::LoadGrid()
     std::string problem;
     try {
         Expected<LogGridContent> read =
-            ReadLogGrid(m_context, CurrencyFormat::system(), MaxGridRecords);
+            ReadLogGrid(m_context, m_shown, CurrencyFormat::system(), MaxGridRecords);
         if (!read) {
             problem = "The log book cannot be read.\n" + read.message();
         } else {
@@ -230,7 +249,7 @@ void LogWindow::bookEntry()
 
 void LogWindow::deleteRow()
 {
-    if (DeleteLogRecord(m_context, m_form.Grid1->row()))
+    if (DeleteLogRecord(m_context, m_shown, m_form.Grid1->row()))
         LoadGrid();
 }
 
@@ -252,7 +271,7 @@ void LogWindow::copySelection()
 
 void LogWindow::close()
 {
-    m_context.shared.LogFile = ShownCurrentLog;
+    m_shown.LogFile = ShownCurrentLog;
     m_context.CheckMeterLimit();
     m_form.unload();
 }

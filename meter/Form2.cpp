@@ -125,10 +125,14 @@ MeterGauge &Form2::gauge()
     return *m_gauge;
 }
 
-void Form2::attach(const Context &context, const ProgramWindows &windows)
+void Form2::attach(const Context &context, const ProgramWindows &windows, Settings &settings,
+                   const CimWindows &cim, const ShownLog &shown)
 {
     m_context = &context;
     m_windows = &windows;
+    m_settings = &settings;
+    m_shown = &shown;
+    m_meter = std::make_unique<Meter>(Meter{context, settings, cim, *m_view});
 
     onLoad = [this] { Form_Load(); };
     onClick = [this](const Control &c) {
@@ -153,7 +157,7 @@ void Form2::attach(const Context &context, const ProgramWindows &windows)
     };
     onTimer = [this](const Control &c) {
         if (c.is("Timer1"))
-            Timer1Tick(*m_context, *m_view);
+            Timer1Tick(*m_meter);
     };
 }
 
@@ -162,24 +166,24 @@ void Form2::Form_Load()
     const Context &context = *m_context;
     CenterForm(*this, context.screen);
     setCaption(QStringLiteral("Off-Line"));
-    if (!context.shared.TimerXY.empty()) {
+    if (!m_settings->TimerXY.empty()) {
         // A place off every screen (another screen's, or a hand-edited value) would leave the
         // meter out of reach: it comes onto the nearest screen. TimerXY keeps what is stored
         // until F10 stores the new place.
-        if (const std::optional<std::pair<int, int>> p = parseTimerXY(context.shared.TimerXY))
+        if (const std::optional<std::pair<int, int>> p = parseTimerXY(m_settings->TimerXY))
             MoveOntoScreen(*this, p->first, p->second);
     }
     // The load does not return while the program runs, so the window shows itself here.
     SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     context.pump.DoEvents();
-    CheckMeterLimit(context, *m_gauge);
-    RunStartOption(context);
-    MeterLoop(context, *m_view);
+    CheckMeterLimit(context, *m_settings, *m_shown, *m_gauge);
+    RunStartOption(context, *m_settings);
+    MeterLoop(*m_meter);
 }
 
 void Form2::Command3D1_Click()
 {
-    const std::string caption = StartStopClicked(*m_context, Command3D1->caption().toStdString());
+    const std::string caption = StartStopClicked(*m_meter, Command3D1->caption().toStdString());
     Command3D1->setCaption(QString::fromStdString(caption));
 }
 
@@ -188,7 +192,7 @@ void Form2::Command3D2_Click(int index)
     if (index < 0 || index >= static_cast<int>(Command3D2.size()))
         return;
     SSCommand *pressed = Command3D2[static_cast<std::size_t>(index)];
-    m_context->shared.TerminalRateKind = TerminalRateKindFor(pressed->caption().toStdString());
+    m_meter->state.TerminalRateKind = TerminalRateKindFor(pressed->caption().toStdString());
     for (SSCommand *button : Command3D2)
         button->setBevelWidth(2);
     pressed->setBevelWidth(0);
@@ -198,7 +202,7 @@ void Form2::Command3D2_Click(int index)
 void Form2::Form_KeyDown(int keyCode)
 {
     if (keyCode == VK_F10)
-        SaveMeterPosition(*m_context, leftTwips(), topTwips());
+        SaveMeterPosition(*m_context, *m_settings, leftTwips(), topTwips());
     else if (keyCode == VK_F12)
         ShowLogWindow();
 }

@@ -45,6 +45,9 @@ public:
     virtual std::string ProgramDirectory() = 0;
     // Where "Tollmark.Ini" lives.
     virtual std::string WindowsDirectory() = 0;
+    // The folder of the program's own file, where the programs installed with it are (the text
+    // viewer "write.exe"); empty when it cannot be told.
+    virtual std::string CompanionDirectory() = 0;
     // The whole argument text: the arguments joined by single blanks; empty without arguments.
     virtual std::string CommandLine() = 0;
     // Ends the program at once with `exitCode`. The Linux implementation does not return; the

@@ -17,37 +17,36 @@ constexpr const char *Connect = "Command3D2"; // "Connect Basic", start option "
 constexpr const char *Wincim = "Command3D3";  // "Wincim", start option "C"
 constexpr const char *Go = "Command3D4";      // "'GO' Commands", start option "D"
 
-Currency &amountOf(Shared &shared, std::string_view label)
+Currency &amountOf(Settings &settings, std::string_view label)
 {
     const SetupDisplay *display = setupDisplayFor(label);
-    return shared.*std::get<Currency Shared::*>(setting(display->key).member);
+    return settings.*std::get<Currency Settings::*>(setting(display->key).member);
 }
 
 } // namespace
 
-SetupBehaviour::SetupBehaviour(const Context &context, SetupView &view)
-    : m_context(context), m_view(view)
+SetupBehaviour::SetupBehaviour(const Context &context, SetupView &view, Settings &settings)
+    : m_context(context), m_view(view), m_settings(settings)
 {
 }
 
 void SetupBehaviour::Activate()
 {
-    Shared &shared = m_context.shared;
-    m_view.SetCaption("setupform", "Tollmark[" + shared.RateSection + "].INI");
-    if (shared.StartOpt == "B") {
+    m_view.SetCaption("setupform", "Tollmark[" + m_settings.RateSection + "].INI");
+    if (m_settings.StartOpt == "B") {
         m_view.SetEnabled(Connect, false);
         m_view.SetBevelWidth(Connect, 1);
-    } else if (shared.StartOpt == "C") {
+    } else if (m_settings.StartOpt == "C") {
         m_view.SetEnabled(Wincim, false);
         m_view.SetBevelWidth(Wincim, 1);
-    } else if (shared.StartOpt == "D") {
+    } else if (m_settings.StartOpt == "D") {
         m_view.SetBevelWidth(Go, 2);
-        m_view.SetCaption(Go, "Go " + shared.GoCommand);
+        m_view.SetCaption(Go, "Go " + m_settings.GoCommand);
     }
     for (const char *label : {"Label6", "Label7", "Label1", "Label4", "Label15", "Label16",
                               "Label17", "Label9", "Label3", "Label12", "Label22"})
-        m_view.SetCaption(label, amountOf(shared, label).toPattern00());
-    m_view.SetCaption("Label24", shared.PortID);
+        m_view.SetCaption(label, amountOf(m_settings, label).toPattern00());
+    m_view.SetCaption("Label24", m_settings.PortID);
 }
 
 void SetupBehaviour::markStartButton(std::string_view chosen)
@@ -104,7 +103,7 @@ bool SetupBehaviour::EntryKeyPress(int keyAscii)
 void SetupBehaviour::MouseMove(std::string_view control)
 {
     if (control == "Frame3D2") {
-        const std::string &opt = m_context.shared.StartOpt;
+        const std::string &opt = m_settings.StartOpt;
         if (opt == "A" || opt == "B" || opt == "C" || opt == "D")
             return;
     }
@@ -146,12 +145,12 @@ void SetupBehaviour::EditValue(std::string_view target, std::string_view code)
     m_pending = false;
 
     if (EntrySaved && !EntryCancelled) {
-        Shared &shared = m_context.shared;
         const std::string text = m_view.EntryText();
         if (code == "go") {
-            shared.GoCommand = upperCased(trimmedRight(text));
-            m_view.SetCaption(target, "GO " + shared.GoCommand);
-            const Status written = WriteSetting(m_context, setting("Go-Command"), shared.GoCommand);
+            m_settings.GoCommand = upperCased(trimmedRight(text));
+            m_view.SetCaption(target, "GO " + m_settings.GoCommand);
+            const Status written =
+                WriteSetting(m_context, m_settings, setting("Go-Command"), m_settings.GoCommand);
             if (!written.ok())
                 ReportSettingsWriteFailure(m_context, "The GO command was not saved.", written);
         } else if (std::optional<Currency> amount = Currency::parse(text)) {
@@ -172,15 +171,14 @@ void SetupBehaviour::EditValue(std::string_view target, std::string_view code)
 
 void SetupBehaviour::SaveSettings()
 {
-    Shared &shared = m_context.shared;
     // Everything CLOSE writes goes into the file in one replacement.
-    SettingsBatch writes(m_context);
+    SettingsBatch writes(m_context, m_settings);
     // Opened by the start-up, which reads the file again once the window closes, the window
     // stays open with what was typed when the file could not be written.
     auto report = [&](const Status &written) {
         if (!written)
             ReportSettingsWriteFailure(m_context,
-                                       shared.SetupFromStartup
+                                       SetupFromStartup
                                            ? "Your settings were not saved, and Tollmark starts "
                                              "with what that file holds. Press CLOSE again once "
                                              "it can be written."
@@ -189,24 +187,24 @@ void SetupBehaviour::SaveSettings()
                                        written);
     };
 
-    if (!shared.SetupFromStartup) {
+    if (!SetupFromStartup) {
         const auto [left, top] = m_view.MeterPosition();
-        shared.TimerXY = formatTimerXY(left, top);
-        writes.set(setting("TimerXY"), shared.TimerXY);
+        m_settings.TimerXY = formatTimerXY(left, top);
+        writes.set(setting("TimerXY"), m_settings.TimerXY);
     }
     for (const char *label : {"Label1", "Label4", "Label6", "Label7", "Label9", "Label3", "Label12",
                               "Label15", "Label16", "Label17"}) {
-        Currency &amount = amountOf(shared, label);
+        Currency &amount = amountOf(m_settings, label);
         if (std::optional<Currency> shown = Currency::parse(m_view.Caption(label)))
             amount = *shown;
         writes.set(setting(setupDisplayFor(label)->key), formatAmountSetting(amount));
     }
-    const bool wasZero = shared.MonthlyBasicRate.isZero();
+    const bool wasZero = m_settings.MonthlyBasicRate.isZero();
     if (std::optional<Currency> shown = Currency::parse(m_view.Caption("Label22")))
-        shared.MonthlyBasicRate = *shown;
+        m_settings.MonthlyBasicRate = *shown;
     const std::string month = wasZero ? std::string() : m_context.clock.Now().format("mmm");
     writes.set(setting("Monthly-Basic-Rate"),
-               formatMonthlyBasicRate(shared.MonthlyBasicRate, month));
+               formatMonthlyBasicRate(m_settings.MonthlyBasicRate, month));
 
     std::string option;
     if (!m_view.Enabled(Connect))
@@ -222,15 +220,15 @@ void SetupBehaviour::SaveSettings()
         report(written);
         return;
     }
-    shared.StartOpt = option;
-    writes.set(setting("Start-OPT"), shared.StartOpt);
+    m_settings.StartOpt = option;
+    writes.set(setting("Start-OPT"), m_settings.StartOpt);
     const Status written = writes.write();
     report(written);
-    if (!written && shared.SetupFromStartup)
+    if (!written && SetupFromStartup)
         return;
 
-    if (shared.SetupFromStartup) {
-        shared.SetupFromStartup = false;
+    if (SetupFromStartup) {
+        SetupFromStartup = false;
         m_view.Close();
         m_context.pump.DoEvents();
         m_view.ShowStartupWindow();

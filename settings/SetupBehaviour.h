@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Context.h"
+#include "settings/Settings.h"
 #include "settings/SetupView.h"
 
 #include <functional>
@@ -13,7 +14,7 @@ namespace tollmark {
 inline constexpr const char *ChooseOptionsMessage = "Choose Options for Startup of Wincim!.";
 
 // One object for the whole run, beside the window. Amounts typed into the displays reach the
-// shared variables and the file only at CLOSE; a GO command is stored at once.
+// settings and the file only at CLOSE; a GO command is stored at once.
 //
 // An entry (EditValue) waits, processing window events, until Save, Enter or Cancel ends it. A
 // CLOSE or another entry asked for meanwhile ends the pending entry as Cancel does (its text is
@@ -22,9 +23,15 @@ inline constexpr const char *ChooseOptionsMessage = "Choose Options for Startup 
 class SetupBehaviour
 {
 public:
-    SetupBehaviour(const Context &context, SetupView &view);
+    SetupBehaviour(const Context &context, SetupView &view, Settings &settings);
 
-    // Caption, start-option marks, the displays and PortID from the shared variables.
+    // True while the window was opened by the start-up for a missing start option (the start-up
+    // sets it when it sends the user here); CLOSE with a start option clears it. While it is set,
+    // CLOSE stores no meter position and stays open when the file could not be written, and the
+    // log window leaves the meter window's order alone.
+    bool SetupFromStartup = false;
+
+    // Caption, start-option marks, the displays and PortID from the settings.
     void Activate();
     // Clicks: the start-option buttons "Command3D2", "Command3D3", "Command3D4", Save
     // "Command3D1", Cancel "Command3D5", CLOSE "Command1", and "Label17" (which opens its entry
@@ -54,6 +61,7 @@ private:
 
     const Context &m_context;
     SetupView &m_view;
+    Settings &m_settings;
     bool EntrySaved = false;
     bool EntryCancelled = false;
     bool m_pending = false;

@@ -21,8 +21,9 @@ QString qt(std::string_view text)
 
 } // namespace
 
-SetupWindow::SetupWindow(const Context &context, setupform &form, const ProgramWindows &windows)
-    : m_context(context), m_form(form), m_windows(windows), m_behaviour(context, *this)
+SetupWindow::SetupWindow(const Context &context, setupform &form, const ProgramWindows &windows,
+                         Settings &settings)
+    : m_context(context), m_form(form), m_windows(windows), m_behaviour(context, *this, settings)
 {
     form.onLoad = [this] { CenterForm(m_form, m_context.screen); };
     form.onActivate = [this] { m_behaviour.Activate(); };

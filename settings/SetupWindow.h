@@ -16,7 +16,8 @@ class setupform;
 class SetupWindow : public SetupView
 {
 public:
-    SetupWindow(const Context &context, setupform &form, const ProgramWindows &windows);
+    SetupWindow(const Context &context, setupform &form, const ProgramWindows &windows,
+                Settings &settings);
 
     SetupBehaviour &behaviour() { return m_behaviour; }
 

@@ -94,13 +94,14 @@ std::string DesktopPaths::serverProgram()
         return isExecutable(v) ? v : std::string();
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        std::string beside = (self.parent_path() / "tollmark-desktop").string();
-        if (isExecutable(beside))
-            return beside;
-    }
+    if (ec)
+        return {};
+    std::string beside = (self.parent_path() / "tollmark-desktop").string();
+    if (isExecutable(beside))
+        return beside;
 #ifdef TOLLMARK_DESKTOP_BUILD_SERVER
-    if (isExecutable(TOLLMARK_DESKTOP_BUILD_SERVER))
+    if (self.string().rfind(TOLLMARK_BUILD_TREE, 0) == 0 &&
+        isExecutable(TOLLMARK_DESKTOP_BUILD_SERVER))
         return TOLLMARK_DESKTOP_BUILD_SERVER;
 #endif
     return {};

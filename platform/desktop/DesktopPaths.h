@@ -23,7 +23,8 @@ public:
     // A socket path must fit a Unix socket address.
     static Status checkSocketPath(const std::string &socketPath);
     // The server program: `$TOLLMARK_DESKTOP_SERVER`, else "tollmark-desktop" beside the running
-    // executable, else the one this build made; empty when none of them exists.
+    // executable, else, for an executable inside the build tree, the one this build made; empty
+    // when none of them exists. An installed program never looks into the tree it was built in.
     static std::string serverProgram();
 };
 

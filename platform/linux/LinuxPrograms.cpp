@@ -236,6 +236,13 @@ std::string LinuxPrograms::WindowsDirectory()
     return defaultWindowsDirectory();
 }
 
+std::string LinuxPrograms::CompanionDirectory()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.parent_path().string();
+}
+
 std::string LinuxPrograms::CommandLine()
 {
     return m_commandLine;

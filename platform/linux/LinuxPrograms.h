@@ -26,6 +26,7 @@ public:
     std::string StartDirectory() override;
     std::string ProgramDirectory() override;
     std::string WindowsDirectory() override;
+    std::string CompanionDirectory() override;
     std::string CommandLine() override;
     void EndProgram(int exitCode) override;
 

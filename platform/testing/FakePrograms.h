@@ -21,6 +21,7 @@ public:
     std::string startDirectory = "/";
     std::string programDirectory;
     std::string windowsDirectory;
+    std::string companionDirectory;
     std::string commandLine;
     std::optional<int> endRequested;
 
@@ -70,6 +71,7 @@ public:
         return programDirectory;
     }
     std::string WindowsDirectory() override { return windowsDirectory; }
+    std::string CompanionDirectory() override { return companionDirectory; }
     std::string CommandLine() override { return commandLine; }
     void EndProgram(int exitCode) override
     {

@@ -1,15 +1,20 @@
-// Tests of lg4 export and lg4 report: exports read back by ordinary CSV and JSON readers agree
-// with lg4 print; dates, bad stamps, filters; totals per month, description and kind; the
-// current month against a limit.
+// Tests of lg4 export, lg4 report and lg4 chart: exports read back by ordinary CSV and JSON
+// readers agree with lg4 print; dates, bad stamps, filters; totals per month, description and
+// kind; the current month against a limit; charts read back from their SVG.
 #include "tools/lg4/Lg4.h"
 
 #include "common/CurrencyFormat.h"
 #include "logbook/LogRecordCodec.h"
+#include "logbook/SpendingChartPainter.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QXmlStreamReader>
+
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -533,4 +538,233 @@ TEST(Lg4Report, ManyDescriptionsKeepTheirOwnTotals)
         EXPECT_EQ(records, "3");
         EXPECT_EQ(amount, CurrencyFormat::system().format(Currency::fromRaw(3 * (i + 1) * 10000)));
     }
+}
+
+namespace {
+
+// What a chart's SVG draws, read back as any SVG reader sees it: every rectangle and line with
+// the fill and stroke it inherits from its groups.
+struct SvgShape
+{
+    bool line; // a polyline, else a rectangle
+    QColor fill, stroke;
+    bool dashed;
+    double x, y, width, height; // a line: from (x, y) to (x + width, y + height)
+};
+
+std::vector<SvgShape> shapesOf(const std::string &svg)
+{
+    std::vector<SvgShape> shapes;
+    struct Style
+    {
+        QColor fill, stroke;
+        bool dashed = false;
+    };
+    std::vector<Style> styles{Style{}};
+    QXmlStreamReader xml(QByteArray::fromStdString(svg));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("g"))
+            styles.pop_back();
+        if (!xml.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        Style style = styles.back();
+        if (a.hasAttribute("fill"))
+            style.fill =
+                a.value("fill") == QLatin1String("none") ? QColor() : QColor(a.value("fill"));
+        if (a.hasAttribute("stroke"))
+            style.stroke =
+                a.value("stroke") == QLatin1String("none") ? QColor() : QColor(a.value("stroke"));
+        if (a.hasAttribute("stroke-dasharray"))
+            style.dashed = true;
+        if (xml.name() == QLatin1String("g")) {
+            styles.push_back(style);
+        } else if (xml.name() == QLatin1String("rect")) {
+            shapes.push_back({false, style.fill, style.stroke, style.dashed,
+                              a.value("x").toDouble(), a.value("y").toDouble(),
+                              a.value("width").toDouble(), a.value("height").toDouble()});
+        } else if (xml.name() == QLatin1String("polyline")) {
+            const QStringList points = a.value("points").toString().split(' ', Qt::SkipEmptyParts);
+            if (points.size() == 2) {
+                const QStringList from = points[0].split(','), to = points[1].split(',');
+                shapes.push_back({true, QColor(), style.stroke, style.dashed, from[0].toDouble(),
+                                  from[1].toDouble(), to[0].toDouble() - from[0].toDouble(),
+                                  to[1].toDouble() - from[1].toDouble()});
+            }
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return shapes;
+}
+
+// The chart as its shapes tell it: the zero line (the black line across), the bars standing on
+// it or hanging from it in their colours, left to right, and the lines across in a colour.
+struct ReadChart
+{
+    double zero = NAN;
+    std::vector<SvgShape> bars;
+    // The lines of that colour from one end of the zero line to the other.
+    std::vector<SvgShape> across(const QColor &stroke) const
+    {
+        std::vector<SvgShape> found;
+        for (const SvgShape &s : shapes)
+            if (s.line && s.stroke == stroke && s.height == 0 && s.x == zeroLine.x &&
+                s.width == zeroLine.width)
+                found.push_back(s);
+        return found;
+    }
+    SvgShape zeroLine{};
+    std::vector<SvgShape> shapes;
+};
+
+ReadChart readChart(const std::string &svg)
+{
+    ReadChart chart;
+    chart.shapes = shapesOf(svg);
+    for (const SvgShape &s : chart.shapes)
+        if (s.line && s.stroke == QColor(Qt::black) && s.height == 0) {
+            chart.zero = s.y;
+            chart.zeroLine = s;
+        }
+    for (const SvgShape &s : chart.shapes) {
+        const bool barColour =
+            s.fill == SpendingChartColors::bar() || s.fill == SpendingChartColors::currentBar();
+        if (!s.line && barColour &&
+            (std::abs(s.y + s.height - chart.zero) < 0.01 || std::abs(s.y - chart.zero) < 0.01))
+            chart.bars.push_back(s);
+    }
+    std::sort(chart.bars.begin(), chart.bars.end(),
+              [](const SvgShape &a, const SvgShape &b) { return a.x < b.x; });
+    return chart;
+}
+
+// Pixels per currency unit of a chart whose bars show `amounts`; every bar is that many pixels a
+// unit high, above the zero line for a positive amount and below it for a negative one.
+double pixelsPerUnit(const ReadChart &chart, const std::vector<double> &amounts)
+{
+    EXPECT_EQ(chart.bars.size(), amounts.size());
+    if (chart.bars.size() != amounts.size())
+        return NAN;
+    const double scale = chart.bars[0].height / std::abs(amounts[0]);
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        EXPECT_NEAR(chart.bars[i].height, std::abs(amounts[i]) * scale, 0.01) << "bar " << i;
+        EXPECT_NEAR(amounts[i] < 0 ? chart.bars[i].y : chart.bars[i].y + chart.bars[i].height,
+                    chart.zero, 0.01)
+            << "bar " << i;
+    }
+    return scale;
+}
+
+// Three months, the last one going on: 10 March 1996, day 10 of 31.
+struct ChartFixture : Fixture
+{
+    ChartFixture()
+    {
+        now = DateTime::fromFields(1996, 3, 10, 12, 0);
+        here.write("Tally.lg4", bytesOf("Monthly Basic Fee", 99500, "Mon-01/01/96") +
+                                    bytesOf("Stock Quotes +", 24000, "Tue-01/09/96") +
+                                    bytesOf("Non-Prime Basic Charges", 32000, "Tue-01/09/96") +
+                                    bytesOf("Monthly Basic Fee", 99500, "Thu-02/01/96") +
+                                    bytesOf("Prime-Time Basic Charges", 128000, "Tue-02/13/96") +
+                                    bytesOf("Research Library $", 108000, "Wed-02/21/96") +
+                                    bytesOf("Monthly Basic Fee", 99500, "Fri-03/01/96") +
+                                    bytesOf("PC Forum +", 36000, "Mon-03/04/96") +
+                                    bytesOf("Refund", -20000, "Mon-03/04/96"));
+    }
+};
+
+} // namespace
+
+TEST(Lg4Chart, BarsPerMonthWithTheLimitAndTheEstimate)
+{
+    ChartFixture f;
+    ToolRun r = f.lg4({"chart", "--limit", "30", "Tally.lg4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ReadChart chart = readChart(r.out);
+    const double scale = pixelsPerUnit(chart, {15.55, 33.55, 11.55});
+    ASSERT_EQ(chart.bars.size(), 3u);
+    EXPECT_EQ(chart.bars[2].fill, SpendingChartColors::currentBar());
+    EXPECT_EQ(chart.bars[1].fill, SpendingChartColors::bar());
+    const std::vector<SvgShape> limit = chart.across(SpendingChartColors::limit());
+    ASSERT_EQ(limit.size(), 1u);
+    EXPECT_NEAR(chart.zero - limit[0].y, 30 * scale, 0.01);
+    // March: the fee and the refund once, 3.60 metered in 10 days is 11.16 by the 31st: 19.11.
+    // The estimate is a dashed outline from the top of March's bar up to it.
+    std::vector<SvgShape> estimate;
+    for (const SvgShape &s : chart.shapes)
+        if (!s.line && s.dashed && s.stroke == SpendingChartColors::estimate())
+            estimate.push_back(s);
+    ASSERT_EQ(estimate.size(), 1u);
+    EXPECT_NEAR(chart.zero - estimate[0].y, 19.11 * scale, 0.01);
+    EXPECT_NEAR(estimate[0].y + estimate[0].height, chart.bars[2].y, 0.01);
+    EXPECT_NEAR(estimate[0].x, chart.bars[2].x, 0.01);
+
+    // A month without records between two with records is a bar of nothing.
+    f.here.write("Gap.lg4", bytesOf("Monthly Basic Fee", 99500, "Mon-01/01/96") +
+                                bytesOf("Monthly Basic Fee", 99500, "Fri-03/01/96"));
+    ToolRun gap = f.lg4({"chart", "Gap.lg4"});
+    ASSERT_EQ(gap.status, 0) << gap.err;
+    const ReadChart gapChart = readChart(gap.out);
+    pixelsPerUnit(gapChart, {9.95, 0, 9.95});
+    // No limit set anywhere: no line of it.
+    EXPECT_TRUE(gapChart.across(SpendingChartColors::limit()).empty());
+}
+
+TEST(Lg4Chart, BarsPerKindOfChargeAsTheReportHasThem)
+{
+    ChartFixture f;
+    ToolRun r = f.lg4({"chart", "--by", "area", "--limit", "$40.00", "Tally.lg4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // connection, "+" area or forum, "$" area, monthly fee and other (the refund), in the order
+    // of the report's kinds.
+    const ReadChart chart = readChart(r.out);
+    const double scale = pixelsPerUnit(chart, {16.00, 6.00, 10.80, 29.85, -2.00});
+    const std::vector<SvgShape> limit = chart.across(SpendingChartColors::limit());
+    ASSERT_EQ(limit.size(), 1u);
+    EXPECT_NEAR(chart.zero - limit[0].y, 40 * scale, 0.01);
+    // By kind the estimate is a dashed line across.
+    const std::vector<SvgShape> estimate = chart.across(SpendingChartColors::estimate());
+    ASSERT_EQ(estimate.size(), 1u);
+    EXPECT_TRUE(estimate[0].dashed);
+    EXPECT_NEAR(chart.zero - estimate[0].y, 19.11 * scale, 0.01);
+}
+
+TEST(Lg4Chart, FilesAndWhatIsRefused)
+{
+    ChartFixture f;
+    ToolRun png = f.lg4({"chart", "--output", "spending.PNG", "Tally.lg4"});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(png.out, "");
+    const std::string image = f.here.read("spending.PNG");
+    EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const QImage read = QImage::fromData(QByteArray::fromStdString(image), "PNG");
+    EXPECT_EQ(read.size(), SpendingChartSize);
+    ASSERT_EQ(f.lg4({"chart", "--output=spending.svg", "Tally.lg4"}).status, 0);
+    EXPECT_EQ(readChart(f.here.read("spending.svg")).bars.size(), 3u);
+
+    struct Refused
+    {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"chart", "--by", "description"}, "lg4: --by must be month or area, not 'description'\n"},
+        {{"chart", "--output", "Tally.lg4", "Tally.lg4"},
+         "lg4: --output must name a .svg or .png file, not 'Tally.lg4'\n"},
+        {{"chart", "--output", "no/such/folder/chart.svg", "Tally.lg4"},
+         "lg4: " + (f.here.path() / "no/such/folder").string() +
+             ": no such folder for the chart\n"},
+        {{"chart", "--limit", "lots"}, "lg4: --limit must be an amount of 0 or more, not 'lots'\n"},
+        {{"chart", "Missing.lg4"}, ""},
+    };
+    for (const Refused &c : refused) {
+        ToolRun run = f.lg4(c.args);
+        EXPECT_EQ(run.status, 2) << c.args[1];
+        EXPECT_EQ(run.out, "");
+        if (!c.message.empty())
+            EXPECT_EQ(run.err, c.message);
+        else
+            EXPECT_EQ(run.err.rfind("lg4: ", 0), 0u) << run.err;
+    }
+    EXPECT_EQ(f.here.read("Tally.lg4").size(), 9u * 70);
 }

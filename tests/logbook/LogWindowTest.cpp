@@ -2,7 +2,9 @@
 // fixture log books, and the dialogs answered from a script.
 #include "logbook/LogWindow.h"
 #include "logbook/Form3.h"
+#include "logbook/SpendingChartPainter.h"
 #include "meter/Form2.h"
+#include "settings/SetupWindow.h"
 #include "settings/setupform.h"
 #include "startup/startupform.h"
 #include "tests/logbook/LogFixture.h"
@@ -18,6 +20,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -87,7 +90,8 @@ protected:
     startupform about;
     setupform setup;
     ProgramWindows windows{&about, &meter, &form, &setup};
-    LogWindow logWindow{form, context, windows};
+    SetupWindow setupWindow{context, setup, windows, settings};
+    LogWindow logWindow{form, context, windows, settings, shown, &setupWindow.behaviour()};
     bool limitChecked = false;
 };
 
@@ -128,7 +132,7 @@ TEST_F(LogWindowTest, GridHasTwentyRowsAtLeastWithRowHeightsWidthsAndTitles)
             EXPECT_EQ(grid().row(), c.records);
             EXPECT_EQ(grid().col(), 5);
         }
-        EXPECT_EQ(shared.LogFile, "TALLY.LG4");
+        EXPECT_EQ(shown.LogFile, "TALLY.LG4");
         EXPECT_FALSE(form.Frame3D1->isVisible());
     }
 }
@@ -147,7 +151,7 @@ TEST_F(LogWindowTest, LoadingCentresTheWindowAndKeepsTheMeterOnTop)
     EXPECT_TRUE(meter.alwaysOnTop());
 
     // While the settings window came up from the start-up, the meter is left alone.
-    shared.SetupFromStartup = true;
+    setupWindow.behaviour().SetupFromStartup = true;
     meter.setAlwaysOnTop(false);
     open();
     EXPECT_FALSE(meter.alwaysOnTop());
@@ -288,10 +292,11 @@ TEST_F(LogWindowTest, CopyGoesToTheSystemClipboardAsPlainText)
 {
     QtScreen screen;
     Context real = context;
-    Context withClipboard{real.shared, real.clock,      real.programs, real.profile, real.dialogs,
-                          screen,      real.systemInfo, real.windows,  real.pump,    {}};
+    Context withClipboard{real.clock,   real.programs, real.profile,
+                          real.dialogs, screen,        real.systemInfo,
+                          real.windows, real.pump,     {}};
     Form3 window;
-    LogWindow behaviour(window, withClipboard, windows);
+    LogWindow behaviour(window, withClipboard, windows, settings, shown, &setupWindow.behaviour());
     writeLog("Tally.lg4", numbered(2));
     window.Show();
     QApplication::processEvents();
@@ -341,7 +346,7 @@ TEST_F(LogWindowTest, SeeLogsShowsTheArchiveAndCloseReturnsToTheCurrentLog)
     const std::string archive = (folder.path() / "15Jan96.lg4").string();
     dialogs.fileAnswers.push_back({false, archive});
     click(form.Command4);
-    EXPECT_EQ(shared.LogFile, archive);
+    EXPECT_EQ(shown.LogFile, archive);
     EXPECT_EQ(cell(2, 1), fixedDescription("Forum 2"));
     EXPECT_TRUE(rowBlank(3));
     EXPECT_FALSE(form.Command3->isEnabled());
@@ -356,7 +361,7 @@ TEST_F(LogWindowTest, SeeLogsShowsTheArchiveAndCloseReturnsToTheCurrentLog)
     EXPECT_TRUE(rowBlank(3));
 
     click(form.Command1);
-    EXPECT_EQ(shared.LogFile, "TALLY.LG4");
+    EXPECT_EQ(shown.LogFile, "TALLY.LG4");
     EXPECT_TRUE(limitChecked);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.isLoaded());
@@ -379,7 +384,7 @@ TEST_F(LogWindowTest, DeleteLogsEmptiesTheGridAfterOK)
 TEST_F(LogWindowTest, MissingViewerIsToldAndTheWindowStaysUsable)
 {
     writeLog("Tally.lg4", numbered(2));
-    shared.WindowsPath = "/nowhere";
+    settings.WindowsPath = "/nowhere";
     open();
     click(form.Command8);
     ASSERT_EQ(dialogs.messages().size(), 1u);
@@ -433,12 +438,113 @@ TEST_F(LogWindowTest, ABookLargerThanTheGridIsToldOnceAndShownBlank)
     EXPECT_TRUE(form.Command3->isEnabled());
     EXPECT_TRUE(form.Command2->isEnabled());
 
-    shared.LogFile = (folder.path() / "Tally.lg4").string();
+    shown.LogFile = (folder.path() / "Tally.lg4").string();
     logWindow.LoadGrid();
     ASSERT_EQ(dialogs.messages().size(), 2u);
     EXPECT_EQ(dialogs.messages()[1], "The log book holds " + std::to_string(records) +
                                          " records, more than the window can show.");
     EXPECT_FALSE(form.Command3->isEnabled());
+}
+
+namespace {
+
+// What a user can see and change of every control of a window (the named widgets; the parts
+// of a control, such as a grid's scroll bars, come and go with its layout).
+std::vector<std::string> controlsOf(const QWidget &window)
+{
+    std::vector<std::string> state;
+    for (const QWidget *w : window.findChildren<QWidget *>()) {
+        if (w->window() != &window || w->objectName().isEmpty() ||
+            w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        std::string text;
+        if (const auto *b = qobject_cast<const QPushButton *>(w))
+            text = b->text().toStdString();
+        else if (const auto *e = qobject_cast<const QLineEdit *>(w))
+            text = e->text().toStdString();
+        const QRect g = w->geometry();
+        state.push_back(w->objectName().toStdString() + " " + text + " " +
+                        std::to_string(w->isEnabled()) + std::to_string(w->isVisible()) + " " +
+                        std::to_string(g.x()) + "," + std::to_string(g.y()) + "," +
+                        std::to_string(g.width()) + "," + std::to_string(g.height()));
+    }
+    return state;
+}
+
+// How many pixels of the picture have exactly that colour.
+int pixelsOf(const QImage &image, const QColor &colour)
+{
+    int n = 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            n += rgb.pixelColor(x, y) == colour;
+    return n;
+}
+
+} // namespace
+
+// "Chart..." at the end of the pop-up menu opens the shown book's chart in a window of the log
+// window's own, and leaves every control of the log window as it was.
+TEST_F(LogWindowTest, ChartOpensAWindowOfItsOwnAndLeavesTheLogWindowAsItWas)
+{
+    // December, and January so far (the clock: 15 January 1996).
+    writeLog("Tally.lg4", {record("Monthly Basic Fee", 99500, "Fri-12/01/95"),
+                           record("Stock Quotes +", 50000, "Tue-12/12/95"),
+                           record("Monthly Basic Fee", 99500, "Mon-01/01/96"),
+                           record("Non-Prime Basic Charges", 30000, "Wed-01/10/96")});
+    settings.MeterLimit = Currency::fromRaw(200000);
+    open();
+    grid().setRow(2);
+    grid().setCol(3);
+    QApplication::processEvents();
+    const std::vector<std::string> before = controlsOf(form);
+    const std::string cellBefore = cell(2, 1);
+
+    choose(form.mnu_chart);
+    auto *chart = form.findChild<QWidget *>(QStringLiteral("ChartWindow"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->isWindow());
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_EQ(chart->windowTitle().toStdString(), "Chart - Tally.lg4");
+    auto *view = chart->findChild<QWidget *>(QStringLiteral("Chart"));
+    ASSERT_NE(view, nullptr);
+    // December's bar, January's as the month going on, the limit across.
+    const QImage byMonth = view->grab().toImage();
+    EXPECT_GT(pixelsOf(byMonth, SpendingChartColors::bar()), 1000);
+    EXPECT_GT(pixelsOf(byMonth, SpendingChartColors::currentBar()), 1000);
+    EXPECT_GT(pixelsOf(byMonth, SpendingChartColors::limit()), 100);
+    auto *by = chart->findChild<QComboBox *>(QStringLiteral("By"));
+    ASSERT_NE(by, nullptr);
+    by->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QImage byKind = view->grab().toImage();
+    EXPECT_GT(pixelsOf(byKind, SpendingChartColors::bar()), 1000);
+    EXPECT_EQ(pixelsOf(byKind, SpendingChartColors::currentBar()), 0);
+
+    EXPECT_EQ(controlsOf(form), before);
+    EXPECT_EQ(grid().row(), 2);
+    EXPECT_EQ(grid().col(), 3);
+    EXPECT_EQ(cell(2, 1), cellBefore);
+    EXPECT_TRUE(dialogs.messages().empty());
+
+    // The chart goes with the log window.
+    click(form.Command1);
+    EXPECT_FALSE(chart->isVisible());
+}
+
+TEST_F(LogWindowTest, AChartOfABookThatCannotBeReadIsToldAndNotShown)
+{
+    writeLog("Tally.lg4", numbered(2));
+    open();
+    std::filesystem::create_directory(folder.path() / "Archive.lg4");
+    shown.LogFile = "Archive.lg4";
+    choose(form.mnu_chart);
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].rfind("The chart cannot be drawn.\n", 0), 0u);
+    auto *chart = form.findChild<QWidget *>(QStringLiteral("ChartWindow"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_FALSE(chart->isVisible());
 }
 
 // The file dialogs themselves, as the log window's operations ask for them.

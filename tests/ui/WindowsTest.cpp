@@ -265,8 +265,10 @@ TEST(WINDOWS, Form3)
     std::vector<std::pair<std::string, std::string>> items;
     for (QAction *a : menu->actions())
         items.emplace_back(a->objectName().toStdString(), a->text().toStdString());
-    EXPECT_EQ(items, (std::vector<std::pair<std::string, std::string>>{
-                         {"mnu_Add", "Add"}, {"mnu_delrow", "Delete"}, {"mnu_cop", "Copy"}}));
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, std::string>>{{"mnu_Add", "Add"},
+                                                                       {"mnu_delrow", "Delete"},
+                                                                       {"mnu_cop", "Copy"},
+                                                                       {"mnu_chart", "Chart..."}}));
 }
 
 TEST(WINDOWS, Setupform)

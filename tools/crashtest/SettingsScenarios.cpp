@@ -231,12 +231,12 @@ public:
     Snapshot apply(const Snapshot &before, std::size_t op) const override
     {
         const Close &c = m_closes[op];
-        Shared shared;
-        shared.RateSection = m_section;
+        Settings settings;
+        settings.RateSection = m_section;
         auto it = before.find(SettingsFile);
         std::string text = it == before.end() ? std::string() : it->second;
         auto set = [&](const char *key, const std::string &value) {
-            text = ProfileText::withValue(text, setting(key).sectionName(shared), key, value);
+            text = ProfileText::withValue(text, setting(key).sectionName(settings), key, value);
         };
         if (!c.fromStartup)
             set("TimerXY", formatTimerXY(c.left, c.top));
@@ -258,9 +258,8 @@ public:
     {
         const Close &c = m_closes[op];
         crash.clock.set(c.when);
-        crash.shared.RateSection = m_section;
-        crash.shared.SetupFromStartup = c.fromStartup;
-        crash.shared.MonthlyBasicRate = Currency::fromRaw(c.feeWasZero ? 0 : 89500);
+        crash.settings.RateSection = m_section;
+        crash.settings.MonthlyBasicRate = Currency::fromRaw(c.feeWasZero ? 0 : 89500);
         CrashSetupView view;
         view.captions = c.captions;
         view.meterPosition = {c.left, c.top};
@@ -270,7 +269,8 @@ public:
             view.disabled.insert("Command3D3");
         else if (c.option == "D")
             view.bevels["Command3D4"] = 2;
-        SetupBehaviour setup(crash.context, view);
+        SetupBehaviour setup(crash.context, view, crash.settings);
+        setup.SetupFromStartup = c.fromStartup;
         setup.SaveSettings();
         if (view.open == c.option.empty())
             return Status::success();
@@ -338,9 +338,9 @@ public:
     Status perform(CrashContext &crash, const CrashFolders &, const Snapshot &,
                    std::size_t op) override
     {
-        SaveMeterPosition(crash.context, m_places[op].first, m_places[op].second);
-        if (crash.shared.TimerXY != formatTimerXY(m_places[op].first, m_places[op].second))
-            return Status::failure("TimerXY is \"" + crash.shared.TimerXY + "\" after F10");
+        SaveMeterPosition(crash.context, crash.settings, m_places[op].first, m_places[op].second);
+        if (crash.settings.TimerXY != formatTimerXY(m_places[op].first, m_places[op].second))
+            return Status::failure("TimerXY is \"" + crash.settings.TimerXY + "\" after F10");
         return Status::success();
     }
 
@@ -433,8 +433,8 @@ public:
                    std::size_t op) override
     {
         crash.clock.set(m_starts[op]);
-        crash.shared.RateSection = "Startup";
-        LoadSettings(crash.context);
+        crash.settings.RateSection = "Startup";
+        LoadSettings(crash.context, crash.settings);
         return Status::success();
     }
 

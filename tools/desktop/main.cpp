@@ -25,7 +25,8 @@ const char Usage[] =
     "  --idle-exit    how long to stay once the last program left (10)\n"
     "  --key-timeout  how long a program may take over keystrokes (5, at most 5)\n"
     "  --max-windows  the windows one program may hold (16384)\n"
-    "  --max-text     the bytes of class names and texts one program may hold (1048576)\n";
+    "  --max-text     the bytes of class names and texts one program may hold (1048576)\n"
+    "  --help         this text\n";
 
 bool parseCount(const char *text, std::size_t &out)
 {

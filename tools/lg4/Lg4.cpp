@@ -28,6 +28,10 @@ constexpr const char *Usage =
     "       lg4 report [--by month|description|area] [--limit AMOUNT] [FILE...]\n"
     "                            totals per month, description or kind of charge, and the\n"
     "                            current month against the spending limit\n"
+    "       lg4 chart [--by month|area] [--limit AMOUNT] [--output FILE.svg|FILE.png] [FILE...]\n"
+    "                            the spending per month or kind of charge as bars, with the\n"
+    "                            limit and the current month's estimate (SVG on standard output\n"
+    "                            without --output)\n"
     "       lg4 --help           this text\n"
     "FILE is matched without regard to case; a bare name not in the current directory is looked\n"
     "for in the program directory, where the log books live. Without FILE: the current log book\n"
@@ -238,6 +242,7 @@ const std::vector<Command> &commands()
          true,
          runExport},
         {"report", {{"--by", true}, {"--limit", true}}, true, runReport},
+        {"chart", {{"--by", true}, {"--limit", true}, {"--output", true}}, true, runChart},
     };
     return all;
 }

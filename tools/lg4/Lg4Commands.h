@@ -3,6 +3,7 @@
 
 #include "common/Expected.h"
 #include "logbook/LogBook.h"
+#include "logbook/SpendingTally.h"
 #include "tools/lg4/Lg4.h"
 
 #include <filesystem>
@@ -46,10 +47,40 @@ char *putFourPlaces(char *p, std::int64_t raw);
 std::size_t width(std::string_view utf8);
 std::string padded(const std::string &utf8, std::size_t columns);
 
+// The spending limit lg4 compares with: --limit, else the settings' Meter-Limit. Where it is 0,
+// `why` says what the options or the settings said; `unknown` when the settings could not be read.
+struct SpendingLimit
+{
+    Currency limit;
+    std::string why;
+    bool unknown = false;
+};
+
+// What report and chart work out alike from the files and the options --by and --limit.
+struct SpendingOfFiles
+{
+    std::string by; // one of the groupings allowed
+    SpendingTally tally;
+    std::vector<SpendingRow> rows; // months in order, descriptions largest first, kinds in order
+    SpendingLimit limit;
+    std::vector<std::string> files; // the files read, as shown
+};
+
+// Reads the files once and tallies their records by --by (one of `groupings`, default "month";
+// "area" is the kind of charge). A record without a readable date is named on `err` as left out
+// of `command`. Fails on an option out of place, a file that cannot be read or sums beyond the
+// currency's range.
+Expected<SpendingOfFiles> tallySpending(const CommandLine &line, const Lg4Places &places,
+                                        std::string_view command,
+                                        const std::vector<std::string_view> &groupings,
+                                        std::ostream &err);
+
 // The commands that go beyond one file's table.
 int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
               std::ostream &err);
 int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
               std::ostream &err);
+int runChart(const CommandLine &line, const Lg4Places &places, std::ostream &out,
+             std::ostream &err);
 
 } // namespace tollmark

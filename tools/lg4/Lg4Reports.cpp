@@ -26,40 +26,9 @@ namespace tollmark {
 
 namespace {
 
-// A calendar date as the stamps give it.
-struct CivilDate
-{
-    int year = 0, month = 0, day = 0;
-    int key() const { return year * 10000 + month * 100 + day; }
-};
-
-bool isLeap(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : days[month - 1];
-}
-
 int twoDigits(std::string_view text, std::size_t at)
 {
     return (text[at] - '0') * 10 + (text[at + 1] - '0');
-}
-
-// The date of a "ddd-mm/dd/yy" stamp: the two-digit year is 19yy for 80 to 99 and 20yy
-// otherwise. Nothing for a stamp of another form or a day the month does not have.
-std::optional<CivilDate> dateOfStamp(std::string_view day)
-{
-    if (!isDayStamp(day))
-        return std::nullopt;
-    int yy = twoDigits(day, 10);
-    CivilDate d{yy >= 80 ? 1900 + yy : 2000 + yy, twoDigits(day, 4), twoDigits(day, 7)};
-    if (d.day > daysInMonth(d.year, d.month))
-        return std::nullopt;
-    return d;
 }
 
 // "yyyy-mm-dd" from the command line.
@@ -131,7 +100,7 @@ public:
             return m_date;
         std::memcpy(m_stamp, dayText.data(), sizeof m_stamp);
         m_known = true;
-        m_date = dateOfStamp(dayText);
+        m_date = dateOfDayStamp(dayText);
         if (m_date)
             putIsoDate(m_iso, *m_date);
         return m_date;
@@ -674,157 +643,10 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
 
 namespace {
 
-// The kinds of charge a description can show, in the order the report lists them.
-enum class Kind
-{
-    Connection,
-    ExtendedAreaOrForum,
-    PremiumArea,
-    CBSimulator,
-    NewsService,
-    Terminal,
-    MonthlyFee,
-    Other,
-};
-
-std::string_view kindName(Kind kind)
-{
-    switch (kind) {
-    case Kind::Connection:
-        return "connection";
-    case Kind::ExtendedAreaOrForum:
-        return "\"+\" area or forum";
-    case Kind::PremiumArea:
-        return "\"$\" area";
-    case Kind::CBSimulator:
-        return "CB Simulator";
-    case Kind::NewsService:
-        return "Executive News Service";
-    case Kind::Terminal:
-        return "terminal";
-    case Kind::MonthlyFee:
-        return "monthly fee";
-    case Kind::Other:
-        break;
-    }
-    return "other";
-}
-
-// The kind of charge a description shows, by nothing but the description as booked. The meter
-// books a "+" area under the part of the client's title that holds its "+" and a forum window
-// marked "+" under that window's title up to its "+": "Stock Quotes +" and "PC Forum +" read
-// alike, so both are one kind. The markers are tried in the meter's own order ("+" before "$"
-// before "CB Simulator"). What the meter and the start-up never book falls under "other": mostly
-// entries typed into the log window.
-Kind kindOfCharge(std::string_view description)
-{
-    for (std::string_view connection : {"Prime-Time Basic Charges", "Non-Prime Basic Charges",
-                                        "Prime-Time Network Charges", "Non-Prime Network Charges"})
-        if (description == connection)
-            return Kind::Connection;
-    if (description == "Monthly Basic Fee")
-        return Kind::MonthlyFee;
-    for (std::string_view terminal :
-         {"Terminal Mode (+)", "Terminal Mode ($)", "Terminal Mode (%)"})
-        if (description == terminal)
-            return Kind::Terminal;
-    if (description == "Executive News Service")
-        return Kind::NewsService;
-    if (description.find('+') != std::string_view::npos)
-        return Kind::ExtendedAreaOrForum;
-    if (description.find('$') != std::string_view::npos)
-        return Kind::PremiumArea;
-    if (description.find("CB Simulator") != std::string_view::npos)
-        return Kind::CBSimulator;
-    return Kind::Other;
-}
-
 // A description's 30 bytes as the report shows them: without trailing blanks, in UTF-8.
 std::string descriptionText(std::string_view bytes)
 {
     return printable(fromWindows1252(withoutTrailingBlanks(bytes)));
-}
-
-// Charges booked once, whatever the days that pass: the monthly fee and what was typed in by hand.
-bool isOneOff(Kind kind)
-{
-    return kind == Kind::MonthlyFee || kind == Kind::Other;
-}
-
-struct Group
-{
-    std::int64_t records = 0;
-    std::int64_t amount = 0; // ten-thousandths
-    bool overflow = false;
-    void add(std::int64_t raw)
-    {
-        ++records;
-        overflow = __builtin_add_overflow(amount, raw, &amount) || overflow;
-    }
-    void add(const Group &other)
-    {
-        records += other.records;
-        overflow =
-            __builtin_add_overflow(amount, other.amount, &amount) || overflow || other.overflow;
-    }
-};
-
-// A hash of a description's bytes that finds strings by a view of bytes, without making a string.
-struct BytesHash
-{
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
-
-// Totals per description, kept by the description's 30 bytes as stored: equal descriptions have
-// equal bytes, blanks and all, so nothing is cut or copied to find one. A small table of the
-// descriptions met lately is tried before the map.
-class DescriptionGroups
-{
-public:
-    Group &of(std::string_view bytes)
-    {
-        static_assert(DescriptionLength == 30);
-        std::uint64_t words[4];
-        for (std::size_t i = 0; i < 4; ++i)
-            std::memcpy(&words[i], bytes.data() + std::min<std::size_t>(8 * i, 22), 8);
-        const std::uint64_t mixed =
-            (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ull) ^ (words[2] * 0xC2B2AE3D27D4EB4Full) ^
-             (words[3] * 0x165667B19E3779F9ull)) *
-            0xFF51AFD7ED558CCDull;
-        Recent &recent = m_recent[mixed >> (64 - RecentBits)];
-        if (recent.group && std::memcmp(recent.bytes, bytes.data(), DescriptionLength) == 0)
-            return *recent.group;
-        auto found = m_all.find(bytes);
-        if (found == m_all.end())
-            found = m_all.emplace(std::string(bytes), Group()).first;
-        std::memcpy(recent.bytes, bytes.data(), DescriptionLength);
-        recent.group = &found->second; // elements of an unordered_map stay where they are
-        return found->second;
-    }
-    // Every description's 30 bytes with its totals.
-    const std::unordered_map<std::string, Group, BytesHash, std::equal_to<>> &all() const
-    {
-        return m_all;
-    }
-
-private:
-    static constexpr int RecentBits = 8;
-    struct Recent
-    {
-        char bytes[DescriptionLength];
-        Group *group = nullptr;
-    };
-    std::array<Recent, 1 << RecentBits> m_recent{};
-    std::unordered_map<std::string, Group, BytesHash, std::equal_to<>> m_all;
-};
-
-std::string monthName(int year, int month)
-{
-    static const char *names[] = {"January",   "February", "March",    "April",
-                                  "May",       "June",     "July",     "August",
-                                  "September", "October",  "November", "December"};
-    return std::string(names[month - 1]) + " " + std::to_string(year);
 }
 
 // The spending limit as the settings give it: "Meter-Limit" in section "Startup" of
@@ -832,14 +654,7 @@ std::string monthName(int year, int month)
 // to case) and read as the program reads it (a value of up to 54 characters). The meter has no
 // limit where the amount is 0, missing or not an amount; `why` then says which, and it tells when
 // the file could not be read at all.
-struct SettingsLimit
-{
-    Currency limit;
-    std::string why; // for a limit of 0: what the settings said
-    bool unknown = false;
-};
-
-SettingsLimit meterLimitOfSettings(const Lg4Places &places)
+SpendingLimit meterLimitOfSettings(const Lg4Places &places)
 {
     const SettingDefinition *definition = findSetting("Meter-Limit");
     LinuxProfile profile([&] { return places.windowsDirectory.string(); });
@@ -865,45 +680,35 @@ SettingsLimit meterLimitOfSettings(const Lg4Places &places)
     return {*limit, std::string()};
 }
 
-// amount * numerator / denominator to the nearest ten-thousandth, halves to even; nothing when it
-// does not fit.
-std::optional<Currency> scaled(Currency amount, std::int64_t numerator, std::int64_t denominator)
-{
-    __int128 product = static_cast<__int128>(amount.raw()) * numerator;
-    __int128 q = product / denominator, r = product % denominator;
-    __int128 twice = (r < 0 ? -r : r) * 2;
-    if (twice > denominator || (twice == denominator && q % 2 != 0))
-        q += product < 0 ? -1 : 1;
-    if (q > std::numeric_limits<std::int64_t>::max() ||
-        q < std::numeric_limits<std::int64_t>::min())
-        return std::nullopt;
-    return Currency::fromRaw(static_cast<std::int64_t>(q));
-}
-
 } // namespace
 
-int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
-              std::ostream &err)
+Expected<SpendingOfFiles> tallySpending(const CommandLine &line, const Lg4Places &places,
+                                        std::string_view command,
+                                        const std::vector<std::string_view> &groupings,
+                                        std::ostream &err)
 {
     std::string by = "month";
     if (auto b = line.options.find("--by"); b != line.options.end()) {
         by = b->second;
-        if (by != "month" && by != "description" && by != "area")
-            return failed(Status::failure("--by must be month, description or area, not '" +
-                                          printable(by) + "'"),
-                          err);
+        if (std::find(groupings.begin(), groupings.end(), by) == groupings.end()) {
+            std::string names;
+            for (std::size_t i = 0; i < groupings.size(); ++i)
+                names += (i == 0                      ? ""
+                          : i + 1 == groupings.size() ? " or "
+                                                      : ", ") +
+                         std::string(groupings[i]);
+            return Status::failure("--by must be " + names + ", not '" + printable(by) + "'");
+        }
     }
-    const CurrencyFormat &money = CurrencyFormat::system();
-    SettingsLimit limit;
+    SpendingLimit limit;
     if (auto l = line.options.find("--limit"); l != line.options.end()) {
         // A plain number ("12.50") first, as the usage says, then the user's currency format.
         std::optional<Currency> given = Currency::parse(l->second);
         if (!given)
-            given = money.parse(l->second);
+            given = CurrencyFormat::system().parse(l->second);
         if (!given || given->raw() < 0)
-            return failed(Status::failure("--limit must be an amount of 0 or more, not '" +
-                                          printable(l->second) + "'"),
-                          err);
+            return Status::failure("--limit must be an amount of 0 or more, not '" +
+                                   printable(l->second) + "'");
         limit.limit = *given;
         if (given->isZero())
             limit.why = "--limit 0";
@@ -911,112 +716,84 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
         limit = meterLimitOfSettings(places);
     }
 
-    // One pass: totals per month (year * 12 + month - 1) or per description, the whole, the
-    // current month, and what had to be left out. Neighbouring records mostly share their month,
-    // so the last month's group is tried first.
-    const bool byMonth = by == "month";
-    std::map<int, Group> months;
-    DescriptionGroups descriptions;
-    // This month's records by description too, for the estimate, which tells one-off entries
-    // from the rest by their kind.
-    DescriptionGroups thisMonthsDescriptions;
-    Group all, thisMonth, leftOut;
-    const int currentMonth = places.now.year() * 12 + places.now.month() - 1;
-    std::vector<std::string> files;
-    int lastMonth = -1;
-    Group *lastGroup = nullptr; // of lastMonth
+    const SpendingGrouping grouping = by == "month"         ? SpendingGrouping::Month
+                                      : by == "description" ? SpendingGrouping::Description
+                                                            : SpendingGrouping::Kind;
+    SpendingOfFiles spending{
+        by, SpendingTally(grouping, places.now.year(), places.now.month()), {}, limit, {}};
+    SpendingTally &tally = spending.tally;
     DayStamps dayStamps;
     Status s = forEachRecord(
-        line, places, [&](const std::string &file) { files.push_back(file); },
+        line, places, [&](const std::string &file) { spending.files.push_back(file); },
         [&](const std::string &file, std::int64_t number, const LogRecordView &v) {
             const Stamps stamps = stampsOf(v, dayStamps);
-            if (!stamps.date) {
+            if (!stamps.date)
                 err << "lg4: " + file + ": record " + std::to_string(number) + ": " +
-                           stampError(v, stamps) + "; left out of the report\n";
-                leftOut.add(v.amount);
-                return;
-            }
-            const int month = stamps.date->year * 12 + stamps.date->month - 1;
-            if (!byMonth) {
-                descriptions.of(v.description).add(v.amount);
-            } else {
-                if (month != lastMonth || !lastGroup) {
-                    lastMonth = month;
-                    lastGroup = &months[month];
-                }
-                lastGroup->add(v.amount);
-            }
-            all.add(v.amount);
-            if (month == currentMonth) {
-                thisMonth.add(v.amount);
-                thisMonthsDescriptions.of(v.description).add(v.amount);
-            }
+                           stampError(v, stamps) + "; left out of the " + std::string(command) +
+                           "\n";
+            tally.add(v.description, v.amount, stamps.date);
         });
     if (!s)
-        return failed(s, err);
+        return s;
 
-    // Rows: months in order, descriptions by amount (largest first), kinds in a fixed order.
-    std::vector<std::pair<std::string, Group>> rows;
-    if (byMonth) {
-        for (const auto &[month, group] : months) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%04d-%02d", month / 12, month % 12 + 1);
-            rows.emplace_back(name, group);
-        }
+    if (grouping == SpendingGrouping::Description) {
+        std::map<std::string, SpendingGroup> named; // by the text shown
+        for (const auto &[bytes, group] : tally.descriptions().all())
+            named[descriptionText(bytes)].add(group);
+        for (auto &[name, group] : named)
+            spending.rows.push_back({name, group});
+        std::stable_sort(
+            spending.rows.begin(), spending.rows.end(),
+            [](const auto &a, const auto &b) { return a.group.amount > b.group.amount; });
     } else {
-        if (by == "description") {
-            std::map<std::string, Group> named; // by the text shown
-            for (const auto &[bytes, group] : descriptions.all())
-                named[descriptionText(bytes)].add(group);
-            rows.assign(named.begin(), named.end());
-            std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-                return a.second.amount > b.second.amount;
-            });
-        } else {
-            std::map<Kind, Group> kinds; // in the order of the kinds
-            for (const auto &[bytes, group] : descriptions.all())
-                kinds[kindOfCharge(descriptionText(bytes))].add(group);
-            for (const auto &[kind, group] : kinds)
-                rows.emplace_back(kindName(kind), group);
-        }
+        spending.rows = tally.rows();
     }
-    // The estimate: one-off entries once, the rest at the pace of the days gone by.
-    Group oneOff, metered;
-    for (const auto &[bytes, group] : thisMonthsDescriptions.all())
-        (isOneOff(kindOfCharge(descriptionText(bytes))) ? oneOff : metered).add(group);
-    for (const Group *g : {&all, &thisMonth, &leftOut, &oneOff, &metered})
-        if (g->overflow)
-            return failed(
-                Status::failure("the amounts add up to more than the currency range holds"), err);
-    for (const auto &row : rows)
-        if (row.second.overflow)
-            return failed(
-                Status::failure("the amounts add up to more than the currency range holds"), err);
+    bool overflow = tally.overflowed();
+    for (const SpendingRow &row : spending.rows)
+        overflow = overflow || row.group.overflow;
+    if (overflow)
+        return Status::failure("the amounts add up to more than the currency range holds");
+    return spending;
+}
 
-    for (const std::string &file : files)
+int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
+              std::ostream &err)
+{
+    Expected<SpendingOfFiles> spending =
+        tallySpending(line, places, "report", {"month", "description", "area"}, err);
+    if (!spending)
+        return failed(spending.status(), err);
+    const SpendingTally &tally = spending->tally;
+    const SpendingLimit &limit = spending->limit;
+    const CurrencyFormat &money = CurrencyFormat::system();
+
+    for (const std::string &file : spending->files)
         out << file << "\n";
-    const char *title = byMonth ? "Month" : by == "description" ? "Description" : "Kind";
+    const char *title = spending->by == "month"         ? "Month"
+                        : spending->by == "description" ? "Description"
+                                                        : "Kind";
     std::size_t columns = width(title);
-    for (const auto &row : rows)
-        columns = std::max(columns, width(row.first));
+    for (const SpendingRow &row : spending->rows)
+        columns = std::max(columns, width(row.name));
     columns = std::max<std::size_t>(columns, 5) + 2;
-    auto printRow = [&](const std::string &name, const Group &g) {
+    auto printRow = [&](const std::string &name, const SpendingGroup &g) {
         out << padded(name, columns) << std::setw(8) << g.records << "  " << std::setw(18)
             << money.format(Currency::fromRaw(g.amount)) << "\n";
     };
     out << padded(title, columns) << std::setw(8) << "Records"
         << "  " << std::setw(18) << "Amount"
         << "\n";
-    for (const auto &row : rows)
-        printRow(row.first, row.second);
-    printRow("Total", all);
+    for (const SpendingRow &row : spending->rows)
+        printRow(row.name, row.group);
+    printRow("Total", tally.total());
+    const SpendingGroup &leftOut = tally.leftOut();
     if (leftOut.records > 0)
         out << "left out: " << leftOut.records << (leftOut.records == 1 ? " record" : " records")
             << " without a readable date, " << money.format(Currency::fromRaw(leftOut.amount))
             << "\n";
 
     // The current month: spent so far, the share of the limit, and the estimate at this pace.
-    const Currency spent = Currency::fromRaw(thisMonth.amount);
+    const Currency spent = Currency::fromRaw(tally.thisMonth().amount);
     const int year = places.now.year(), month = places.now.month();
     const int day = places.now.day(), days = daysInMonth(year, month);
     out << "\n" << monthName(year, month) << ", day " << day << " of " << days << ":\n";
@@ -1037,9 +814,7 @@ int runReport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
         out << "  spending limit          " << std::setw(18)
             << (limit.unknown ? "unknown" : "none set") << "   (" << limit.why << ")\n";
     }
-    std::optional<Currency> estimate;
-    if (std::optional<Currency> pace = scaled(Currency::fromRaw(metered.amount), days, day))
-        estimate = pace->plus(Currency::fromRaw(oneOff.amount));
+    const std::optional<Currency> estimate = tally.estimate(day);
     out << "  estimate for the month  " << std::setw(18)
         << (estimate ? money.format(*estimate) : std::string("out of range"));
     if (estimate && limit.limit.raw() > 0 && *estimate > limit.limit)

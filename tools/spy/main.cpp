@@ -16,7 +16,8 @@ namespace {
 const char Usage[] = "usage: tollmark-spy [--socket PATH] [--keys TEXT]\n"
                      "  Prints every window of the desktop, one a line; with --keys types TEXT\n"
                      "  (keystroke notation, \"^G\" is Ctrl+G, \"{ENTER}\" or \"~\" is Enter) into "
-                     "the active window.\n";
+                     "the active window.\n"
+                     "  --help  this text\n";
 
 } // namespace
 
