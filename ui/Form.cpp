@@ -495,9 +495,9 @@ Timer *Form::addTimer(const QString &name)
 {
     auto *timer = new Timer(this);
     timer->setObjectName(name);
-    timer->onTick = [this, name] {
+    timer->onTick = [this, name, timer] {
         if (onTimer)
-            onTimer(Control{name.toStdString(), -1});
+            onTimer(Control{name.toStdString(), -1, timer});
     };
     return timer;
 }
@@ -514,9 +514,9 @@ QAction *Form::addMenuItem(QMenu *menu, const QString &name, const QString &capt
 {
     QAction *action = menu->addAction(caption);
     action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [this, name] {
+    connect(action, &QAction::triggered, this, [this, name, action] {
         if (onClick)
-            onClick(Control{name.toStdString(), -1});
+            onClick(Control{name.toStdString(), -1, action});
     });
     return action;
 }
@@ -555,12 +555,12 @@ void Form::popupMenu(QMenu *menu)
 Form::Control Form::controlOf(const QWidget *widget) const
 {
     const QVariant i = widget->property("index");
-    return Control{widget->objectName().toStdString(), i.isValid() ? i.toInt() : -1};
+    return Control{widget->objectName().toStdString(), i.isValid() ? i.toInt() : -1, widget};
 }
 
 Form::Control Form::self() const
 {
-    return Control{objectName().toStdString(), -1};
+    return Control{objectName().toStdString(), -1, this};
 }
 
 // ---- events ----

@@ -40,10 +40,14 @@ public:
     };
 
     // The control an event belongs to; the window's own events carry the window's name.
+    // Behaviour tells controls apart by the object itself (is(form.Text1)); the name and index are
+    // the design's, which the layouts and the tests go by.
     struct Control
     {
         std::string name;
         int index = -1;
+        const QObject *object = nullptr; // the control, the timer or menu item, or the window
+        bool is(const QObject *o) const { return object == o; }
         bool is(const char *n, int i = -1) const { return name == n && index == i; }
     };
     // Mouse button (1 left, 2 right, 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt) and the
