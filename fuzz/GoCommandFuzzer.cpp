@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 using namespace tollmark;
@@ -18,18 +17,14 @@ namespace {
 class PlainSetupView : public SetupView
 {
 public:
-    std::string Caption(std::string_view control) override
-    {
-        return captions[std::string(control)];
-    }
-    void SetCaption(std::string_view control, std::string_view text) override
-    {
-        captions[std::string(control)] = std::string(text);
-    }
-    bool Enabled(std::string_view) override { return true; }
-    void SetEnabled(std::string_view, bool) override {}
-    int BevelWidth(std::string_view) override { return 2; }
-    void SetBevelWidth(std::string_view, int) override {}
+    void SetWindowCaption(std::string_view) override {}
+    std::string DisplayText(SettingDisplay) override { return {}; }
+    void SetDisplayText(SettingDisplay, std::string_view) override {}
+    void SetPortText(std::string_view) override {}
+    void SetGoCaption(std::string_view text) override { goCaption = std::string(text); }
+    void SetPrompt(std::string_view) override {}
+    void SetHelpText(std::string_view) override {}
+    void SetStartButton(StartButton, bool, int) override {}
     bool EntryPanelVisible() override { return entryVisible; }
     void SetEntryPanelVisible(bool visible) override { entryVisible = visible; }
     std::string EntryText() override { return entry; }
@@ -40,7 +35,7 @@ public:
     std::pair<int, int> MeterPosition() override { return {0, 0}; }
     void ShowStartupWindow() override {}
 
-    std::map<std::string, std::string> captions;
+    std::string goCaption;
     bool entryVisible = false;
     std::string entry;
 };
@@ -70,12 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         check(turns < 100);
     };
-    setup.Click("Command3D4");
+    setup.StartButtonClicked(StartButton::GoCommands);
     check(!setup.entryPending() && !view.entryVisible);
 
     const std::string command = upperCased(trimmedRight(typed));
     check(test.settings.GoCommand == command);
-    check(view.captions["Command3D4"] == "GO " + command);
+    check(view.goCaption == "GO " + command);
     if (!test.dialogs.messages().empty())
         return 0; // refused (a line end in it) and reported
 

@@ -46,7 +46,7 @@ private:
     // Puts the content into the grid; false when the grid refuses that many rows, and
     // std::bad_alloc when the memory does.
     bool fillGrid(LogGridContent &content);
-    void click(const std::string &name, int index);
+    void showSettings();
     void showEntryPanel();
     void bookEntry();
     void deleteRow();

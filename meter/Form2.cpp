@@ -135,29 +135,24 @@ void Form2::attach(const Context &context, const ProgramWindows &windows, Settin
     m_meter = std::make_unique<Meter>(Meter{context, settings, cim, *m_view});
 
     onLoad = [this] { Form_Load(); };
-    onClick = [this](const Control &c) {
-        if (c.is("Command3D1"))
-            Command3D1_Click();
-        else if (c.name == "Command3D2")
-            Command3D2_Click(c.index);
-    };
+    connect(Command3D1, &SSCommand::clicked, this, &Form2::Command3D1_Click);
+    for (std::size_t i = 0; i < Command3D2.size(); ++i)
+        connect(Command3D2[i], &SSCommand::clicked, this,
+                [this, i] { Command3D2_Click(static_cast<int>(i)); });
+    connect(Timer1, &Timer::tick, this, [this] { Timer1Tick(*m_meter); });
     onKeyDown = [this](const Control &c, int &keyCode, int) {
-        if (c.is("Form2"))
+        if (c.is(this))
             Form_KeyDown(keyCode);
     };
     onDblClick = [this](const Control &c) {
-        if (c.is("Panel3D1")) {
+        if (c.is(Panel3D1)) {
             m_context->screen.SetMousePointer(POINTER_HOURGLASS);
             ShowLogWindow();
         }
     };
     onMouseDown = [this](const Control &c, const Mouse &mouse) {
-        if (c.is("Panel3D1") && mouse.button == 2)
+        if (c.is(Panel3D1) && mouse.button == 2)
             ShowLogWindow();
-    };
-    onTimer = [this](const Control &c) {
-        if (c.is("Timer1"))
-            Timer1Tick(*m_meter);
     };
 }
 

@@ -31,10 +31,7 @@ StartupWindow::StartupWindow(const Context &context, startupform &form,
             painter.drawText(t.toPixels(line.x), t.toPixels(line.y) + metrics.ascent(), line.text);
         }
     };
-    form.onClick = [this](const Form::Control &control) {
-        if (control.is("Command1"))
-            aboutOk();
-    };
+    QObject::connect(form.Command1, &QPushButton::clicked, &form, [this] { aboutOk(); });
 }
 
 std::vector<QString> StartupWindow::printedLines() const

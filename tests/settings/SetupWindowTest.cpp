@@ -94,7 +94,7 @@ protected:
         activate(form);
     }
     QLabel *label(const char *name) { return form.controlAs<QLabel>(QString::fromUtf8(name)); }
-    std::string caption(const char *name) { return window.Caption(name); }
+    std::string caption(const char *name) { return label(name)->text().toStdString(); }
     std::string file() const { return test.windowsFolder.read("Tollmark.Ini"); }
 
     // Typing as a person types: key by key into the entry field.
@@ -263,8 +263,8 @@ TEST_F(SetupWindowTest, WithoutAStartOptionCloseAsksForOne)
         EXPECT_TRUE(b->isEnabled());
         EXPECT_EQ(b->bevelWidth(), 5);
     }
-    window.behaviour().MouseMove("Frame3D4");
-    window.behaviour().MouseMove("Frame3D2");
+    sendMouse(form.Frame3D4, QEvent::MouseMove);
+    sendMouse(form.Frame3D2, QEvent::MouseMove);
     EXPECT_EQ(form.Panel3D1->caption().toStdString(),
               "Insert the Rates Tollmark Needs to work here");
     form.Command1->click();
