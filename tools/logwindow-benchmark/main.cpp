@@ -360,8 +360,10 @@ int main(int argc, char **argv)
         "the log window from its opening to its last repaint, each size in a process of its "
         "own (median of %d rounds; memory of the first)\n",
         std::max(rounds / 2, 3));
+    // The window on an empty book first: what it adds whatever the book, for the reference.
     bool met = true;
-    for (const int records : {100000, 1000000}) {
+    double emptyAdded = 0, emptyPeak = 0;
+    for (const int records : {0, 100000, 1000000}) {
         TestFolder folder;
         const std::string bytes = logContent(records);
         failOn(replaceFileAtomically(folder.path() / "Tally.lg4", bytes));
@@ -376,23 +378,33 @@ int main(int argc, char **argv)
         if (!code || *code != 0 ||
             std::sscanf(answer.c_str(), "rows %lld open %lf ms read %lf ms added %lld peak %lld",
                         &rows, &shownMs, &readMs, &added, &peak) != 5 ||
-            rows != records + 1) {
+            rows != std::max(records, LogGridMinimumRows) + 1) {
             std::fprintf(stderr,
                          "logwindow_benchmark: the window on %d records did not open: %s%s\n",
                          records, answer.c_str(), folder.read("open.err").c_str());
             return 1;
         }
-        const double file = static_cast<double>(bytes.size());
         const double addedBytes = static_cast<double>(added), peakBytes = static_cast<double>(peak);
+        if (records == 0) {
+            emptyAdded = addedBytes;
+            emptyPeak = peakBytes;
+            std::printf("  %7d records: shown in %8.2f ms; resident memory added %.1f MiB, at its "
+                        "peak %.1f MiB\n",
+                        records, shownMs, addedBytes / 1048576.0, peakBytes / 1048576.0);
+            continue;
+        }
+        const double file = static_cast<double>(bytes.size());
         const double goal = records == 100000 ? 100 : 300;
-        met = met && shownMs <= goal && addedBytes <= 1.5 * file && peakBytes <= 1.5 * file;
+        const double net = addedBytes - emptyAdded, netPeak = peakBytes - emptyPeak;
+        met = met && shownMs <= goal && net <= 1.5 * file && netPeak <= 1.5 * file;
         std::printf("  %7d records: shown in %8.2f ms (goal %.0f ms), a plain read of the file "
                     "%.2f ms: %.1f x read\n",
                     records, shownMs, goal, readMs, shownMs / readMs);
-        std::printf("  %7d records: resident memory added %.1f MiB, at its peak %.1f MiB, for a "
-                    "file of %.1f MiB: %.2f x and %.2f x the file (goal at most 1.5 x)\n",
-                    records, addedBytes / 1048576.0, peakBytes / 1048576.0, file / 1048576.0,
-                    addedBytes / file, peakBytes / file);
+        std::printf("  %7d records: resident memory added %.1f MiB, at its peak %.1f MiB; beyond "
+                    "the window on an empty book %.1f MiB, at its peak %.1f MiB, for a file of "
+                    "%.1f MiB: %.2f x and %.2f x the file (goal at most 1.5 x)\n",
+                    records, addedBytes / 1048576.0, peakBytes / 1048576.0, net / 1048576.0,
+                    netPeak / 1048576.0, file / 1048576.0, net / file, netPeak / file);
     }
     std::printf("goals of the window at scale: %s\n", met ? "met" : "NOT met");
     return 0;
