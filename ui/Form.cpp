@@ -2,6 +2,7 @@
 #include "ui/Form.h"
 
 #include "ui/ClassicLook.h"
+#include "ui/StackingKeeper.h"
 #include "ui/Timer.h"
 #include "ui/VirtualKeys.h"
 
@@ -320,6 +321,20 @@ void Form::setAlwaysOnTop(bool onTop)
 bool Form::alwaysOnTop() const
 {
     return m_onTop;
+}
+
+void Form::setBoxPanel(QWidget *panel)
+{
+    // Its showing and hiding put the windows in order again (installing the filter twice keeps
+    // one).
+    m_boxPanel = panel;
+    if (panel)
+        panel->installEventFilter(this);
+}
+
+bool Form::showsBoxPanel() const
+{
+    return m_boxPanel && m_boxPanel->isVisibleTo(this);
 }
 
 void Form::applyFlags()
@@ -715,6 +730,8 @@ void Form::mouseMoveEvent(QMouseEvent *event)
 
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_boxPanel && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        StackingKeeper::restackRunning();
     QWidget *control = routedControl(watched);
     if (!control || control->window() != this)
         return QWidget::eventFilter(watched, event);

@@ -135,6 +135,12 @@ public:
     // When set, keys go to the window's own hooks before the focused control's.
     void setKeyPreview(bool preview) { m_keyPreview = preview; }
     bool keyPreview() const { return m_keyPreview; }
+    // A part of the window that, while it is shown, the user fills in before anything else, as
+    // in a box (the log window's "Add to Log" panel). Without a window manager the window then
+    // stands above the always-on-top band, as the program's boxes do, so that the meter does not
+    // cover the part; once the part is hidden the meter is put back above the window.
+    void setBoxPanel(QWidget *panel);
+    bool showsBoxPanel() const;
     // The button that Esc clicks anywhere in the window (while it is visible and enabled).
     void setCancelButton(QAbstractButton *button) { m_cancelButton = button; }
     QAbstractButton *cancelButton() const { return m_cancelButton; }
@@ -231,6 +237,7 @@ private:
     QWidget *m_client = nullptr;        // the area inside a frame the window draws itself
     std::optional<QPoint> m_dragOffset; // while the caption bar is dragged: pointer - window
     QPointer<Form> m_owner;
+    QPointer<QWidget> m_boxPanel;
 };
 
 } // namespace tollmark

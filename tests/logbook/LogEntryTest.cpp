@@ -103,8 +103,8 @@ TEST_F(LogEntryTest, AnEntryBelowTheSmallestIsToldNotBooked)
     struct Case
     {
         const char *amount;
-        const char *shown; // as the box names it
-    } cases[] = {{"-5", "($5.00)"}, {"0", "$0.00"}, {"0.0099", "$0.01"}};
+        const char *shown; // as the box names it: never rounded up to the smallest entry
+    } cases[] = {{"-5", "($5.00)"}, {"0", "$0.00"}, {"0.0099", "$0.0099"}, {"0.005", "$0.005"}};
     for (const Case &c : cases) {
         dialogs.shown.clear();
         EXPECT_TRUE(add("Refund", c.amount)) << c.amount;
