@@ -15,6 +15,8 @@
 #include "common/Text.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/desktop/VisibleText.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/ProcessFigures.h"
 #include "platform/testing/VirtualDisplay.h"
 
 #include <xcb/xcb.h>
@@ -32,17 +34,13 @@
 #include <optional>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 using namespace tollmark;
 using Clock = std::chrono::steady_clock;
@@ -95,56 +93,6 @@ double since(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The voluntary context switches of every thread of a process so far: each one a sleep that
-// something ended, so a wake-up.
-long long wakeups(pid_t pid)
-{
-    if (pid <= 0)
-        return 0;
-    long long sum = 0;
-    std::error_code ec;
-    for (const auto &task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                sum += std::atoll(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
-        }
-    }
-    return sum;
-}
-
-// Seconds a process has run on a processor: /proc's scheduler figures (nanoseconds), else its
-// clock ticks.
-double cpuSeconds(pid_t pid)
-{
-    if (pid <= 0)
-        return 0;
-    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
-    unsigned long long ns = 0;
-    if (sched >> ns)
-        return double(ns) / 1e9;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::vector<std::string> fields;
-    std::string field;
-    for (char ch : text.substr(close + 2)) {
-        if (ch == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += ch;
-        }
-    }
-    if (fields.size() < 13)
-        return 0;
-    return double(std::stoll(fields[11]) + std::stoll(fields[12])) / double(::sysconf(_SC_CLK_TCK));
-}
-
 std::string loadAverage()
 {
     std::ifstream in("/proc/loadavg");
@@ -153,39 +101,6 @@ std::string loadAverage()
     char text[64];
     std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a, b, c);
     return text;
-}
-
-pid_t spawn(const std::vector<std::string> &command, const std::vector<std::string> &environment,
-            const std::string &logFile)
-{
-    std::vector<std::string> env = environment;
-    for (char **e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        const bool overridden = std::any_of(env.begin(), env.end(), [&](const std::string &x) {
-            return x.compare(0, name.size() + 1, name + "=") == 0;
-        });
-        if (!overridden)
-            env.push_back(entry);
-    }
-    std::vector<char *> argv, envp;
-    std::vector<std::string> args = command;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
 }
 
 void writeFile(const std::string &path, const std::string &text)
@@ -342,20 +257,22 @@ struct Stretch
 // Starts a stretch's measurement.
 void beginStretch(Stretch &s, pid_t tollmark, pid_t server, pid_t client)
 {
-    s.t0 = cpuSeconds(tollmark);
-    s.s0 = cpuSeconds(server);
-    s.c0 = cpuSeconds(client);
-    s.tw0 = wakeups(tollmark);
-    s.cw0 = wakeups(client);
+    s.t0 = processorSeconds(tollmark).value_or(0);
+    s.s0 = processorSeconds(server).value_or(0);
+    s.c0 = processorSeconds(client).value_or(0);
+    s.tw0 = wakeups(tollmark).value_or(0);
+    s.cw0 = wakeups(client).value_or(0);
 }
 
 // Ends it `wall` seconds after it began.
 Rest endStretch(Stretch &s, double wall, pid_t tollmark, pid_t server, pid_t client)
 {
     s.done = true;
-    return {(cpuSeconds(tollmark) - s.t0) / wall, (cpuSeconds(server) - s.s0) / wall,
-            (cpuSeconds(client) - s.c0) / wall, double(wakeups(tollmark) - s.tw0) / wall,
-            double(wakeups(client) - s.cw0) / wall};
+    const auto processor = [](pid_t pid) { return processorSeconds(pid).value_or(0); };
+    const auto wakes = [](pid_t pid) { return wakeups(pid).value_or(0); };
+    return {(processor(tollmark) - s.t0) / wall, (processor(server) - s.s0) / wall,
+            (processor(client) - s.c0) / wall, double(wakes(tollmark) - s.tw0) / wall,
+            double(wakes(client) - s.cw0) / wall};
 }
 
 // The client's script: `seconds` at rest off line, then rounds of connecting, entering a "+" area
@@ -431,7 +348,8 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
     const std::string socket = folder + "/desktop";
     const std::string log = folder + "/log.txt";
 
-    const pid_t server = spawn({DESKTOP_SERVER, "--socket", socket}, {}, log);
+    ChildProcess serverProcess({DESKTOP_SERVER, "--socket", socket}, ChildProcess::SharedLog{log});
+    const pid_t server = serverProcess.started() ? serverProcess.pid() : -1;
     DesktopClient desktop;
     DesktopClient::Options d;
     d.socketPath = socket;
@@ -446,9 +364,12 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
     const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ::inotify_add_watch(notify, (folder + "/home").c_str(),
                         IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
-    pid_t tollmark = -1;
+    std::optional<ChildProcess> tollmarkProcess;
     if (server > 0 && desktop.isConnected() && x.ok() && notify >= 0)
-        tollmark = spawn({program}, tollmarkEnvironment(folder, display), log);
+        tollmarkProcess.emplace(std::vector<std::string>{program}, ChildProcess::SharedLog{log},
+                                tollmarkEnvironment(folder, display));
+    const pid_t tollmark =
+        tollmarkProcess && tollmarkProcess->started() ? tollmarkProcess->pid() : -1;
     if (tollmark <= 0)
         f.error = "could not start the desktop server, the X watch or " + program;
     const int tollmarkEnd = tollmark > 0 ? int(::syscall(SYS_pidfd_open, tollmark, 0)) : -1;
@@ -559,12 +480,13 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
         stretchEnd(off, now, f.off);
         stretchEnd(plus, now, f.plus);
         if (tollmarkEnd < 0 || fds[3].revents) {
-            int status = 0;
-            if (::waitpid(tollmark, &status, tollmarkEnd < 0 ? WNOHANG : 0) == tollmark) {
+            if (const std::optional<int> code =
+                    tollmarkProcess->exitCode(tollmarkEnd < 0 ? std::chrono::milliseconds(0)
+                                                              : std::chrono::milliseconds(1000))) {
                 ended = true;
                 if (clientGone != Never)
                     f.ended = since(clientGone, now);
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                if (*code != 0)
                     f.error = "tollmark did not end normally";
             }
         }
@@ -581,17 +503,12 @@ Figures run(const std::string &program, const Options &o, const std::string &dis
                   std::to_string(f.area.size()) + " areas booked, " +
                   std::to_string(f.connection.size()) + " + " +
                   std::to_string(f.connectionFromArea.size()) + " connections booked";
-    if (!ended) {
-        ::kill(tollmark, SIGKILL);
-        ::waitpid(tollmark, nullptr, 0);
-    }
+    if (!ended && tollmarkProcess)
+        tollmarkProcess->stop(SIGKILL);
     if (client > 0)
         ::kill(client, SIGKILL);
     desktop.close();
-    if (server > 0) {
-        ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
-    }
+    serverProcess.stop(SIGTERM);
     if (tollmarkEnd >= 0)
         ::close(tollmarkEnd);
     if (notify >= 0)
@@ -615,25 +532,8 @@ enum class Box
 // Runs a command to its end with DISPLAY set; answers whether it exited with 0.
 bool runCommand(const std::vector<std::string> &command, const std::string &display)
 {
-    std::vector<std::string> args = command;
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"DISPLAY=" + display};
-    for (char **e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
-            env.push_back(*e);
-    }
-    std::vector<char *> envp;
-    for (std::string &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return false;
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ChildProcess run(command, "/dev/null", {"DISPLAY=" + display});
+    return run.exitCode(std::chrono::seconds(30)) == std::optional<int>(0);
 }
 
 // tollmark with one box open over it: its figures over o.seconds, from 3 s after the box was
@@ -651,10 +551,16 @@ Rest runBox(const std::string &program, Box box, const Options &o, const std::st
     if (folder.empty())
         return {};
     const std::string log = folder + "/log.txt";
-    const pid_t server = spawn({DESKTOP_SERVER, "--socket", folder + "/desktop"}, {}, log);
+    ChildProcess serverProcess({DESKTOP_SERVER, "--socket", folder + "/desktop"},
+                               ChildProcess::SharedLog{log});
+    const pid_t server = serverProcess.started() ? serverProcess.pid() : -1;
     XWatch x(display);
+    std::optional<ChildProcess> tollmarkProcess;
+    if (server > 0 && x.ok())
+        tollmarkProcess.emplace(std::vector<std::string>{program}, ChildProcess::SharedLog{log},
+                                tollmarkEnvironment(folder, display));
     const pid_t tollmark =
-        server > 0 && x.ok() ? spawn({program}, tollmarkEnvironment(folder, display), log) : -1;
+        tollmarkProcess && tollmarkProcess->started() ? tollmarkProcess->pid() : -1;
     if (tollmark <= 0)
         error = "could not start the desktop server, the X watch or " + program;
 
@@ -675,18 +581,19 @@ Rest runBox(const std::string &program, Box box, const Options &o, const std::st
     const char *title = box == Box::Input ? " C:\\Cserve\\Wincim" : "Tollmark4";
     if (box == Box::File) {
         // F12 on the meter opens the log window; a click on "See Logs" (its place in twips,
-        // 7350 + 1605 / 2 and 1680 + 270 / 2, at 15 twips a pixel) opens the file dialog.
+        // 7350 + 1605 / 2 and 1680 + 270 / 2, at 15 twips a pixel, inside the window's border of
+        // a pixel and below the 20 pixels of the caption bar it draws) opens the file dialog.
         if (const xcb_window_t meter = waitFor("Off-Line")) {
-            if (!runCommand(
-                    {"xdotool", "windowfocus", "--sync", std::to_string(meter), "key", "F12"},
-                    display))
+            if (!runCommand({"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(meter),
+                             "key", "F12"},
+                            display))
                 error = "xdotool could not press F12 on the meter";
         }
         title = "Open Logfile";
         if (const xcb_window_t logWindow = error.empty() ? waitFor("Log Form") : 0) {
             std::this_thread::sleep_for(500ms);
-            if (!runCommand({"xdotool", "mousemove", "--window", std::to_string(logWindow), "543",
-                             "121", "click", "1"},
+            if (!runCommand({"/usr/bin/xdotool", "mousemove", "--window", std::to_string(logWindow),
+                             "544", "142", "click", "1"},
                             display))
                 error = "xdotool could not click \"See Logs\"";
         }
@@ -708,14 +615,9 @@ Rest runBox(const std::string &program, Box box, const Options &o, const std::st
         if (client > 0)
             ::kill(client, SIGKILL);
     }
-    if (tollmark > 0) {
-        ::kill(tollmark, SIGKILL);
-        ::waitpid(tollmark, nullptr, 0);
-    }
-    if (server > 0) {
-        ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
-    }
+    if (tollmarkProcess)
+        tollmarkProcess->stop(SIGKILL);
+    serverProcess.stop(SIGTERM);
     if (!error.empty())
         error += "\n--- log of the run:\n" + readFile(log);
     std::error_code ec;

@@ -14,11 +14,12 @@
 //     a keystroke's round trip to the client in the same run;
 //   - tollmark's resident memory while the client goes through every area of its catalogue, again
 //     and again, and its growth rate, from which the figure for an hour of metering is projected.
-#include "tools/session-bench/BenchProcess.h"
 #include "tools/session-bench/ClientWatch.h"
 #include "tools/session-bench/LogGrowthWatch.h"
 #include "tools/session-bench/TitleWatch.h"
 
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/ProcessFigures.h"
 #include "platform/testing/VirtualDisplay.h"
 
 #include <algorithm>
@@ -331,14 +332,15 @@ struct Start
 std::optional<double> clientAlone(Bench &bench, const std::string &display)
 {
     const Time started = Clock::now();
-    BenchProcess cim({WINCIM_EXE}, environmentOf(bench.place, display),
-                     (bench.place.root / "client-alone.log").string());
+    ChildProcess cim({WINCIM_EXE},
+                     ChildProcess::SharedLog{(bench.place.root / "client-alone.log").string()},
+                     environmentOf(bench.place, display));
     if (!cim.started())
         return std::nullopt;
     const bool up =
         bench.waitFor([&] { return bench.client.state().complete; }, Clock::now() + 30s);
     const Time ready = Clock::now();
-    cim.stop();
+    cim.end();
     if (!up || !clientGone(bench))
         return std::nullopt;
     return millis(ready - started);
@@ -360,8 +362,9 @@ std::optional<Start> tollmarkStart(Bench &bench, const std::string &display)
     if (!writeText(bench.place.session, "600 exit\n"))
         return std::nullopt;
     const Time started = Clock::now();
-    BenchProcess tollmark({TOLLMARK_EXE}, environmentOf(bench.place, display),
-                          (bench.place.root / "tollmark-start.log").string());
+    ChildProcess tollmark(
+        {TOLLMARK_EXE}, ChildProcess::SharedLog{(bench.place.root / "tollmark-start.log").string()},
+        environmentOf(bench.place, display));
     if (!tollmark.started())
         return std::nullopt;
     bench.titles.follow(tollmark.pid(), "Off-Line");
@@ -656,8 +659,8 @@ int main(int argc, char **argv)
     VirtualDisplay screen;
     if (!screen.started())
         return fail(place, screen.error());
-    BenchProcess server({DESKTOP_SERVER, "--socket", place.socket.string()}, {},
-                        (place.root / "server.log").string());
+    ChildProcess server({DESKTOP_SERVER, "--socket", place.socket.string()},
+                        ChildProcess::SharedLog{(place.root / "server.log").string()}, {});
     ClientWatch client;
     bool open = false;
     for (int i = 0; i < 500 && server.started() && !(open = client.open(place.socket).ok()); ++i)
@@ -692,8 +695,9 @@ int main(int argc, char **argv)
         return fail(place, "cannot write the client's script");
     const std::uintmax_t logBefore = log.bytes();
     const Time started = Clock::now();
-    BenchProcess tollmark({TOLLMARK_EXE}, environmentOf(place, screen.name()),
-                          (place.root / "tollmark.log").string());
+    ChildProcess tollmark({TOLLMARK_EXE},
+                          ChildProcess::SharedLog{(place.root / "tollmark.log").string()},
+                          environmentOf(place, screen.name()));
     titles.follow(tollmark.pid(), "Off-Line");
     if (!bench.waitFor([&] { return client.state().present; }, started + 30s))
         return fail(place, "the client did not appear");
@@ -832,7 +836,7 @@ int main(int argc, char **argv)
                      place.root.c_str());
         return 1;
     }
-    server.stop();
+    server.end();
     std::filesystem::remove_all(place.root, ec);
     return 0;
 }
