@@ -35,9 +35,11 @@ SetupWindow::SetupWindow(const Context &context, setupform &form, const ProgramW
         {form.Command3D2, StartButton::ConnectBasic},
         {form.Command3D3, StartButton::Wincim},
         {form.Command3D4, StartButton::GoCommands}};
-    for (const auto &[button, role] : startButtons)
-        QObject::connect(button, &SSCommand::clicked, &form,
+    for (const auto &start : startButtons) {
+        const StartButton role = start.second;
+        QObject::connect(start.first, &SSCommand::clicked, &form,
                          [this, role] { m_behaviour.StartButtonClicked(role); });
+    }
     QObject::connect(form.Command3D1, &SSCommand::clicked, &form,
                      [this] { m_behaviour.SaveClicked(); });
     QObject::connect(form.Command3D5, &SSCommand::clicked, &form,
