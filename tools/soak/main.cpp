@@ -3,6 +3,7 @@
 #include "logbook/LogBook.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
+#include "platform/testing/ProcessFigures.h"
 #include "platform/testing/SocketProbe.h"
 #include "tools/soak/SoakCheck.h"
 #include "tools/soak/SoakPlan.h"
@@ -116,31 +117,15 @@ std::string readFile(const std::filesystem::path &path)
 struct ProcessUse
 {
     double rssMiB = 0;
-    double cpuSeconds = 0; // user and system time so far
+    double cpuSeconds = 0; // processor time so far
 };
 
 std::optional<ProcessUse> usageOf(pid_t pid)
 {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    const std::string status = readFile(proc + "/status");
-    const std::size_t rss = status.find("VmRSS:");
-    if (rss == std::string::npos)
+    const std::optional<long> rss = residentKiB(pid);
+    if (!rss)
         return std::nullopt;
-    ProcessUse u;
-    u.rssMiB = std::strtod(status.c_str() + rss + 6, nullptr) / 1024.0;
-    // Fields 14 and 15 of stat, counted after the command's closing parenthesis.
-    const std::string stat = readFile(proc + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close != std::string::npos) {
-        std::istringstream fields(stat.substr(close + 2));
-        std::string field;
-        long long ticks = 0;
-        for (int n = 3; n <= 15 && fields >> field; ++n)
-            if (n >= 14)
-                ticks += std::atoll(field.c_str());
-        u.cpuSeconds = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-    return u;
+    return ProcessUse{static_cast<double>(*rss) / 1024.0, processorSeconds(pid).value_or(0)};
 }
 
 struct Sample
