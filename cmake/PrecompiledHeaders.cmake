@@ -109,6 +109,10 @@ function(tollmark_precompile_headers)
       LINKS Qt6::Widgets GTest::gtest)
     _tollmark_pch_host(tollmark_pch_tests HEADERS ${TOLLMARK_PCH_TEST} ${TOLLMARK_PCH_STANDARD}
       LINKS GTest::gtest)
+    # Compiled as the test programs that reuse them are (tests/CMakeLists.txt).
+    separate_arguments(options UNIX_COMMAND "${TOLLMARK_TEST_CXX_FLAGS}")
+    target_compile_options(tollmark_pch_window_tests PRIVATE ${options})
+    target_compile_options(tollmark_pch_tests PRIVATE ${options})
   endif()
   _tollmark_pch_host(tollmark_pch_logic HEADERS ${TOLLMARK_PCH_STANDARD})
   get_property(fuzzers GLOBAL PROPERTY TOLLMARK_FUZZERS)
