@@ -80,8 +80,10 @@ const char *usage()
            "Times opening the log window on a log book of 100,000 records and exporting it as "
            "text,\n"
            "each beside a plain read of the file, in a temporary folder ($TMPDIR, else /tmp) and\n"
-           "again in /dev/shm (tmpfs, where a flush costs nothing) when there is one. Runs\n"
-           "offscreen unless QT_QPA_PLATFORM says otherwise.\n";
+           "again in /dev/shm (tmpfs, where a flush costs nothing) when there is one; then opens\n"
+           "the window on 0, 100,000 and 1,000,000 records, each in a process of its own, with the\n"
+           "resident memory it adds and its peak. Runs offscreen unless QT_QPA_PLATFORM says\n"
+           "otherwise.\n";
 }
 
 // A program folder with its log book "Tally.lg4", and the operations on it.
