@@ -1,5 +1,4 @@
 // tollmark: the program. It opens its start-up window, which runs the whole start of a run.
-#include "common/Shared.h"
 #include "common/SystemLocale.h"
 #include "logbook/Form3.h"
 #include "logbook/Help.h"
@@ -114,9 +113,14 @@ int main(int argc, char **argv)
     QtEventPump pump;
     pump.watch(desktop.descriptor(), [&] { return desktop.processIncoming(); });
     pump.watch(programs.endedDescriptor(), [&] { return programs.takeEnded(); });
-    Shared shared;
-    Context context{shared, clock,      programs, profile, dialogs,
-                    screen, systemInfo, desktop,  pump,    {}};
+    Context context{clock, programs, profile, dialogs, screen, systemInfo, desktop, pump, {}};
+    // The state of the run, each piece written by its owner: the settings (loaded by the
+    // start-up, changed by the settings window and F10), the client's windows (the launch's
+    // result, read by the meter) and the log book the log window shows (which the limit check
+    // totals).
+    Settings settings;
+    CimWindows cim;
+    ShownLog shown;
 
     startupform startup;
     Form2 meter;
@@ -126,9 +130,10 @@ int main(int argc, char **argv)
     ActivationTracker activation;
     for (Form *form : {windows.startupform, windows.Form2, windows.Form3, windows.setupform})
         form->joinActivation(activation);
-    StartupWindow startupWindow(context, startup, windows);
-    SetupWindow setupWindow(context, setup, windows);
-    LogWindow logWindow(log, context, windows);
+    SetupWindow setupWindow(context, setup, windows, settings);
+    StartupWindow startupWindow(context, startup, windows, settings, shown, cim,
+                                &setupWindow.behaviour());
+    LogWindow logWindow(log, context, windows, settings, shown, &setupWindow.behaviour());
     // What operations of an earlier run left when they were cut short goes before anything else
     // touches the files.
     for (const std::string &path : RemoveScratchLeftovers(context))
@@ -138,8 +143,8 @@ int main(int argc, char **argv)
     (void)InstallReadme(context);
 
     // The meter window runs the meter from its load; the log book's bookings fill its gauge.
-    meter.attach(context, windows);
-    context.checkMeterLimit = [&] { CheckMeterLimit(context, meter.gauge()); };
+    meter.attach(context, windows, settings, cim, shown);
+    context.checkMeterLimit = [&] { CheckMeterLimit(context, settings, shown, meter.gauge()); };
 
     desktop.setServerLostHandler([&](const std::string &message) {
         std::fprintf(stderr, "tollmark: %s\n", message.c_str());

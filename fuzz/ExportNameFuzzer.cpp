@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                   Currency::fromRaw(25000), "Mon-01/15/96", "10:05"});
     std::ofstream(FuzzContext::program() / "Tally.lg4", std::ios::binary)
         .write(record.data(), record.size());
-    test.shared.LogFile = "TALLY.LG4";
+    test.shown.LogFile = "TALLY.LG4";
     const std::set<std::string> before = filesBelow(FuzzContext::root().path());
     test.dialogs.fileAnswers.push_back({false, name});
-    ConvertLogToText(test.context);
+    ConvertLogToText(test.context, test.shown);
 
     std::set<std::string> after = filesBelow(FuzzContext::root().path());
     std::vector<std::string> added;

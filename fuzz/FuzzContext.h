@@ -2,6 +2,7 @@
 // and the two folders are made once and reused, the folders emptied for every input.
 #pragma once
 
+#include "logbook/ShownLog.h"
 #include "platform/Context.h"
 #include "platform/desktop/DesktopModel.h"
 #include "platform/linux/LinuxProfile.h"
@@ -13,6 +14,7 @@
 #include "platform/testing/ModelWindowSystem.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestFolder.h"
+#include "settings/Settings.h"
 
 #include <filesystem>
 
@@ -50,7 +52,8 @@ struct FuzzContext
         return system;
     }
 
-    Shared shared;
+    Settings settings;
+    ShownLog shown;
     ManualClock clock;
     FakePrograms programs;
     LinuxProfile profile{[] { return windows().string(); }};
@@ -58,8 +61,7 @@ struct FuzzContext
     FakeScreen screen;
     FakeSystemInfo systemInfo;
     CallbackPump pump;
-    Context context{shared, clock,      programs,  profile, dialogs,
-                    screen, systemInfo, desktop(), pump,    {}};
+    Context context{clock, programs, profile, dialogs, screen, systemInfo, desktop(), pump, {}};
 };
 
 } // namespace tollmark

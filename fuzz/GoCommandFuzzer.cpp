@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 using namespace tollmark;
@@ -18,18 +17,14 @@ namespace {
 class PlainSetupView : public SetupView
 {
 public:
-    std::string Caption(std::string_view control) override
-    {
-        return captions[std::string(control)];
-    }
-    void SetCaption(std::string_view control, std::string_view text) override
-    {
-        captions[std::string(control)] = std::string(text);
-    }
-    bool Enabled(std::string_view) override { return true; }
-    void SetEnabled(std::string_view, bool) override {}
-    int BevelWidth(std::string_view) override { return 2; }
-    void SetBevelWidth(std::string_view, int) override {}
+    void SetWindowCaption(std::string_view) override {}
+    std::string DisplayText(SettingDisplay) override { return {}; }
+    void SetDisplayText(SettingDisplay, std::string_view) override {}
+    void SetPortText(std::string_view) override {}
+    void SetGoCaption(std::string_view text) override { goCaption = std::string(text); }
+    void SetPrompt(std::string_view) override {}
+    void SetHelpText(std::string_view) override {}
+    void SetStartButton(StartButton, bool, int) override {}
     bool EntryPanelVisible() override { return entryVisible; }
     void SetEntryPanelVisible(bool visible) override { entryVisible = visible; }
     std::string EntryText() override { return entry; }
@@ -40,7 +35,7 @@ public:
     std::pair<int, int> MeterPosition() override { return {0, 0}; }
     void ShowStartupWindow() override {}
 
-    std::map<std::string, std::string> captions;
+    std::string goCaption;
     bool entryVisible = false;
     std::string entry;
 };
@@ -57,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string typed(reinterpret_cast<const char *>(data), size);
     FuzzContext test;
-    test.shared.RateSection = "Startup";
+    test.settings.RateSection = "Startup";
     PlainSetupView view;
-    SetupBehaviour setup(test.context, view);
+    SetupBehaviour setup(test.context, view, test.settings);
     setup.Activate();
     // The user types the command and presses Enter while the entry waits.
     int turns = 0;
@@ -70,26 +65,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         check(turns < 100);
     };
-    setup.Click("Command3D4");
+    setup.StartButtonClicked(StartButton::GoCommands);
     check(!setup.entryPending() && !view.entryVisible);
 
     const std::string command = upperCased(trimmedRight(typed));
-    check(test.shared.GoCommand == command);
-    check(view.captions["Command3D4"] == "GO " + command);
+    check(test.settings.GoCommand == command);
+    check(view.goCaption == "GO " + command);
     if (!test.dialogs.messages().empty())
         return 0; // refused (a line end in it) and reported
 
     // What the next start reads: the stored command as the reading rules give it back, at most
     // 54 characters up to a NUL. Those rules drop blanks, tabs and Ctrl+Z around a value and one
     // pair of quotes around it; a command without them reads back as stored.
-    Shared &shared = test.shared;
-    shared.GoCommand.clear();
-    LoadSettings(test.context);
+    Settings &settings = test.settings;
+    settings.GoCommand.clear();
+    LoadSettings(test.context, settings);
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\x1a'; };
     std::string expected = textBeforeNul(std::string_view(command).substr(0, 54));
     bool plain = !expected.empty() && !blank(expected.front()) && !blank(expected.back()) &&
                  expected.front() != '"' && expected.front() != '\'';
     if (plain && expected.size() == std::min<std::size_t>(command.size(), 54))
-        check(shared.GoCommand == expected);
+        check(settings.GoCommand == expected);
     return 0;
 }

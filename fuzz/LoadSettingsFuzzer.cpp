@@ -46,26 +46,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     FuzzContext test;
     test.clock.set(DateTime::fromFields(1996, 1 + data[0] % 12, 15, 10, 0, 0));
-    test.shared.RateSection = RateSections[data[1] % RateSections.size()];
+    test.settings.RateSection = RateSections[data[1] % RateSections.size()];
     const std::string file(reinterpret_cast<const char *>(data) + 2, size - 2);
     std::ofstream(FuzzContext::settingsPath(), std::ios::binary) << file;
 
-    LoadSettings(test.context);
+    LoadSettings(test.context, test.settings);
 
     // Every value as the reading rules give it: the key's text, at most 54 characters up to the
     // first NUL, an amount converted when it converts and 0 when it does not.
     for (const SettingDefinition &d : settingsTable()) {
-        std::string section = d.sectionName(test.shared);
+        std::string section = d.sectionName(test.settings);
         std::optional<std::string> found = ProfileText::lookup(file, section, d.key);
         std::string value = found ? *found : trimmedRight(d.defaultValue);
         value = textBeforeNul(value.substr(0, 54));
-        if (auto *text = std::get_if<std::string Shared::*>(&d.member)) {
-            check(test.shared.*(*text) == value);
+        if (auto *text = std::get_if<std::string Settings::*>(&d.member)) {
+            check(test.settings.*(*text) == value);
         } else if (std::string_view(d.key) == "Monthly-Basic-Rate") {
-            check(test.shared.MonthlyBasicRate ==
+            check(test.settings.MonthlyBasicRate ==
                   monthlyBasicRateAmount(value).value_or(Currency()));
         } else {
-            check(test.shared.*std::get<Currency Shared::*>(d.member) ==
+            check(test.settings.*std::get<Currency Settings::*>(d.member) ==
                   parseAmountSetting(value).value_or(Currency()));
         }
     }
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string stored = textBeforeNul(
         ProfileText::lookup(file, "Startup", "Monthly-Basic-Rate").value_or("").substr(0, 54));
     const bool due = !monthlyFeeBooked(stored, month);
-    const bool booked = test.shared.MonthlyBasicRate.raw() >= Currency::Scale / 100;
+    const bool booked = test.settings.MonthlyBasicRate.raw() >= Currency::Scale / 100;
     check(records() == (due && booked ? 1 : 0));
     if (!test.dialogs.messages().empty())
         return 0; // the marker could not be written (reported): nothing more to hold it to
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (due)
         check(monthlyFeeBooked(
             ProfileText::lookup(*rewritten, "Startup", "Monthly-Basic-Rate").value_or(""), month));
-    LoadSettings(test.context);
+    LoadSettings(test.context, test.settings);
     check(records() == (due && booked ? 1 : 0));
     return 0;
 }

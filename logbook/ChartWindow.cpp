@@ -41,8 +41,9 @@ private:
     SpendingChart m_chart;
 };
 
-ChartWindow::ChartWindow(const Context &context, QWidget *owner)
-    : QWidget(owner, Qt::Window), m_context(context)
+ChartWindow::ChartWindow(const Context &context, const Settings &settings, const ShownLog &shown,
+                         QWidget *owner)
+    : QWidget(owner, Qt::Window), m_context(context), m_settings(settings), m_shown(shown)
 {
     setObjectName(QStringLiteral("ChartWindow"));
     auto *layout = new QVBoxLayout(this);
@@ -74,7 +75,7 @@ void ChartWindow::showChart()
 
 bool ChartWindow::load()
 {
-    const LogBook book(m_context.programs.ProgramDirectory(), m_context.shared.LogFile);
+    const LogBook book = m_shown.book(m_context);
     const std::filesystem::path path = book.path();
     const SpendingGrouping grouping =
         m_by->currentIndex() == 0 ? SpendingGrouping::Month : SpendingGrouping::Kind;
@@ -86,8 +87,8 @@ bool ChartWindow::load()
                                  MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
         return false;
     }
-    SpendingChart chart = spendingChartOf(*tally, tally->rows(), grouping,
-                                          m_context.shared.MeterLimit, now, path.string());
+    SpendingChart chart =
+        spendingChartOf(*tally, tally->rows(), grouping, m_settings.MeterLimit, now, path.string());
     setWindowTitle(QStringLiteral("Chart - ") + QString::fromStdString(path.filename().string()));
     m_view->setChart(std::move(chart));
     return true;

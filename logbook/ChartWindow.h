@@ -2,8 +2,10 @@
 // its own.
 #pragma once
 
+#include "logbook/ShownLog.h"
 #include "logbook/SpendingChart.h"
 #include "platform/Context.h"
+#include "settings/Settings.h"
 
 #include <QWidget>
 
@@ -19,8 +21,10 @@ class ChartWindow : public QWidget
 {
     Q_OBJECT
 public:
-    // A window of `owner`'s, which it stays above; `context` must outlive it.
-    ChartWindow(const Context &context, QWidget *owner);
+    // A window of `owner`'s, which it stays above; `context`, `settings` and `shown` must outlive
+    // it.
+    ChartWindow(const Context &context, const Settings &settings, const ShownLog &shown,
+                QWidget *owner);
 
     // Reads the book and shows the window, raised; when the book cannot be read it says why and
     // stays hidden.
@@ -33,6 +37,8 @@ private:
     bool load();
 
     const Context &m_context;
+    const Settings &m_settings;
+    const ShownLog &m_shown;
     QComboBox *m_by;
     class ChartView *m_view;
 };

@@ -94,6 +94,9 @@ Form3::Form3(QWidget *parent) : Form(QStringLiteral("Form3"), Border::FixedDoubl
     setTabOrder(Text2, Command9[0]);
     setTabOrder(Command9[0], Command9[1]);
     Frame3D1->hide();
+    // The meter, centred as this window is, lies over the panel: while the panel is open the
+    // window stands above it.
+    setBoxPanel(Frame3D1);
 
     CMDialog1 = new CMDialog(this);
     CMDialog1->setObjectName(QStringLiteral("CMDialog1"));

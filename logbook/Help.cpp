@@ -20,9 +20,9 @@ Status InstallReadme(const Context &context)
     return replaceFileAtomically(path, std::string(ReadmeText()));
 }
 
-std::string HelpViewerPath(const Context &context)
+std::string HelpViewerPath(const Context &context, std::string_view windowsPath)
 {
-    std::string folder = trimmed(context.shared.WindowsPath);
+    std::string folder = trimmed(windowsPath);
     if (folder.empty()) {
         // The Windows directory, where Windows keeps its viewer. Here the settings live there, and
         // the viewer is installed beside Tollmark: that one serves unless the folder has its own.
@@ -39,13 +39,13 @@ std::string HelpViewerPath(const Context &context)
     return folder + ViewerName;
 }
 
-void StartHelp(const Context &context)
+void StartHelp(const Context &context, std::string_view windowsPath)
 {
     // A read-me that went missing is put back; if that fails, the viewer says the file is missing.
     (void)InstallReadme(context);
     const std::string readme =
         resolveFileName(context.programs.ProgramDirectory(), ReadmeName).string();
-    const std::string viewer = HelpViewerPath(context);
+    const std::string viewer = HelpViewerPath(context, windowsPath);
     const Expected<HInstance> started =
         context.programs.StartProgram(viewer, {readme}, SW_SHOWNORMAL);
     if (!started)

@@ -20,14 +20,14 @@ std::string_view ReadmeText();
 // it again in case the file went missing since. A failure names the file and the reason.
 Status InstallReadme(const Context &context);
 
-// The viewer's path: the Windows directory "WindowsPath" with blanks trimmed, then "write.exe";
-// where "WindowsPath" is empty, the program's Windows directory (where "Tollmark.Ini" lives), or,
+// The viewer's path: the folder `windowsPath` (the setting "WindowsPath") with blanks trimmed, then
+// "write.exe"; where it is empty, the program's Windows directory (where "Tollmark.Ini" lives), or,
 // when no "write.exe" is there, the folder of the programs installed with Tollmark where one is.
-std::string HelpViewerPath(const Context &context);
+std::string HelpViewerPath(const Context &context, std::string_view windowsPath);
 
 // "Help": starts the viewer on the read-me as a program with one argument, the read-me's path
 // (never through a shell), shown normally with the focus. When it cannot be started the user is
 // told in one message box what was missing and why, and the program goes on.
-void StartHelp(const Context &context);
+void StartHelp(const Context &context, std::string_view windowsPath);
 
 } // namespace tollmark

@@ -61,7 +61,7 @@ std::string ExportName(std::string_view logFile)
     return std::string(logFile.substr(0, lastStart + dot + 1)) + "txt";
 }
 
-void SaveLogs(const Context &context)
+void SaveLogs(const Context &context, ShownLog &shown)
 {
     const std::string folder = programDirectory(context);
     Dialogs::FileRequest request{"Save Logfile", ".lg4", ArchiveName(context.clock.Now()),
@@ -83,21 +83,21 @@ void SaveLogs(const Context &context)
                                        " stays the current log.",
                                    MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
     }
-    context.shared.LogFile = ShownCurrentLog;
+    shown.LogFile = ShownCurrentLog;
 }
 
-bool SeeLogs(const Context &context)
+bool SeeLogs(const Context &context, ShownLog &shown)
 {
     const std::string folder = programDirectory(context);
     Dialogs::FileRequest request{"Open Logfile", ".lg4", "tally.lg4", LogFilter, folder};
     const Dialogs::FileAnswer answer = context.dialogs.ShowOpen(request);
     if (answer.cancelled || answer.path.empty())
         return false;
-    context.shared.LogFile = answer.path;
+    shown.LogFile = answer.path;
     return true;
 }
 
-bool DeleteLogs(const Context &context)
+bool DeleteLogs(const Context &context, ShownLog &shown)
 {
     const int answer = context.dialogs.MsgBox(
         std::string("Your Current 'Tally.lg4' will be deleted.") + '\n' + "Continue ? ",
@@ -119,7 +119,7 @@ bool DeleteLogs(const Context &context)
                                    ec.message() + "\nEvery record stays where it was.",
                                MB_OK | MB_ICONSTOP, ApplicationTitle);
     context.pump.DoEvents();
-    context.shared.LogFile = ShownCurrentLog;
+    shown.LogFile = ShownCurrentLog;
     return true;
 }
 
@@ -169,11 +169,11 @@ Status WriteExportText(const LogFileReader &log, const CurrencyFormat &format,
     return read ? written : read;
 }
 
-void ConvertLogToText(const Context &context, const CurrencyFormat &format)
+void ConvertLogToText(const Context &context, const ShownLog &shown, const CurrencyFormat &format)
 {
     const std::string folder = programDirectory(context);
-    const std::string logFile = context.shared.LogFile;
-    const LogBook log = ShownLog(context);
+    const std::string logFile = shown.LogFile;
+    const LogBook log = shown.book(context);
     const Expected<std::int64_t> records = log.count();
     if (!records) {
         // Not a failure of the export itself: the log cannot be read at all, so say why.

@@ -51,30 +51,41 @@ Expected<LogFileReader> LogFileReader::open(const std::filesystem::path &resolve
 Status LogFileReader::forEachBlock(
     const std::function<void(std::int64_t first, std::string_view records)> &visit) const
 {
-    const std::int64_t n = count();
     std::string block(BlockRecords * LogRecordSize, '\0');
-    for (std::int64_t first = 0; first < n; first += static_cast<std::int64_t>(BlockRecords)) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::int64_t>(BlockRecords, n - first)) *
-            LogRecordSize;
-        const std::uint64_t at = static_cast<std::uint64_t>(first) * LogRecordSize;
-        Expected<std::size_t> got = m_file.readAt(at, block.data(), want);
-        if (!got)
-            return got.status();
-        // Short only at the end: a counted fragment, completed with zeros, or a file cut short
-        // since it was opened, which ends here.
-        std::size_t records = want / LogRecordSize;
-        if (*got < want)
-            records = static_cast<std::size_t>(std::clamp<std::int64_t>(
-                recordCountFor(at + *got) - first, 0, static_cast<std::int64_t>(records)));
-        std::fill(block.begin() + static_cast<std::ptrdiff_t>(std::min(*got, want)),
-                  block.begin() + static_cast<std::ptrdiff_t>(want), '\0');
-        if (records > 0)
-            visit(first + 1, std::string_view(block.data(), records * LogRecordSize));
-        if (records * LogRecordSize < want)
+    for (std::int64_t first = 1; first <= count();
+         first += static_cast<std::int64_t>(BlockRecords)) {
+        Expected<std::size_t> records = readRecords(first, BlockRecords, block.data());
+        if (!records)
+            return records.status();
+        if (*records > 0)
+            visit(first, std::string_view(block.data(), *records * LogRecordSize));
+        if (*records < BlockRecords)
             break;
     }
     return Status::success();
+}
+
+Expected<std::size_t> LogFileReader::readRecords(std::int64_t first, std::size_t records,
+                                                 char *buffer) const
+{
+    const std::int64_t n = count();
+    if (first < 1 || first > n)
+        return std::size_t(0);
+    const std::size_t wanted =
+        std::min<std::size_t>(records, static_cast<std::size_t>(n - first + 1));
+    const std::size_t want = wanted * LogRecordSize;
+    const std::uint64_t at = static_cast<std::uint64_t>(first - 1) * LogRecordSize;
+    Expected<std::size_t> got = m_file.readAt(at, buffer, want);
+    if (!got)
+        return got.status();
+    // Short only at the end: a counted fragment, completed with zeros, or a file cut short
+    // since it was opened, which ends here.
+    std::size_t whole = wanted;
+    if (*got < want)
+        whole = static_cast<std::size_t>(std::clamp<std::int64_t>(
+            recordCountFor(at + *got) - (first - 1), 0, static_cast<std::int64_t>(wanted)));
+    std::fill(buffer + std::min(*got, want), buffer + want, '\0');
+    return whole;
 }
 
 Expected<LogRecordBytes> LogFileReader::recordBytes(std::int64_t k) const

@@ -47,6 +47,10 @@ public:
     // as far as it goes now, whichever is less. Stops at the first failure.
     Status forEachBlock(
         const std::function<void(std::int64_t first, std::string_view records)> &visit) const;
+    // Reads up to `records` records from record `first` (from 1) into `buffer` (room for that
+    // many) as forEachBlock reads them, and answers how many it holds: fewer only at the end.
+    // Safe to call from several threads at once.
+    Expected<std::size_t> readRecords(std::int64_t first, std::size_t records, char *buffer) const;
     // The 70 bytes of record k, 1 <= k <= count(); bytes missing at the end read as zeros.
     Expected<LogRecordBytes> recordBytes(std::int64_t k) const;
 

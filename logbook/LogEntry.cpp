@@ -6,6 +6,7 @@
 #include "logbook/AppendLogRecord.h"
 #include "logbook/LogGrid.h"
 
+#include <algorithm>
 #include <exception>
 #include <locale>
 
@@ -44,6 +45,22 @@ std::optional<Currency> ReadEnteredAmount(std::string_view text, std::string_vie
     return format.parse(text);
 }
 
+namespace {
+
+// The amount in the currency format with every decimal it holds: an amount below the smallest
+// entry (0.005) must not read as the smallest entry itself ($0.01).
+std::string amountAsTyped(const CurrencyFormat &format, Currency amount)
+{
+    CurrencyFormat exact = format;
+    int decimals = 4; // the currency's ten-thousandths
+    for (std::int64_t raw = amount.raw(); decimals > exact.fracDigits && raw % 10 == 0; raw /= 10)
+        --decimals;
+    exact.fracDigits = std::max(exact.fracDigits, decimals);
+    return exact.format(amount);
+}
+
+} // namespace
+
 bool AddToLog(const Context &context, std::string_view description, std::string_view amountText,
               std::string_view decimalSeparator, const CurrencyFormat &format)
 {
@@ -55,18 +72,18 @@ bool AddToLog(const Context &context, std::string_view description, std::string_
     const Booking booking = AppendLogRecord(context, description, *amount);
     if (booking.outcome == BookingOutcome::BelowMinimum)
         context.dialogs.MsgBox("The entry \"" + trimmedRight(booking.record.Description) +
-                                   "\" of " + format.format(*amount) +
+                                   "\" of " + amountAsTyped(format, *amount) +
                                    " was not booked.\nThe log book takes amounts of " +
                                    format.format(SmallestBooking) + " or more.",
                                MB_OK | MB_ICONINFORMATION, ApplicationTitle);
     return true;
 }
 
-bool DeleteLogRecord(const Context &context, std::int64_t k)
+bool DeleteLogRecord(const Context &context, const ShownLog &shown, std::int64_t k)
 {
     const std::string folder = context.programs.ProgramDirectory();
     (void)context.programs.SetCurrentDirectory(folder);
-    LogBook book = ShownLog(context);
+    const LogBook book = shown.book(context);
     const Expected<std::int64_t> records = book.count();
     if (records && (k < 1 || k > *records))
         return false;

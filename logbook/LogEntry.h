@@ -3,6 +3,7 @@
 
 #include "common/Currency.h"
 #include "common/CurrencyFormat.h"
+#include "logbook/ShownLog.h"
 #include "platform/Context.h"
 
 #include <cstdint>
@@ -37,6 +38,6 @@ bool AddToLog(const Context &context, std::string_view description, std::string_
 // a line feed and "Deletion Permanent ". The removal builds the new log beside the old one and
 // renames it over it; when it fails the user is told the file and the reason, and every record
 // stays. True when the log book changed.
-bool DeleteLogRecord(const Context &context, std::int64_t k);
+bool DeleteLogRecord(const Context &context, const ShownLog &shown, std::int64_t k);
 
 } // namespace tollmark

@@ -8,11 +8,6 @@
 
 namespace tollmark {
 
-LogBook ShownLog(const Context &context)
-{
-    return LogBook(context.programs.ProgramDirectory(), context.shared.LogFile);
-}
-
 std::int64_t LogGridContent::recordRows() const
 {
     return std::max<std::int64_t>(records(), LogGridMinimumRows);
@@ -65,13 +60,13 @@ LogGridContent LayOutLogGrid(std::vector<LogRecord> records, bool currentLog,
     return layout.take(currentLog);
 }
 
-Expected<LogGridContent> ReadLogGrid(const Context &context, const CurrencyFormat &format,
-                                     std::int64_t maxRecords)
+Expected<LogGridContent> ReadLogGrid(const Context &context, const ShownLog &shown,
+                                     const CurrencyFormat &format, std::int64_t maxRecords)
 {
-    Expected<LogFileReader> log = ShownLog(context).openReading();
+    Expected<LogFileReader> log = shown.book(context).openReading();
     if (!log)
         return log.status();
-    const bool currentLog = context.shared.LogFile == ShownCurrentLog;
+    const bool currentLog = shown.isCurrent();
     if (log->count() > maxRecords) {
         // The count comes from the file's length alone: nothing of a book this size is read.
         LogGridContent refused;

@@ -4,6 +4,7 @@
 #include "common/CurrencyFormat.h"
 #include "common/Expected.h"
 #include "logbook/LogBook.h"
+#include "logbook/ShownLog.h"
 #include "platform/Context.h"
 
 #include <array>
@@ -15,10 +16,6 @@
 
 namespace tollmark {
 
-// The current log as the log window names it; LogFile holds exactly this text while the current
-// log is shown (an archive is shown under the path the user chose).
-inline constexpr const char *ShownCurrentLog = "TALLY.LG4";
-
 // The six columns: "#", "FORUM", "Day", "Time", "Amount", "Balance".
 inline constexpr int LogGridColumns = 6;
 inline constexpr std::array<const char *, LogGridColumns> LogGridTitles = {
@@ -28,10 +25,6 @@ inline constexpr std::array<double, LogGridColumns> LogGridWidthShares = {0.05, 
                                                                           0.1,  0.1, 0.12};
 // The grid always offers this many record rows, however short the log.
 inline constexpr int LogGridMinimumRows = 20;
-
-// The log book LogFile names, in the program's directory (every spelling of the current log is the
-// current log, LogBook).
-LogBook ShownLog(const Context &context);
 
 struct LogGridContent
 {
@@ -74,12 +67,13 @@ private:
     std::optional<Currency> m_balance = Currency();
 };
 
-// Reads the log book named by LogFile (relative names in the program's directory; an absent file
-// is created empty, as every opening of a log book does) and lays out the grid's content. A book
-// of more than `maxRecords` records is counted and not read (refusedRecords), so its size costs
-// no memory. A failure names the file and the reason.
+// Reads the log book `shown` names (relative names in the program's directory; an absent file is
+// created empty, as every opening of a log book does) and lays out the grid's content. A book of
+// more than `maxRecords` records is counted and not read (refusedRecords), so its size costs no
+// memory. A failure names the file and the reason.
 Expected<LogGridContent>
-ReadLogGrid(const Context &context, const CurrencyFormat &format = CurrencyFormat::system(),
+ReadLogGrid(const Context &context, const ShownLog &shown,
+            const CurrencyFormat &format = CurrencyFormat::system(),
             std::int64_t maxRecords = std::numeric_limits<std::int64_t>::max());
 
 // A log book's grid content from its records, as ReadLogGrid lays it out.

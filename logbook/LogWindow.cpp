@@ -47,36 +47,67 @@ std::string tooManyMessage(std::int64_t records, bool currentLog, std::string_vi
 
 } // namespace
 
-LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &windows)
-    : QObject(&form), m_form(form), m_context(context), m_windows(windows)
+LogWindow::LogWindow(Form3 &form, const Context &context, const ProgramWindows &windows,
+                     const Settings &settings, ShownLog &shown, const SetupBehaviour *setup)
+    : QObject(&form), m_form(form), m_context(context), m_windows(windows), m_settings(settings),
+      m_shown(shown), m_setup(setup)
 {
     m_form.onLoad = [this] { load(); };
     m_form.onActivate = [this] { LoadGrid(); };
-    m_form.onClick = [this](const Form::Control &c) { click(c.name, c.index); };
+    // Each button and menu item to its own action.
+    connect(m_form.mnu_Add, &QAction::triggered, this, &LogWindow::showEntryPanel);
+    connect(m_form.mnu_delrow, &QAction::triggered, this, &LogWindow::deleteRow);
+    connect(m_form.mnu_cop, &QAction::triggered, this, &LogWindow::copySelection);
+    connect(m_form.mnu_chart, &QAction::triggered, this, &LogWindow::showChart);
+    connect(m_form.Command9[0], &QPushButton::clicked, this, &LogWindow::bookEntry);
+    connect(m_form.Command9[1], &QPushButton::clicked, m_form.Frame3D1, &QWidget::hide);
+    connect(m_form.Command1, &QPushButton::clicked, this, &LogWindow::close);
+    connect(m_form.Command8, &QPushButton::clicked, this,
+            [this] { StartHelp(m_context, m_settings.WindowsPath); });
+    connect(m_form.Command7, &QPushButton::clicked, this, &LogWindow::showAbout);
+    connect(m_form.Command6, &QPushButton::clicked, this, &LogWindow::showSettings);
+    connect(m_form.Command5, &QPushButton::clicked, this,
+            [this] { ConvertLogToText(m_context, m_shown); });
+    connect(m_form.Command4, &QPushButton::clicked, this, [this] {
+        if (SeeLogs(m_context, m_shown))
+            reload();
+    });
+    connect(m_form.Command3, &QPushButton::clicked, this, [this] {
+        SaveLogs(m_context, m_shown);
+        reload();
+    });
+    connect(m_form.Command2, &QPushButton::clicked, this, [this] {
+        if (DeleteLogs(m_context, m_shown))
+            reload();
+    });
     m_form.onMouseDown = [this](const Form::Control &c, const Form::Mouse &m) {
-        if (c.is("Grid1") && m.button == 2)
+        if (c.is(m_form.Grid1) && m.button == 2)
             m_form.popupMenu(m_form.mnu_edit);
     };
     // Enter in the amount books the entry, as OK does.
     m_form.onKeyPress = [this](const Form::Control &c, int &keyAscii) {
-        if (c.is("Text2") && keyAscii == 13 && m_form.Frame3D1->isVisible()) {
+        if (c.is(m_form.Text2) && keyAscii == 13 && m_form.Frame3D1->isVisible()) {
             keyAscii = 0;
             bookEntry();
         }
     };
     m_form.onGotFocus = [this](const Form::Control &c) {
-        if (c.is("Text1"))
+        if (c.is(m_form.Text1))
             SelectAllText(*m_form.Text1);
-        else if (c.is("Text2"))
+        else if (c.is(m_form.Text2))
             SelectAllText(*m_form.Text2);
     };
-    connect(m_form.mnu_chart, &QAction::triggered, this, &LogWindow::showChart);
     m_form.onUnload = [this](bool &) {
         if (m_chart)
             m_chart->close();
-        if (!m_context.shared.SetupFromStartup && m_windows.Form2)
+        if (!setupFromStartup() && m_windows.Form2)
             m_windows.Form2->SetWindowPos(HWND_TOPMOST, ShowNoActivate);
     };
+}
+
+bool LogWindow::setupFromStartup() const
+{
+    return m_setup && m_setup->SetupFromStartup;
 }
 
 void LogWindow::load()
@@ -84,54 +115,25 @@ void LogWindow::load()
     CenterForm(m_form, m_context.screen);
     // Unless the settings window came up from the start-up before any meter window existed, the
     // meter stays above everything.
-    if (!m_context.shared.SetupFromStartup && m_windows.Form2)
+    if (!setupFromStartup() && m_windows.Form2)
         m_windows.Form2->SetWindowPos(HWND_TOPMOST, ShowNoActivate);
     m_form.SetWindowPos(HWND_TOP, ShowNoActivate);
-    m_context.shared.LogFile = ShownCurrentLog;
+    m_shown.LogFile = ShownCurrentLog;
     m_form.Frame3D1->hide();
 }
 
-void LogWindow::click(const std::string &name, int index)
+void LogWindow::showSettings()
 {
-    if (name == "mnu_Add")
-        showEntryPanel();
-    else if (name == "mnu_delrow")
-        deleteRow();
-    else if (name == "mnu_cop")
-        copySelection();
-    else if (name == "Command9" && index == 0)
-        bookEntry();
-    else if (name == "Command9" && index == 1)
-        m_form.Frame3D1->hide();
-    else if (name == "Command1")
-        close();
-    else if (name == "Command8")
-        StartHelp(m_context);
-    else if (name == "Command7")
-        showAbout();
-    else if (name == "Command6") {
-        if (m_windows.setupform) {
-            m_windows.setupform->setOwner(&m_form);
-            m_windows.setupform->Show();
-        }
-    } else if (name == "Command5")
-        ConvertLogToText(m_context);
-    else if (name == "Command4") {
-        if (SeeLogs(m_context))
-            reload();
-    } else if (name == "Command3") {
-        SaveLogs(m_context);
-        reload();
-    } else if (name == "Command2") {
-        if (DeleteLogs(m_context))
-            reload();
+    if (m_windows.setupform) {
+        m_windows.setupform->setOwner(&m_form);
+        m_windows.setupform->Show();
     }
 }
 
 void LogWindow::showChart()
 {
     if (!m_chart)
-        m_chart = new ChartWindow(m_context, &m_form);
+        m_chart = new ChartWindow(m_context, m_settings, m_shown, &m_form);
     m_chart->showChart();
 }
 
@@ -158,7 +160,7 @@ void LogWindow::LoadGrid()
     std::string problem;
     try {
         Expected<LogGridContent> read =
-            ReadLogGrid(m_context, CurrencyFormat::system(), MaxGridRecords);
+            ReadLogGrid(m_context, m_shown, CurrencyFormat::system(), MaxGridRecords);
         if (!read) {
             problem = "The log book cannot be read.\n" + read.message();
         } else {
@@ -248,7 +250,7 @@ void LogWindow::bookEntry()
 
 void LogWindow::deleteRow()
 {
-    if (DeleteLogRecord(m_context, m_form.Grid1->row()))
+    if (DeleteLogRecord(m_context, m_shown, m_form.Grid1->row()))
         LoadGrid();
 }
 
@@ -270,7 +272,7 @@ void LogWindow::copySelection()
 
 void LogWindow::close()
 {
-    m_context.shared.LogFile = ShownCurrentLog;
+    m_shown.LogFile = ShownCurrentLog;
     m_context.CheckMeterLimit();
     m_form.unload();
 }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "logbook/LogGrid.h"
+#include "logbook/ShownLog.h"
 #include "platform/Context.h"
+#include "settings/Settings.h"
+#include "settings/SetupBehaviour.h"
 #include "ui/ProgramWindows.h"
 
 #include <QObject>
@@ -15,12 +18,16 @@ class Form3;
 
 // Fills in Form3's hooks for the whole run. The logic lives in LogGrid, LogEntry, LogArchive and
 // Help; this class moves their results into the window and reaches the other windows through
-// `windows`, as plain Forms. `form`, `context` and `windows` must outlive it.
+// `windows`, as plain Forms. It reads "WindowsPath" of `settings` for the help, keeps which log
+// book it shows in `shown`, and asks the settings window's `setup` whether that window came from
+// the start-up (null where no settings window is built, as `windows` is). Everything it is given
+// must outlive it.
 class LogWindow : public QObject
 {
     Q_OBJECT
 public:
-    LogWindow(Form3 &form, const Context &context, const ProgramWindows &windows);
+    LogWindow(Form3 &form, const Context &context, const ProgramWindows &windows,
+              const Settings &settings, ShownLog &shown, const SetupBehaviour *setup);
 
     // Fills the grid from the log book LogFile names: max(N, 20) record rows of one twentieth of
     // the grid's height, the column widths, the titles, the records with their balance, and blank
@@ -35,10 +42,11 @@ public:
 
 private:
     void load();
+    bool setupFromStartup() const;
     // Puts the content into the grid; false when the grid refuses that many rows, and
     // std::bad_alloc when the memory does.
     bool fillGrid(LogGridContent &content);
-    void click(const std::string &name, int index);
+    void showSettings();
     void showEntryPanel();
     void bookEntry();
     void deleteRow();
@@ -51,6 +59,9 @@ private:
     Form3 &m_form;
     const Context &m_context;
     const ProgramWindows &m_windows;
+    const Settings &m_settings;
+    ShownLog &m_shown;
+    const SetupBehaviour *m_setup;
     std::string m_reportedFailure;
     class ChartWindow *m_chart = nullptr; // made on the first "Chart...", a window of the form's
 };

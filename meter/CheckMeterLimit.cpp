@@ -13,16 +13,15 @@ namespace {
 constexpr const char *MeterMaximumMessage = "Meter Maximum has been reached";
 } // namespace
 
-void CheckMeterLimit(const Context &context, MeterGauge &gauge)
+void CheckMeterLimit(const Context &context, const Settings &settings, const ShownLog &shown,
+                     MeterGauge &gauge)
 {
-    Shared &shared = context.shared;
     Dialogs &dialogs = context.dialogs;
-    if (shared.MeterLimit.isZero())
+    if (settings.MeterLimit.isZero())
         return;
 
     // Start-up names the current log before anything checks; until then it is the one meant.
-    LogBook book(context.programs.ProgramDirectory(),
-                 shared.LogFile.empty() ? std::string(CurrentLogName) : shared.LogFile);
+    const LogBook book = shown.book(context);
     const Expected<LogBook::Sum> sum = book.sumAmounts();
     if (!sum) {
         dialogs.MsgBox("The log book could not be read.\n" + sum.message(), MB_OK | MB_ICONSTOP,
@@ -51,7 +50,7 @@ void CheckMeterLimit(const Context &context, MeterGauge &gauge)
         return;
     }
 
-    double percentage = total.toReal() / shared.MeterLimit.toReal() * 100.0;
+    double percentage = total.toReal() / settings.MeterLimit.toReal() * 100.0;
     std::optional<std::int64_t> rounded = roundHalfEven(percentage);
     bool accepted = rounded && *rounded >= std::numeric_limits<std::int16_t>::min() &&
                     *rounded <= std::numeric_limits<std::int16_t>::max() &&

@@ -125,35 +125,34 @@ MeterGauge &Form2::gauge()
     return *m_gauge;
 }
 
-void Form2::attach(const Context &context, const ProgramWindows &windows)
+void Form2::attach(const Context &context, const ProgramWindows &windows, Settings &settings,
+                   const CimWindows &cim, const ShownLog &shown)
 {
     m_context = &context;
     m_windows = &windows;
+    m_settings = &settings;
+    m_shown = &shown;
+    m_meter = std::make_unique<Meter>(Meter{context, settings, cim, *m_view});
 
     onLoad = [this] { Form_Load(); };
-    onClick = [this](const Control &c) {
-        if (c.is("Command3D1"))
-            Command3D1_Click();
-        else if (c.name == "Command3D2")
-            Command3D2_Click(c.index);
-    };
+    connect(Command3D1, &SSCommand::clicked, this, &Form2::Command3D1_Click);
+    for (std::size_t i = 0; i < Command3D2.size(); ++i)
+        connect(Command3D2[i], &SSCommand::clicked, this,
+                [this, i] { Command3D2_Click(static_cast<int>(i)); });
+    connect(Timer1, &Timer::tick, this, [this] { Timer1Tick(*m_meter); });
     onKeyDown = [this](const Control &c, int &keyCode, int) {
-        if (c.is("Form2"))
+        if (c.is(this))
             Form_KeyDown(keyCode);
     };
     onDblClick = [this](const Control &c) {
-        if (c.is("Panel3D1")) {
+        if (c.is(Panel3D1)) {
             m_context->screen.SetMousePointer(POINTER_HOURGLASS);
             ShowLogWindow();
         }
     };
     onMouseDown = [this](const Control &c, const Mouse &mouse) {
-        if (c.is("Panel3D1") && mouse.button == 2)
+        if (c.is(Panel3D1) && mouse.button == 2)
             ShowLogWindow();
-    };
-    onTimer = [this](const Control &c) {
-        if (c.is("Timer1"))
-            Timer1Tick(*m_context, *m_view);
     };
 }
 
@@ -162,24 +161,24 @@ void Form2::Form_Load()
     const Context &context = *m_context;
     CenterForm(*this, context.screen);
     setCaption(QStringLiteral("Off-Line"));
-    if (!context.shared.TimerXY.empty()) {
+    if (!m_settings->TimerXY.empty()) {
         // A place off every screen (another screen's, or a hand-edited value) would leave the
         // meter out of reach: it comes onto the nearest screen. TimerXY keeps what is stored
         // until F10 stores the new place.
-        if (const std::optional<std::pair<int, int>> p = parseTimerXY(context.shared.TimerXY))
+        if (const std::optional<std::pair<int, int>> p = parseTimerXY(m_settings->TimerXY))
             MoveOntoScreen(*this, p->first, p->second);
     }
     // The load does not return while the program runs, so the window shows itself here.
     SetWindowPos(HWND_TOPMOST, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     context.pump.DoEvents();
-    CheckMeterLimit(context, *m_gauge);
-    RunStartOption(context);
-    MeterLoop(context, *m_view);
+    CheckMeterLimit(context, *m_settings, *m_shown, *m_gauge);
+    RunStartOption(context, *m_settings);
+    MeterLoop(*m_meter);
 }
 
 void Form2::Command3D1_Click()
 {
-    const std::string caption = StartStopClicked(*m_context, Command3D1->caption().toStdString());
+    const std::string caption = StartStopClicked(*m_meter, Command3D1->caption().toStdString());
     Command3D1->setCaption(QString::fromStdString(caption));
 }
 
@@ -188,7 +187,7 @@ void Form2::Command3D2_Click(int index)
     if (index < 0 || index >= static_cast<int>(Command3D2.size()))
         return;
     SSCommand *pressed = Command3D2[static_cast<std::size_t>(index)];
-    m_context->shared.TerminalRateKind = TerminalRateKindFor(pressed->caption().toStdString());
+    m_meter->state.TerminalRateKind = TerminalRateKindFor(pressed->caption().toStdString());
     for (SSCommand *button : Command3D2)
         button->setBevelWidth(2);
     pressed->setBevelWidth(0);
@@ -198,7 +197,7 @@ void Form2::Command3D2_Click(int index)
 void Form2::Form_KeyDown(int keyCode)
 {
     if (keyCode == VK_F10)
-        SaveMeterPosition(*m_context, leftTwips(), topTwips());
+        SaveMeterPosition(*m_context, *m_settings, leftTwips(), topTwips());
     else if (keyCode == VK_F12)
         ShowLogWindow();
 }

@@ -1,7 +1,11 @@
 // Form2: the always-on-top meter window with its spending-limit gauge and terminal-mode buttons.
 #pragma once
 
+#include "logbook/ShownLog.h"
+#include "meter/Meter.h"
 #include "meter/MeterWindowActions.h"
+#include "settings/Settings.h"
+#include "startup/ClientLaunch.h"
 #include "ui/Form.h"
 
 #include <array>
@@ -37,12 +41,17 @@ public:
     explicit Form2(QWidget *parent = nullptr);
     ~Form2() override;
 
-    // Gives the window its behaviour. The context and the program's windows must outlive it.
-    void attach(const Context &context, const ProgramWindows &windows);
+    // Gives the window its behaviour: the meter of the run, which charges by `settings` (and stores
+    // the window's place in them), watches the client's windows `cim` the launch found, and checks
+    // the spending limit on the log book `shown` names. All of them must outlive the window.
+    void attach(const Context &context, const ProgramWindows &windows, Settings &settings,
+                const CimWindows &cim, const ShownLog &shown);
     // The gauge Panel3D1 as the spending-limit check fills it.
     MeterGauge &gauge();
     // Opens the log window Form3 beside the meter and puts the mouse pointer back to normal.
     void ShowLogWindow();
+    // The meter this window runs; attach makes it.
+    Meter &meter() { return *m_meter; }
 
     SSPanel *Panel3D1;
     // Indexed as the control array: 0 "$", 1 "+", 2 "%".
@@ -61,8 +70,11 @@ private:
 
     const Context *m_context = nullptr;
     const ProgramWindows *m_windows = nullptr;
+    Settings *m_settings = nullptr;
+    const ShownLog *m_shown = nullptr;
     std::unique_ptr<View> m_view;
     std::unique_ptr<Gauge> m_gauge;
+    std::unique_ptr<Meter> m_meter;
 };
 
 } // namespace tollmark

@@ -22,18 +22,21 @@ constexpr std::chrono::milliseconds RestBound{5000};
 constexpr std::chrono::milliseconds TerminalCountBound{1000};
 
 // The started minutes since SegmentStart; a stay without a start counts from now.
-std::int16_t segmentMinutes(const Context &context)
+std::int16_t segmentMinutes(const Meter &meter)
 {
+    const Context &context = meter.context;
+    const MeterState &state = meter.state;
     const DateTime now = context.clock.Now();
-    return StartedMinuteCount(context.shared.SegmentStart.value_or(now), now);
+    return StartedMinuteCount(state.SegmentStart.value_or(now), now);
 }
 
 // Books the surcharge that has run and ends it: nothing is pending and no minute is counted.
-void bookSurcharge(const Context &context, const std::string &description, Currency amount)
+void bookSurcharge(Meter &meter, const std::string &description, Currency amount)
 {
-    AppendLogRecord(context, description, amount);
-    context.shared.ChargePending = false;
-    context.shared.MeterMinutes = 0;
+    MeterState &state = meter.state;
+    AppendLogRecord(meter.context, description, amount);
+    state.ChargePending = false;
+    state.MeterMinutes = 0;
 }
 
 // Whether the desktop, through which the meter sees the client, has gone: the client's windows
@@ -55,15 +58,16 @@ Hwnd nextSibling(const Context &context, Hwnd window)
     return context.windows.GetWindow(window, GW_HWNDNEXT);
 }
 
-Hwnd firstRibbonChild(const Context &context)
+Hwnd firstRibbonChild(const Meter &meter)
 {
-    return context.windows.GetWindow(context.shared.hCimRibbon, GW_CHILD);
+    return meter.context.windows.GetWindow(meter.cim.hCimRibbon, GW_CHILD);
 }
 
 // The first of up to 18 ribbon children that reads "Leave", or 0.
-Hwnd findLeaveButton(const Context &context)
+Hwnd findLeaveButton(const Meter &meter)
 {
-    Hwnd child = firstRibbonChild(context);
+    const Context &context = meter.context;
+    Hwnd child = firstRibbonChild(meter);
     for (int k = 1; k <= RibbonChildren && child; ++k) {
         if (IsLeaveText(ReadWindowText(context, child, RibbonTextBuffer)))
             return child;
@@ -74,66 +78,77 @@ Hwnd findLeaveButton(const Context &context)
 
 // The connected scan: up to 18 ribbon children, each looked at for "Leave" (and while it stays,
 // the area it stands for), then the client's active document for the terminal and a forum "+".
-void ScanConnected(const Context &context, MeterWindowView &window)
+void ScanConnected(Meter &meter)
 {
-    Shared &shared = context.shared;
-    shared.hCimButton = firstRibbonChild(context);
+    const Context &context = meter.context;
+    MeterWindowView &window = meter.window;
+    MeterState &state = meter.state;
+    const CimWindows &cim = meter.cim;
+    state.hCimButton = firstRibbonChild(meter);
     for (int k = 1; k <= RibbonChildren; ++k) {
-        std::string text = ReadWindowText(context, shared.hCimButton, RibbonTextBuffer);
-        const Hwnd next = nextSibling(context, shared.hCimButton);
-        SyncMeterVisibility(context, window);
+        std::string text = ReadWindowText(context, state.hCimButton, RibbonTextBuffer);
+        const Hwnd next = nextSibling(context, state.hCimButton);
+        SyncMeterVisibility(meter);
         while (IsLeaveText(text)) {
             k = RibbonChildren;
-            TimerWait(context, window, LeaveScanPause);
-            const std::string status = ReadWindowText(context, shared.hCimStatic, RibbonTextBuffer);
+            TimerWait(meter, LeaveScanPause);
+            const std::string status = ReadWindowText(context, cim.hCimStatic, RibbonTextBuffer);
             context.pump.DoEvents();
             if (IsExtendedStatus(status)) {
-                shared.SegmentStart = context.clock.Now();
-                MeterSurchargeArea(context, window);
+                state.SegmentStart = context.clock.Now();
+                MeterSurchargeArea(meter);
             }
-            shared.hCimTop = context.windows.FindWindow("#32770", std::nullopt);
-            if (IsTerminalTitle(ReadWindowText(context, shared.hCimTop, RibbonTextBuffer)))
-                MeterTerminal(context, window);
-            SyncMeterVisibility(context, window);
-            text = ReadWindowText(context, shared.hCimButton, RibbonTextBuffer);
+            state.hCimTop = context.windows.FindWindow("#32770", std::nullopt);
+            if (IsTerminalTitle(ReadWindowText(context, state.hCimTop, RibbonTextBuffer)))
+                MeterTerminal(meter);
+            SyncMeterVisibility(meter);
+            text = ReadWindowText(context, state.hCimButton, RibbonTextBuffer);
         }
-        shared.hCimTop = context.windows.GetTopWindow(shared.hCimMDIClient);
-        const std::string title = ReadWindowText(context, shared.hCimTop, RibbonTextBuffer);
+        state.hCimTop = context.windows.GetTopWindow(cim.hCimMDIClient);
+        const std::string title = ReadWindowText(context, state.hCimTop, RibbonTextBuffer);
         context.pump.DoEvents();
         if (IsTerminalTitle(title))
-            MeterTerminal(context, window);
+            MeterTerminal(meter);
         if (positionOf(title, "+") > 0) {
-            shared.SegmentStart = context.clock.Now();
-            MeterPlusWindow(context, window, PlusWindowDescription(title));
+            state.SegmentStart = context.clock.Now();
+            MeterPlusWindow(meter, PlusWindowDescription(title));
         }
         ShowCaption(window, "Basic");
-        shared.hCimButton = next;
+        state.hCimButton = next;
     }
 }
 
 } // namespace
 
-void TimerWait(const Context &context, MeterWindowView &window, int milliseconds)
+void TimerWait(Meter &meter, int milliseconds)
 {
+    const Context &context = meter.context;
+    MeterWindowView &window = meter.window;
+    MeterState &state = meter.state;
     window.SetTimer1(milliseconds, true);
-    context.shared.WaitFlag = true;
+    state.WaitFlag = true;
     PollRest rest(context.pump);
-    while (context.shared.WaitFlag) {
+    while (state.WaitFlag) {
         rest();
         context.pump.DoEvents();
     }
 }
 
-void Timer1Tick(const Context &context, MeterWindowView &window)
+void Timer1Tick(Meter &meter)
 {
+    MeterWindowView &window = meter.window;
+    MeterState &state = meter.state;
     window.SetTimer1(300, false);
-    context.shared.WaitFlag = false;
+    state.WaitFlag = false;
 }
 
-void SyncMeterVisibility(const Context &context, MeterWindowView &window)
+void SyncMeterVisibility(Meter &meter)
 {
+    const Context &context = meter.context;
+    MeterWindowView &window = meter.window;
+    const CimWindows &cim = meter.cim;
     context.pump.DoEvents();
-    const std::int32_t style = context.windows.GetWindowLong(context.shared.hCimMain, GWL_STYLE);
+    const std::int32_t style = context.windows.GetWindowLong(cim.hCimMain, GWL_STYLE);
     if (IsMinimizedStyle(style)) {
         if (window.IsVisible())
             window.Hide();
@@ -148,25 +163,28 @@ void ShowCaption(MeterWindowView &window, std::string_view caption)
         window.SetCaption(caption);
 }
 
-void MeterLoop(const Context &context, MeterWindowView &window)
+void MeterLoop(Meter &meter)
 {
-    Shared &shared = context.shared;
+    const Context &context = meter.context;
+    MeterWindowView &window = meter.window;
+    MeterState &state = meter.state;
+    const CimWindows &cim = meter.cim;
     // A round, and a look of the connected scan, that would only see what the last one saw waits
     // for a change instead.
     PollRest rest(context.pump, RestBound);
-    while (context.programs.GetModuleUsage(shared.CimInstance) != 0 && !desktopLost(context)) {
+    while (context.programs.GetModuleUsage(cim.CimInstance) != 0 && !desktopLost(context)) {
         rest();
-        SyncMeterVisibility(context, window);
+        SyncMeterVisibility(meter);
         context.pump.DoEvents();
         ShowCaption(window, "Off-Line");
 
         for (int pass = 1; pass <= Passes; ++pass) {
-            Hwnd child = firstRibbonChild(context);
+            Hwnd child = firstRibbonChild(meter);
             for (int button = 1; button <= RibbonChildren; ++button) {
                 std::string text = ReadWindowText(context, child, RibbonTextBuffer);
                 const Hwnd next = nextSibling(context, child);
                 context.pump.DoEvents();
-                SyncMeterVisibility(context, window);
+                SyncMeterVisibility(meter);
                 PollRest connected(context.pump, RestBound);
                 while (IsConnectionText(text)) {
                     connected();
@@ -175,14 +193,14 @@ void MeterLoop(const Context &context, MeterWindowView &window)
                     button = RibbonChildren;
                     pass = 1;
                     const DateTime now = context.clock.Now();
-                    if (!shared.NetworkStart)
-                        shared.NetworkStart = now;
-                    if (!shared.BasicStart)
-                        shared.BasicStart = now;
+                    if (!state.NetworkStart)
+                        state.NetworkStart = now;
+                    if (!state.BasicStart)
+                        state.BasicStart = now;
                     ShowCaption(window, "Basic");
-                    SyncMeterVisibility(context, window);
+                    SyncMeterVisibility(meter);
                     context.pump.DoEvents();
-                    ScanConnected(context, window);
+                    ScanConnected(meter);
                     text = ReadWindowText(context, child, RibbonTextBuffer);
                 }
                 child = next;
@@ -193,10 +211,10 @@ void MeterLoop(const Context &context, MeterWindowView &window)
         // bring up (the spending limit, a full disk) stays open for as long as the user takes,
         // and that time is not connect time.
         const DateTime end = context.clock.Now();
-        if (shared.BasicStart)
-            BookBasicCharges(context, end);
-        if (shared.NetworkStart)
-            BookNetworkCharges(context, end);
+        if (state.BasicStart)
+            BookBasicCharges(context, meter.settings, state, end);
+        if (state.NetworkStart)
+            BookNetworkCharges(context, meter.settings, state, end);
     }
     if (desktopLost(context)) {
         context.dialogs.MsgBox(desktopLostText(context.windows.lostReason()), MB_OK | MB_ICONSTOP,
@@ -207,33 +225,37 @@ void MeterLoop(const Context &context, MeterWindowView &window)
     context.programs.EndProgram(0);
 }
 
-void MeterSurchargeArea(const Context &context, MeterWindowView &window)
+void MeterSurchargeArea(Meter &meter)
 {
-    Shared &shared = context.shared;
-    shared.SegmentStart = context.clock.Now();
-    std::string title = ReadWindowText(context, shared.hCimMain, MainTitleBuffer);
+    const Context &context = meter.context;
+    MeterWindowView &window = meter.window;
+    MeterState &state = meter.state;
+    const Settings &settings = meter.settings;
+    const CimWindows &cim = meter.cim;
+    state.SegmentStart = context.clock.Now();
+    std::string title = ReadWindowText(context, cim.hCimMain, MainTitleBuffer);
     AreaMarkers markers = AreaMarkersOf(title);
     while (markers.any()) {
         // The markers of this look choose the description and the rate; they are not looked at
         // again while the minutes run.
         const SurchargeArea area = *SurchargeAreaOf(title, markers);
-        const Currency rate = SurchargeRate(shared, area.kind);
+        const Currency rate = SurchargeRate(settings, area.kind);
         Currency amount;
 
         std::int16_t shown = 0;
-        shared.MeterMinutes = 1;
+        state.MeterMinutes = 1;
         std::string leave;
         do {
-            shared.ChargePending = true;
-            shared.MeterMinutes = segmentMinutes(context);
-            if (shared.MeterMinutes != shown) {
-                shown = shared.MeterMinutes;
-                amount = SurchargeAmount(shared.MeterMinutes, rate);
-                ShowCaption(window, RunningCaption(shared.MeterMinutes, amount));
+            state.ChargePending = true;
+            state.MeterMinutes = segmentMinutes(meter);
+            if (state.MeterMinutes != shown) {
+                shown = state.MeterMinutes;
+                amount = SurchargeAmount(state.MeterMinutes, rate);
+                ShowCaption(window, RunningCaption(state.MeterMinutes, amount));
             }
-            SyncMeterVisibility(context, window);
-            TimerWait(context, window, MinuteCountPause);
-            leave = ReadWindowText(context, shared.hCimButton, RibbonTextBuffer);
+            SyncMeterVisibility(meter);
+            TimerWait(meter, MinuteCountPause);
+            leave = ReadWindowText(context, state.hCimButton, RibbonTextBuffer);
             // The Leave scan goes by both spellings of the button, so the count does too: a
             // client that writes "LEAVE" is charged for the whole stay, not for its first minute.
         } while (IsLeaveText(leave));
@@ -243,54 +265,59 @@ void MeterSurchargeArea(const Context &context, MeterWindowView &window)
         // area, whose title the client shows in place of this one's, and that area is metered
         // below as a stay of its own.
         PollRest rest(context.pump, RestBound);
-        while (markers.any() && !findLeaveButton(context)) {
+        while (markers.any() && !findLeaveButton(meter)) {
             rest();
-            title = ReadWindowText(context, shared.hCimMain, MainTitleBuffer);
+            title = ReadWindowText(context, cim.hCimMain, MainTitleBuffer);
             markers = AreaMarkersOf(title);
             context.pump.DoEvents();
         }
-        if (shared.ChargePending)
-            bookSurcharge(context, area.description, amount);
+        if (state.ChargePending)
+            bookSurcharge(meter, area.description, amount);
 
         // An area the client entered meanwhile (right after leaving this one, or while the limit
         // message was open) is metered as a stay of its own: from now, and for as long as its own
         // Leave button stays.
-        title = ReadWindowText(context, shared.hCimMain, MainTitleBuffer);
+        title = ReadWindowText(context, cim.hCimMain, MainTitleBuffer);
         markers = AreaMarkersOf(title);
         if (markers.any()) {
-            shared.SegmentStart = context.clock.Now();
-            shared.hCimButton = findLeaveButton(context);
+            state.SegmentStart = context.clock.Now();
+            state.hCimButton = findLeaveButton(meter);
         }
     }
 }
 
-void MeterPlusWindow(const Context &context, MeterWindowView &window,
-                     const std::string &description)
+void MeterPlusWindow(Meter &meter, const std::string &description)
 {
-    Shared &shared = context.shared;
-    std::string title = ReadWindowText(context, shared.hCimTop, PlusTitleBuffer);
+    const Context &context = meter.context;
+    MeterWindowView &window = meter.window;
+    MeterState &state = meter.state;
+    const Settings &settings = meter.settings;
+    std::string title = ReadWindowText(context, state.hCimTop, PlusTitleBuffer);
     std::int16_t shown = 0;
     Currency amount;
     while (positionOf(title, "+") > 0) {
-        shared.ChargePending = true;
-        shared.MeterMinutes = segmentMinutes(context);
-        if (shared.MeterMinutes != shown) {
-            shown = shared.MeterMinutes;
-            amount = SurchargeAmount(shared.MeterMinutes, shared.ExtendedRate);
-            ShowCaption(window, RunningCaption(shared.MeterMinutes, amount));
+        state.ChargePending = true;
+        state.MeterMinutes = segmentMinutes(meter);
+        if (state.MeterMinutes != shown) {
+            shown = state.MeterMinutes;
+            amount = SurchargeAmount(state.MeterMinutes, settings.ExtendedRate);
+            ShowCaption(window, RunningCaption(state.MeterMinutes, amount));
         }
-        SyncMeterVisibility(context, window);
-        TimerWait(context, window, MinuteCountPause);
-        title = ReadWindowText(context, shared.hCimTop, PlusTitleBuffer);
+        SyncMeterVisibility(meter);
+        TimerWait(meter, MinuteCountPause);
+        title = ReadWindowText(context, state.hCimTop, PlusTitleBuffer);
     }
-    if (shared.ChargePending)
-        bookSurcharge(context, description, amount);
-    shared.SegmentStart.reset();
+    if (state.ChargePending)
+        bookSurcharge(meter, description, amount);
+    state.SegmentStart.reset();
 }
 
-void MeterTerminal(const Context &context, MeterWindowView &window)
+void MeterTerminal(Meter &meter)
 {
-    Shared &shared = context.shared;
+    const Context &context = meter.context;
+    MeterWindowView &window = meter.window;
+    MeterState &state = meter.state;
+    const Settings &settings = meter.settings;
     ShowCaption(window, "Terminal");
     window.SetHeightTwips(MeterTerminalHeight);
 
@@ -299,42 +326,30 @@ void MeterTerminal(const Context &context, MeterWindowView &window)
     std::string description;
     Currency amount;
     PollRest rest(context.pump, RestBound);
-    while (context.windows.IsWindowVisible(shared.hCimTop)) {
+    while (context.windows.IsWindowVisible(state.hCimTop)) {
         rest();
         context.pump.DoEvents();
         // Metering runs from "Start" until "Stop", whatever the terminal window does meanwhile;
         // only a lost desktop ends it sooner, since the meter then ends with what it has counted.
         // The count goes on once more after the rest that took in "Stop", up to that moment.
         PollRest counting(context.pump, TerminalCountBound);
-        while (shared.MeteringOn && !desktopLost(context)) {
+        while (state.MeteringOn && !desktopLost(context)) {
             counting();
-            shared.ChargePending = true;
-            count.advance(shared, context.clock.Now());
-            if (shared.MeterMinutes != shown) {
-                shown = shared.MeterMinutes;
-                switch (shared.TerminalRateKind) {
-                case 1:
-                    description = "Terminal Mode (+)";
-                    amount = SurchargeAmount(shared.MeterMinutes, shared.ExtendedRate);
-                    break;
-                case 2:
-                    description = "Terminal Mode ($)";
-                    amount = SurchargeAmount(shared.MeterMinutes, shared.PremiumRate);
-                    break;
-                case 3:
-                    description = "Terminal Mode (%)";
-                    amount = SurchargeAmount(shared.MeterMinutes, shared.SpecialRate);
-                    break;
-                default:
-                    break;
+            state.ChargePending = true;
+            count.advance(state, context.clock.Now());
+            if (state.MeterMinutes != shown) {
+                shown = state.MeterMinutes;
+                if (const std::optional<SurchargeKind> kind = state.TerminalRateKind) {
+                    description = TerminalModeDescription(*kind);
+                    amount = SurchargeAmount(state.MeterMinutes, SurchargeRate(settings, *kind));
                 }
-                ShowCaption(window, RunningCaption(shared.MeterMinutes, amount));
+                ShowCaption(window, RunningCaption(state.MeterMinutes, amount));
             }
-            SyncMeterVisibility(context, window);
+            SyncMeterVisibility(meter);
             context.pump.DoEvents();
         }
-        if (shared.ChargePending) {
-            bookSurcharge(context, description, amount);
+        if (state.ChargePending) {
+            bookSurcharge(meter, description, amount);
             amount = Currency();
         }
         shown = 0;

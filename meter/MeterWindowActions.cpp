@@ -6,34 +6,52 @@
 
 namespace tollmark {
 
-std::string StartStopClicked(const Context &context, std::string_view caption)
+namespace {
+
+// The rate buttons' captions and the rates they choose.
+struct TerminalRate
 {
-    Shared &shared = context.shared;
+    std::string_view caption;
+    SurchargeKind kind;
+};
+constexpr TerminalRate TerminalRates[] = {
+    {"+", SurchargeKind::Extended}, {"$", SurchargeKind::Premium}, {"%", SurchargeKind::Special}};
+
+} // namespace
+
+std::string StartStopClicked(Meter &meter, std::string_view caption)
+{
+    MeterState &state = meter.state;
     if (caption == StartCaption) {
-        shared.MeteringOn = true;
-        shared.SegmentStart = context.clock.Now();
-        shared.MeterMinutes = 1;
+        state.MeteringOn = true;
+        state.SegmentStart = meter.context.clock.Now();
+        state.MeterMinutes = 1;
         return std::string(StopCaption);
     }
-    shared.MeteringOn = false;
+    state.MeteringOn = false;
     return std::string(StartCaption);
 }
 
-std::int16_t TerminalRateKindFor(std::string_view caption)
+std::optional<SurchargeKind> TerminalRateKindFor(std::string_view caption)
 {
-    if (caption == "+")
-        return 1;
-    if (caption == "$")
-        return 2;
-    if (caption == "%")
-        return 3;
-    return 0;
+    for (const TerminalRate &rate : TerminalRates)
+        if (caption == rate.caption)
+            return rate.kind;
+    return std::nullopt;
 }
 
-void SaveMeterPosition(const Context &context, long long left, long long top)
+std::string TerminalModeDescription(SurchargeKind kind)
 {
-    context.shared.TimerXY = formatTimerXY(left, top);
-    const Status written = WriteSetting(context, setting("TimerXY"), context.shared.TimerXY);
+    for (const TerminalRate &rate : TerminalRates)
+        if (rate.kind == kind)
+            return "Terminal Mode (" + std::string(rate.caption) + ")";
+    return "Terminal Mode";
+}
+
+void SaveMeterPosition(const Context &context, Settings &settings, long long left, long long top)
+{
+    settings.TimerXY = formatTimerXY(left, top);
+    const Status written = WriteSetting(context, settings, setting("TimerXY"), settings.TimerXY);
     if (!written.ok()) {
         ReportSettingsWriteFailure(context, "The position of the meter window was not saved.",
                                    written);

@@ -1,9 +1,11 @@
 // MeterWindowActions: what the meter window's buttons and its position key do, without a window.
 #pragma once
 
+#include "meter/Meter.h"
 #include "platform/Context.h"
+#include "settings/Settings.h"
 
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,14 +23,19 @@ inline constexpr std::string_view StopCaption = "Stop ";
 // Start/Stop pressed while the button reads `caption`; answers its new caption. "Start" switches
 // metering on (MeteringOn, SegmentStart now, MeterMinutes 1: the first minute is charged at once),
 // anything else switches it off.
-std::string StartStopClicked(const Context &context, std::string_view caption);
+std::string StartStopClicked(Meter &meter, std::string_view caption);
 
-// The terminal rate a rate button's caption names: "+" 1, "$" 2, "%" 3; 0 for anything else.
-std::int16_t TerminalRateKindFor(std::string_view caption);
+// The terminal rate a rate button's caption names: "+" ExtendedRate, "$" PremiumRate, "%"
+// SpecialRate; none for anything else.
+std::optional<SurchargeKind> TerminalRateKindFor(std::string_view caption);
+// What terminal mode at the rate of `kind` is booked as: "Terminal Mode (" and the caption of its
+// rate button, ")".
+std::string TerminalModeDescription(SurchargeKind kind);
 
-// F10: stores `left`|`top` in TimerXY and in section "Startup", key "TimerXY" of "Tollmark.Ini",
-// then confirms with "Form Position is Set.". When the settings file cannot be written, says so
-// with the file and the reason instead; TimerXY keeps the new position for this run.
-void SaveMeterPosition(const Context &context, long long left, long long top);
+// F10: stores `left`|`top` in TimerXY of `settings` and in section "Startup", key "TimerXY" of
+// "Tollmark.Ini", then confirms with "Form Position is Set.". When the settings file cannot be
+// written, says so with the file and the reason instead; TimerXY keeps the new position for this
+// run.
+void SaveMeterPosition(const Context &context, Settings &settings, long long left, long long top);
 
 } // namespace tollmark

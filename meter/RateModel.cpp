@@ -156,54 +156,55 @@ ChargedTime NetworkSeconds(const ConnectionTime &time)
     return seconds;
 }
 
-void BookBasicCharges(const Context &context)
+void BookBasicCharges(const Context &context, const Settings &settings, MeterState &state)
 {
-    BookBasicCharges(context, context.clock.Now());
+    BookBasicCharges(context, settings, state, context.clock.Now());
 }
 
-void BookBasicCharges(const Context &context, const DateTime &end)
+void BookBasicCharges(const Context &context, const Settings &settings, MeterState &state,
+                      const DateTime &end)
 {
-    Shared &shared = context.shared;
-    if (!shared.BasicStart)
+    if (!state.BasicStart)
         return;
-    if (shared.BasicPrime.isZero() && shared.BasicOff.isZero()) {
-        shared.BasicStart.reset();
+    if (settings.BasicPrime.isZero() && settings.BasicOff.isZero()) {
+        state.BasicStart.reset();
         return;
     }
     const ChargedTime minutes =
-        BasicMinutes(MeasureConnection(context.clock, *shared.BasicStart, end));
+        BasicMinutes(MeasureConnection(context.clock, *state.BasicStart, end));
     const double nonPrime = minutes.nonPrime();
     if (nonPrime > 0)
-        book(context, "Non-Prime Basic Charges", nonPrime * shared.BasicOff.toReal() / 60.0);
+        book(context, "Non-Prime Basic Charges", nonPrime * settings.BasicOff.toReal() / 60.0);
     if (minutes.prime > 0)
         book(context, "Prime-Time Basic Charges",
-             minutes.prime * shared.BasicPrime.toReal() / 60.0);
-    shared.BasicStart.reset();
+             minutes.prime * settings.BasicPrime.toReal() / 60.0);
+    state.BasicStart.reset();
 }
 
-void BookNetworkCharges(const Context &context)
+void BookNetworkCharges(const Context &context, const Settings &settings, MeterState &state)
 {
-    BookNetworkCharges(context, context.clock.Now());
+    BookNetworkCharges(context, settings, state, context.clock.Now());
 }
 
-void BookNetworkCharges(const Context &context, const DateTime &end)
+void BookNetworkCharges(const Context &context, const Settings &settings, MeterState &state,
+                        const DateTime &end)
 {
-    Shared &shared = context.shared;
-    if (!shared.NetworkStart)
+    if (!state.NetworkStart)
         return;
-    if (shared.NetworkPrime.isZero() && shared.NetworkOff.isZero()) {
-        shared.NetworkStart.reset();
+    if (settings.NetworkPrime.isZero() && settings.NetworkOff.isZero()) {
+        state.NetworkStart.reset();
         return;
     }
     const ChargedTime seconds =
-        NetworkSeconds(MeasureConnection(context.clock, *shared.NetworkStart, end));
+        NetworkSeconds(MeasureConnection(context.clock, *state.NetworkStart, end));
     const double nonPrime = seconds.nonPrime();
     if (nonPrime > 0)
-        book(context, "Non-Prime Network Charges", nonPrime * shared.NetworkOff.toReal() / 3600.0);
+        book(context, "Non-Prime Network Charges",
+             nonPrime * settings.NetworkOff.toReal() / 3600.0);
     if (seconds.prime > 0)
         book(context, "Prime-Time Network Charges",
-             seconds.prime * shared.NetworkPrime.toReal() / 3600.0);
-    shared.NetworkStart.reset();
+             seconds.prime * settings.NetworkPrime.toReal() / 3600.0);
+    state.NetworkStart.reset();
 }
 
 std::int16_t StartedMinuteCount(const DateTime &segmentStart, const DateTime &now)
@@ -214,18 +215,18 @@ std::int16_t StartedMinuteCount(const DateTime &segmentStart, const DateTime &no
         std::clamp<std::int64_t>(count, 1, std::numeric_limits<std::int16_t>::max()));
 }
 
-void TerminalMinuteCount::advance(Shared &shared, const DateTime &now)
+void TerminalMinuteCount::advance(MeterState &state, const DateTime &now)
 {
-    if (shared.SegmentStart) {
-        const std::int64_t passed = shared.SegmentStart->secondsTo(now);
+    if (state.SegmentStart) {
+        const std::int64_t passed = state.SegmentStart->secondsTo(now);
         if (passed > 0)
             m_seconds += passed;
     }
-    shared.SegmentStart = now;
+    state.SegmentStart = now;
     const std::int64_t minutes = m_seconds / 60;
     m_seconds %= 60;
-    shared.MeterMinutes = static_cast<std::int16_t>(std::min<std::int64_t>(
-        shared.MeterMinutes + minutes, std::numeric_limits<std::int16_t>::max()));
+    state.MeterMinutes = static_cast<std::int16_t>(std::min<std::int64_t>(
+        state.MeterMinutes + minutes, std::numeric_limits<std::int16_t>::max()));
 }
 
 Currency SurchargeAmount(std::int64_t minutes, Currency hourlyRate)
@@ -235,19 +236,19 @@ Currency SurchargeAmount(std::int64_t minutes, Currency hourlyRate)
     return toCurrency(static_cast<double>(minutes) * hourlyRate.toReal() / 60.0);
 }
 
-Currency SurchargeRate(const Shared &shared, SurchargeKind kind)
+Currency SurchargeRate(const Settings &settings, SurchargeKind kind)
 {
     switch (kind) {
     case SurchargeKind::Extended:
-        return shared.ExtendedRate;
+        return settings.ExtendedRate;
     case SurchargeKind::Premium:
-        return shared.PremiumRate;
+        return settings.PremiumRate;
     case SurchargeKind::CB:
-        return shared.CBRate;
+        return settings.CBRate;
     case SurchargeKind::News:
-        return shared.NewsRate;
+        return settings.NewsRate;
     case SurchargeKind::Special:
-        return shared.SpecialRate;
+        return settings.SpecialRate;
     }
     return Currency();
 }

@@ -3,7 +3,9 @@
 
 #include "common/Currency.h"
 #include "common/DateTime.h"
+#include "meter/Meter.h"
 #include "platform/Context.h"
+#include "settings/Settings.h"
 
 #include <cstdint>
 #include <string>
@@ -69,13 +71,15 @@ ChargedTime NetworkSeconds(const ConnectionTime &time);
 // real arithmetic in that order and then rounded to the nearest ten-thousandth, halves to even.
 // Empties BasicStart. With both basic rates zero nothing is booked. Does nothing when BasicStart
 // is empty.
-void BookBasicCharges(const Context &context);
+void BookBasicCharges(const Context &context, const Settings &settings, MeterState &state);
 // The same, for a connection that ended at `end`.
-void BookBasicCharges(const Context &context, const DateTime &end);
+void BookBasicCharges(const Context &context, const Settings &settings, MeterState &state,
+                      const DateTime &end);
 // The same for the network fee since NetworkStart, in seconds: "Non-Prime Network Charges"
 // (seconds x NetworkOff / 3600), then "Prime-Time Network Charges". Empties NetworkStart.
-void BookNetworkCharges(const Context &context);
-void BookNetworkCharges(const Context &context, const DateTime &end);
+void BookNetworkCharges(const Context &context, const Settings &settings, MeterState &state);
+void BookNetworkCharges(const Context &context, const Settings &settings, MeterState &state,
+                        const DateTime &end);
 
 // The started minutes of a surcharged stay that began at `segmentStart`: 1 + s / 60 rounded to the
 // nearest whole number, halves to the even neighbour, with s the whole seconds from segmentStart
@@ -94,8 +98,8 @@ std::int16_t StartedMinuteCount(const DateTime &segmentStart, const DateTime &no
 class TerminalMinuteCount
 {
 public:
-    // One pass: advances MeterMinutes and SegmentStart of `shared`.
-    void advance(Shared &shared, const DateTime &now);
+    // One pass: advances MeterMinutes and SegmentStart of `state`.
+    void advance(MeterState &state, const DateTime &now);
     std::int64_t carriedSeconds() const { return m_seconds; }
 
 private:
@@ -106,16 +110,8 @@ private:
 // rounded to the nearest ten-thousandth, halves to even. 3 minutes at 4.80 an hour is 0.2400.
 Currency SurchargeAmount(std::int64_t minutes, Currency hourlyRate);
 
-// The surcharged places and the rate each is charged at.
-enum class SurchargeKind
-{
-    Extended, // "+" areas, forum windows marked "+", terminal mode "(+)": ExtendedRate
-    Premium,  // "$" areas, terminal mode "($)": PremiumRate
-    CB,       // the CB Simulator: CBRate
-    News,     // the Executive News Service: NewsRate
-    Special,  // terminal mode "(%)": SpecialRate
-};
-Currency SurchargeRate(const Shared &shared, SurchargeKind kind);
+// The rate `settings` charge a surcharged place of `kind` at.
+Currency SurchargeRate(const Settings &settings, SurchargeKind kind);
 
 // The meter window's caption while a surcharge runs: the minutes with at least two digits, "m ",
 // and the amount in the system's currency format ("03m $0.24", "125m $12.50").

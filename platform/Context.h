@@ -1,7 +1,6 @@
 // Context: everything outside a routine that the routine may reach, in one bundle.
 #pragma once
 
-#include "common/Shared.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/EventPump.h"
@@ -17,10 +16,11 @@ namespace tollmark {
 
 // The application builds one for the whole run and hands it to every routine and window; tests
 // build theirs from the in-process stand-ins (platform/testing/TestContext.h). A routine takes
-// what it needs from here and nothing from anywhere else, so there are no singletons.
+// what it needs of the world outside from here, and the state it works on (the settings, the
+// client's windows, the meter's values, the log book shown) as arguments from the part that owns
+// it; there are no singletons.
 struct Context
 {
-    Shared &shared;
     Clock &clock;
     Programs &programs; // other programs, the program's own places, its end
     Profile &profile;   // "Tollmark.Ini"

@@ -13,8 +13,9 @@
 # make a session bus on which the tests see the desktop notification.
 # scdoc makes the manual pages, which man (man-db) shows to the test that holds them against each
 # program's --help; desktop-file-utils and appstream validate the menu entry and the metadata, and
-# bash-completion runs lg4's completion in its test.
-TOLLMARK_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime openbox icewm tesseract-ocr tesseract-ocr-eng dbus-daemon dbus-bin scdoc desktop-file-utils appstream man-db bash-completion)
+# bash-completion runs lg4's completion in its test. clang (with its sanitizer runtimes,
+# libclang-rt) builds ./test's checking build and the fuzz targets.
+TOLLMARK_PACKAGES=(g++ clang libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime openbox icewm tesseract-ocr tesseract-ocr-eng dbus-daemon dbus-bin scdoc desktop-file-utils appstream man-db bash-completion)
 
 # Locales the tests start programs under, to see money shown in the user's own format.
 TOLLMARK_LOCALES=(de_DE.UTF-8 en_US.UTF-8)
@@ -112,9 +113,11 @@ tollmark_build() {
   }
 }
 
-# tollmark_build_target BUILD_DIR TARGET [cmake options...]
+# tollmark_build_target BUILD_DIR "TARGET..." [cmake options...]: only those targets and what they
+# need.
 tollmark_build_target() {
-  local dir=$1 target=$2
+  local dir=$1 targets
+  read -r -a targets <<<"$2"
   shift 2
   cmake -S "$TOLLMARK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$TOLLMARK_OPTIMIZE" "$@" >"$dir/configure.log" 2>&1 || {
@@ -122,8 +125,8 @@ tollmark_build_target() {
     echo "Configuring $dir failed." >&2
     return 1
   }
-  cmake --build "$dir" -j "$(tollmark_jobs)" --target "$target" || {
-    echo "Building $target in $dir failed." >&2
+  cmake --build "$dir" -j "$(tollmark_jobs)" --target "${targets[@]}" || {
+    echo "Building ${targets[*]} in $dir failed." >&2
     return 1
   }
 }
@@ -150,4 +153,39 @@ tollmark_check_format() {
     echo "$bad" | sed 's/^/  /' >&2
     return 1
   fi
+}
+
+# tollmark_run_fuzzers BUILD_DIR SECONDS [TARGET...]: runs each fuzz target of the build (every
+# one without names) for SECONDS on a corpus kept in BUILD_DIR/corpus/, as many at once as there
+# are jobs; fails naming those that found a fault, with the end of their logs.
+tollmark_run_fuzzers() {
+  local dir=$1 seconds=$2
+  shift 2
+  local targets=("$@")
+  if [ ${#targets[@]} -eq 0 ]; then
+    mapfile -t targets < <(cd "$dir" && find . -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort)
+  fi
+  if [ ${#targets[@]} -eq 0 ]; then
+    echo "No fuzz targets in $dir." >&2
+    return 1
+  fi
+  # Targets that write files (settings writes flush to disk) run much faster on a memory file
+  # system.
+  local tmp=${TMPDIR:-}
+  if [ -z "$tmp" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    tmp=/dev/shm
+  fi
+  printf '%s\n' "${targets[@]}" | TMPDIR=${tmp:-/tmp} xargs -P "$(tollmark_jobs)" -I{} bash -c '
+    dir=$1 seconds=$2 t=$3
+    bin=$(find "$dir" -type f -name "$t" -perm -u+x | head -n 1)
+    corpus="$dir/corpus/$t"
+    mkdir -p "$corpus"
+    if "$bin" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$corpus" 2>"$dir/$t.log"; then
+      echo "   $t: $(sed -n "s/^stat::number_of_executed_units: *//p" "$dir/$t.log") inputs in ${seconds}s"
+    else
+      tail -n 30 "$dir/$t.log"
+      echo "$t FAILED (log: $dir/$t.log)"
+      exit 1
+    fi' _ "$dir" "$seconds" {}
 }

@@ -6,16 +6,16 @@
 
 namespace tollmark {
 
-Status WriteSetting(const Context &context, const SettingDefinition &setting,
-                    std::string_view value)
+Status WriteSetting(const Context &context, const Settings &settings,
+                    const SettingDefinition &setting, std::string_view value)
 {
-    return context.profile.WritePrivateProfileString(setting.sectionName(context.shared),
-                                                     setting.key, value, SettingsFileName);
+    return context.profile.WritePrivateProfileString(setting.sectionName(settings), setting.key,
+                                                     value, SettingsFileName);
 }
 
 void SettingsBatch::set(const SettingDefinition &setting, std::string value)
 {
-    m_writes.push_back({setting.sectionName(m_context.shared), setting.key, std::move(value)});
+    m_writes.push_back({setting.sectionName(m_settings), setting.key, std::move(value)});
 }
 
 Status SettingsBatch::write() const

@@ -10,9 +10,10 @@
 
 namespace tollmark {
 
-// Writes `value` as the setting's key in its section (the rate section for the nine rates).
-Status WriteSetting(const Context &context, const SettingDefinition &setting,
-                    std::string_view value);
+// Writes `value` as the setting's key in its section (the rate section of `settings` for the nine
+// rates).
+Status WriteSetting(const Context &context, const Settings &settings,
+                    const SettingDefinition &setting, std::string_view value);
 // The row of the settings table for `key`; the key must be one of the table.
 const SettingDefinition &setting(std::string_view key);
 
@@ -22,12 +23,16 @@ const SettingDefinition &setting(std::string_view key);
 class SettingsBatch
 {
 public:
-    explicit SettingsBatch(const Context &context) : m_context(context) {}
+    SettingsBatch(const Context &context, const Settings &settings)
+        : m_context(context), m_settings(settings)
+    {
+    }
     void set(const SettingDefinition &setting, std::string value);
     Status write() const;
 
 private:
     const Context &m_context;
+    const Settings &m_settings;
     std::vector<ProfileWrite> m_writes;
 };
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/Currency.h"
-#include "common/Shared.h"
+#include "settings/Settings.h"
 
 #include <array>
 #include <optional>
@@ -31,17 +31,17 @@ struct SettingDefinition
         Text
     };
 
-    const char *variable; // the shared variable's name
+    const char *variable; // the member of Settings
     const char *key;      // the key in the file
     Section section;
     Type type;
     const char *defaultValue; // the default passed to the read
-    std::variant<Currency Shared::*, std::string Shared::*> member;
+    std::variant<Currency Settings::*, std::string Settings::*> member;
 
     // The section name this setting is read from and written to.
-    std::string sectionName(const Shared &shared) const
+    std::string sectionName(const Settings &settings) const
     {
-        return section == Section::Rates ? shared.RateSection : std::string(StartupSection);
+        return section == Section::Rates ? settings.RateSection : std::string(StartupSection);
     }
 };
 

@@ -13,84 +13,110 @@ namespace tollmark {
 namespace {
 
 constexpr const char *ResetEntryText = "Insert Value";
-constexpr const char *Connect = "Command3D2"; // "Connect Basic", start option "B"
-constexpr const char *Wincim = "Command3D3";  // "Wincim", start option "C"
-constexpr const char *Go = "Command3D4";      // "'GO' Commands", start option "D"
+constexpr const char *GoCode = "go"; // the GO command's entry
 
-Currency &amountOf(Shared &shared, std::string_view label)
+// The start option each button chooses.
+constexpr const char *OptionOf[] = {"B", "C", "D"};
+
+// The amounts CLOSE takes from the displays, in the order it has always written them (the
+// monthly fee follows with its month).
+constexpr SettingDisplay SavedAmounts[] = {
+    SettingDisplay::ExtendedRate, SettingDisplay::MeterLimit,  SettingDisplay::PremiumRate,
+    SettingDisplay::BasicPrime,   SettingDisplay::SpecialRate, SettingDisplay::CBRate,
+    SettingDisplay::NewsRate,     SettingDisplay::BasicOff,    SettingDisplay::NetworkPrime,
+    SettingDisplay::NetworkOff};
+
+Currency &amountOf(Settings &settings, SettingDisplay display)
 {
-    const SetupDisplay *display = setupDisplayFor(label);
-    return shared.*std::get<Currency Shared::*>(setting(display->key).member);
+    return settings.*std::get<Currency Settings::*>(setting(setupDisplay(display).key).member);
+}
+
+std::size_t indexOf(StartButton button)
+{
+    return static_cast<std::size_t>(button);
 }
 
 } // namespace
 
-SetupBehaviour::SetupBehaviour(const Context &context, SetupView &view)
-    : m_context(context), m_view(view)
+SetupBehaviour::SetupBehaviour(const Context &context, SetupView &view, Settings &settings)
+    : m_context(context), m_view(view), m_settings(settings)
 {
 }
 
 void SetupBehaviour::Activate()
 {
-    Shared &shared = m_context.shared;
-    m_view.SetCaption("setupform", "Tollmark[" + shared.RateSection + "].INI");
-    if (shared.StartOpt == "B") {
-        m_view.SetEnabled(Connect, false);
-        m_view.SetBevelWidth(Connect, 1);
-    } else if (shared.StartOpt == "C") {
-        m_view.SetEnabled(Wincim, false);
-        m_view.SetBevelWidth(Wincim, 1);
-    } else if (shared.StartOpt == "D") {
-        m_view.SetBevelWidth(Go, 2);
-        m_view.SetCaption(Go, "Go " + shared.GoCommand);
+    m_view.SetWindowCaption("Tollmark[" + m_settings.RateSection + "].INI");
+    // The stored option is marked; what the other buttons show stays as it was.
+    if (m_settings.StartOpt == "B") {
+        markStartButton(StartButton::ConnectBasic, true);
+    } else if (m_settings.StartOpt == "C") {
+        markStartButton(StartButton::Wincim, true);
+    } else if (m_settings.StartOpt == "D") {
+        markStartButton(StartButton::GoCommands, true);
+        m_view.SetGoCaption("Go " + m_settings.GoCommand);
     }
-    for (const char *label : {"Label6", "Label7", "Label1", "Label4", "Label15", "Label16",
-                              "Label17", "Label9", "Label3", "Label12", "Label22"})
-        m_view.SetCaption(label, amountOf(shared, label).toPattern00());
-    m_view.SetCaption("Label24", shared.PortID);
+    for (const SetupDisplay &d : setupDisplays())
+        m_view.SetDisplayText(d.display, amountOf(m_settings, d.display).toPattern00());
+    m_view.SetPortText(m_settings.PortID);
 }
 
-void SetupBehaviour::markStartButton(std::string_view chosen)
+void SetupBehaviour::markStartButton(StartButton button, bool marked)
 {
-    for (const char *button : {Connect, Wincim, Go}) {
-        if (chosen == button) {
-            m_view.SetEnabled(button, chosen == Go);
-            m_view.SetBevelWidth(button, chosen == Go ? 2 : 1);
-        } else {
-            m_view.SetBevelWidth(button, 5);
-            m_view.SetEnabled(button, true);
-        }
-    }
+    m_startMarked[indexOf(button)] = marked;
+    // A marked button is pressed in and takes no click, but for the GO button, which stays raised
+    // a little and takes clicks to change the command.
+    if (button == StartButton::GoCommands)
+        m_view.SetStartButton(button, true, marked ? 2 : 5);
+    else
+        m_view.SetStartButton(button, !marked, marked ? 1 : 5);
 }
 
-void SetupBehaviour::Click(std::string_view control)
+void SetupBehaviour::StartButtonClicked(StartButton button)
 {
-    if (control == Connect || control == Wincim) {
-        markStartButton(control);
-    } else if (control == Go) {
-        markStartButton(control);
-        afterEntry([this] { EditValue(Go, "go"); }, false);
-    } else if (control == "Command3D1") {
-        EntrySaved = true;
-    } else if (control == "Command3D5") {
-        m_view.SetEntryPanelVisible(false);
-        EntryCancelled = true;
-    } else if (control == "Command1") {
-        afterEntry([this] { SaveSettings(); }, true);
-    } else if (control == "Label17") {
-        afterEntry([this] { EditValue("Label17", "nn"); }, false);
-    }
+    for (StartButton b : {StartButton::ConnectBasic, StartButton::Wincim, StartButton::GoCommands})
+        markStartButton(b, b == button);
+    if (button == StartButton::GoCommands)
+        afterEntry([this] { EditGoCommand(); }, false);
 }
 
-void SetupBehaviour::DblClick(std::string_view control)
+std::optional<std::string> SetupBehaviour::chosenStartOption() const
 {
-    // Label17 takes its entry on the first click of a double-click already.
-    if (control == "Label17")
-        return;
-    if (const SetupDisplay *display = setupDisplayFor(control)) {
-        const std::string label = display->label, code = display->code;
-        afterEntry([this, label, code] { EditValue(label, code); }, false);
-    }
+    // A button marked by the stored option and one the user pressed can both be marked (the
+    // window came back with the stored option marked again): the first of them counts.
+    for (StartButton b : {StartButton::ConnectBasic, StartButton::Wincim, StartButton::GoCommands})
+        if (m_startMarked[indexOf(b)])
+            return std::string(OptionOf[indexOf(b)]);
+    return std::nullopt;
+}
+
+void SetupBehaviour::SaveClicked()
+{
+    EntrySaved = true;
+}
+
+void SetupBehaviour::CancelClicked()
+{
+    m_view.SetEntryPanelVisible(false);
+    EntryCancelled = true;
+}
+
+void SetupBehaviour::CloseClicked()
+{
+    afterEntry([this] { SaveSettings(); }, true);
+}
+
+void SetupBehaviour::DisplayClicked(SettingDisplay display)
+{
+    // Network-off takes its entry on a single click.
+    if (display == SettingDisplay::NetworkOff)
+        afterEntry([this] { EditDisplay(SettingDisplay::NetworkOff); }, false);
+}
+
+void SetupBehaviour::DisplayDoubleClicked(SettingDisplay display)
+{
+    // Network-off takes its entry on the first click of a double-click already.
+    if (display != SettingDisplay::NetworkOff)
+        afterEntry([this, display] { EditDisplay(display); }, false);
 }
 
 bool SetupBehaviour::EntryKeyPress(int keyAscii)
@@ -101,15 +127,15 @@ bool SetupBehaviour::EntryKeyPress(int keyAscii)
     return true;
 }
 
-void SetupBehaviour::MouseMove(std::string_view control)
+void SetupBehaviour::MouseOver(const char *help, bool startOptions)
 {
-    if (control == "Frame3D2") {
-        const std::string &opt = m_context.shared.StartOpt;
+    if (startOptions) {
+        const std::string &opt = m_settings.StartOpt;
         if (opt == "A" || opt == "B" || opt == "C" || opt == "D")
             return;
     }
-    if (const char *help = setupHelpTextFor(control))
-        m_view.SetCaption("Panel3D1", help);
+    if (help)
+        m_view.SetHelpText(help);
 }
 
 void SetupBehaviour::afterEntry(std::function<void()> action, bool isClose)
@@ -127,13 +153,34 @@ void SetupBehaviour::afterEntry(std::function<void()> action, bool isClose)
     EntryCancelled = true;
 }
 
-void SetupBehaviour::EditValue(std::string_view target, std::string_view code)
+void SetupBehaviour::EditDisplay(SettingDisplay display)
+{
+    edit(setupDisplay(display).code, [this, display](const std::string &text) {
+        if (std::optional<Currency> amount = Currency::parse(text))
+            m_view.SetDisplayText(display, amount->toPattern00());
+    });
+}
+
+void SetupBehaviour::EditGoCommand()
+{
+    edit(GoCode, [this](const std::string &text) {
+        m_settings.GoCommand = upperCased(trimmedRight(text));
+        m_view.SetGoCaption("GO " + m_settings.GoCommand);
+        const Status written =
+            WriteSetting(m_context, m_settings, setting("Go-Command"), m_settings.GoCommand);
+        if (!written.ok())
+            ReportSettingsWriteFailure(m_context, "The GO command was not saved.", written);
+    });
+}
+
+void SetupBehaviour::edit(std::string_view code,
+                          const std::function<void(const std::string &)> &take)
 {
     const char *prompt = setupPromptFor(code);
     if (!prompt || m_pending)
         return;
     m_view.SetEntryPanelVisible(true);
-    m_view.SetCaption("Label23", prompt);
+    m_view.SetPrompt(prompt);
     EntrySaved = false;
     EntryCancelled = false;
     m_pending = true;
@@ -145,19 +192,8 @@ void SetupBehaviour::EditValue(std::string_view target, std::string_view code)
     }
     m_pending = false;
 
-    if (EntrySaved && !EntryCancelled) {
-        Shared &shared = m_context.shared;
-        const std::string text = m_view.EntryText();
-        if (code == "go") {
-            shared.GoCommand = upperCased(trimmedRight(text));
-            m_view.SetCaption(target, "GO " + shared.GoCommand);
-            const Status written = WriteSetting(m_context, setting("Go-Command"), shared.GoCommand);
-            if (!written.ok())
-                ReportSettingsWriteFailure(m_context, "The GO command was not saved.", written);
-        } else if (std::optional<Currency> amount = Currency::parse(text)) {
-            m_view.SetCaption(target, amount->toPattern00());
-        }
-    }
+    if (EntrySaved && !EntryCancelled)
+        take(m_view.EntryText());
     m_view.SetEntryPanelVisible(false);
     m_view.SetEntryText(ResetEntryText);
 
@@ -172,15 +208,14 @@ void SetupBehaviour::EditValue(std::string_view target, std::string_view code)
 
 void SetupBehaviour::SaveSettings()
 {
-    Shared &shared = m_context.shared;
     // Everything CLOSE writes goes into the file in one replacement.
-    SettingsBatch writes(m_context);
+    SettingsBatch writes(m_context, m_settings);
     // Opened by the start-up, which reads the file again once the window closes, the window
     // stays open with what was typed when the file could not be written.
     auto report = [&](const Status &written) {
         if (!written)
             ReportSettingsWriteFailure(m_context,
-                                       shared.SetupFromStartup
+                                       SetupFromStartup
                                            ? "Your settings were not saved, and Tollmark starts "
                                              "with what that file holds. Press CLOSE again once "
                                              "it can be written."
@@ -189,48 +224,42 @@ void SetupBehaviour::SaveSettings()
                                        written);
     };
 
-    if (!shared.SetupFromStartup) {
+    if (!SetupFromStartup) {
         const auto [left, top] = m_view.MeterPosition();
-        shared.TimerXY = formatTimerXY(left, top);
-        writes.set(setting("TimerXY"), shared.TimerXY);
+        m_settings.TimerXY = formatTimerXY(left, top);
+        writes.set(setting("TimerXY"), m_settings.TimerXY);
     }
-    for (const char *label : {"Label1", "Label4", "Label6", "Label7", "Label9", "Label3", "Label12",
-                              "Label15", "Label16", "Label17"}) {
-        Currency &amount = amountOf(shared, label);
-        if (std::optional<Currency> shown = Currency::parse(m_view.Caption(label)))
+    for (SettingDisplay display : SavedAmounts) {
+        Currency &amount = amountOf(m_settings, display);
+        if (std::optional<Currency> shown = Currency::parse(m_view.DisplayText(display)))
             amount = *shown;
-        writes.set(setting(setupDisplayFor(label)->key), formatAmountSetting(amount));
+        writes.set(setting(setupDisplay(display).key), formatAmountSetting(amount));
     }
-    const bool wasZero = shared.MonthlyBasicRate.isZero();
-    if (std::optional<Currency> shown = Currency::parse(m_view.Caption("Label22")))
-        shared.MonthlyBasicRate = *shown;
+    const bool wasZero = m_settings.MonthlyBasicRate.isZero();
+    if (std::optional<Currency> shown =
+            Currency::parse(m_view.DisplayText(SettingDisplay::MonthlyBasicRate)))
+        m_settings.MonthlyBasicRate = *shown;
     const std::string month = wasZero ? std::string() : m_context.clock.Now().format("mmm");
     writes.set(setting("Monthly-Basic-Rate"),
-               formatMonthlyBasicRate(shared.MonthlyBasicRate, month));
+               formatMonthlyBasicRate(m_settings.MonthlyBasicRate, month));
 
-    std::string option;
-    if (!m_view.Enabled(Connect))
-        option = "B";
-    else if (!m_view.Enabled(Wincim))
-        option = "C";
-    else if (m_view.BevelWidth(Go) == 2)
-        option = "D";
-    if (option.empty()) {
+    const std::optional<std::string> option = chosenStartOption();
+    if (!option) {
         // What was set so far is stored all the same.
         const Status written = writes.write();
         m_context.dialogs.MsgBox(ChooseOptionsMessage, MB_OK, ApplicationTitle);
         report(written);
         return;
     }
-    shared.StartOpt = option;
-    writes.set(setting("Start-OPT"), shared.StartOpt);
+    m_settings.StartOpt = *option;
+    writes.set(setting("Start-OPT"), m_settings.StartOpt);
     const Status written = writes.write();
     report(written);
-    if (!written && shared.SetupFromStartup)
+    if (!written && SetupFromStartup)
         return;
 
-    if (shared.SetupFromStartup) {
-        shared.SetupFromStartup = false;
+    if (SetupFromStartup) {
+        SetupFromStartup = false;
         m_view.Close();
         m_context.pump.DoEvents();
         m_view.ShowStartupWindow();

@@ -100,20 +100,25 @@ const std::array<SetupDisplay, 11> &setupDisplays()
 {
     // clang-format off
     static const std::array<SetupDisplay, 11> table{{
-        {"Label1",  "Extended-Rate",      "+",   Red,    true},
-        {"Label6",  "Premium-Rate",       "$",   Green,  true},
-        {"Label22", "Monthly-Basic-Rate", "mbr", Yellow, true},
-        {"Label4",  "Meter-Limit",        "m",   Yellow, true},
-        {"Label9",  "Special-Rate",       "%",   White,  true},
-        {"Label3",  "CB-Rate",            "CB",  Green,  false},
-        {"Label12", "News-Rate",          "ENS", Red,    false},
-        {"Label7",  "Basic-Prime",        "Bp",  Cyan,   false},
-        {"Label15", "Basic-off",          "Bn",  Cyan,   false},
-        {"Label16", "Network-Prime",      "np",  Red,    false},
-        {"Label17", "Network-off",        "nn",  Red,    false},
+        {SettingDisplay::ExtendedRate,     "Label1",  "Extended-Rate",      "+",   Red,    true},
+        {SettingDisplay::PremiumRate,      "Label6",  "Premium-Rate",       "$",   Green,  true},
+        {SettingDisplay::MonthlyBasicRate, "Label22", "Monthly-Basic-Rate", "mbr", Yellow, true},
+        {SettingDisplay::MeterLimit,       "Label4",  "Meter-Limit",        "m",   Yellow, true},
+        {SettingDisplay::SpecialRate,      "Label9",  "Special-Rate",       "%",   White,  true},
+        {SettingDisplay::CBRate,           "Label3",  "CB-Rate",            "CB",  Green,  false},
+        {SettingDisplay::NewsRate,         "Label12", "News-Rate",          "ENS", Red,    false},
+        {SettingDisplay::BasicPrime,       "Label7",  "Basic-Prime",        "Bp",  Cyan,   false},
+        {SettingDisplay::BasicOff,         "Label15", "Basic-off",          "Bn",  Cyan,   false},
+        {SettingDisplay::NetworkPrime,     "Label16", "Network-Prime",      "np",  Red,    false},
+        {SettingDisplay::NetworkOff,       "Label17", "Network-off",        "nn",  Red,    false},
     }};
     // clang-format on
     return table;
+}
+
+const SetupDisplay &setupDisplay(SettingDisplay display)
+{
+    return setupDisplays()[static_cast<std::size_t>(display)];
 }
 
 const SetupDisplay *setupDisplayFor(std::string_view label)

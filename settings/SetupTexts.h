@@ -21,11 +21,29 @@ struct SetupHelpText
     const char *text;
 };
 
-// One LED-like display: the label that shows the setting, the setting's key (its variable and
-// section are in the settings table), the edit code that opens its entry, its text colour
-// (&H00BBGGRR&) and whether the text is centred.
+// The eleven LED-like displays of the settings window, by the setting each shows, in the order of
+// the display table.
+enum class SettingDisplay
+{
+    ExtendedRate,
+    PremiumRate,
+    MonthlyBasicRate,
+    MeterLimit,
+    SpecialRate,
+    CBRate,
+    NewsRate,
+    BasicPrime,
+    BasicOff,
+    NetworkPrime,
+    NetworkOff,
+};
+
+// One display: which it is, the label that shows it (its name in the window's design), the
+// setting's key (its variable and section are in the settings table), the edit code that opens its
+// entry, its text colour (&H00BBGGRR&) and whether the text is centred.
 struct SetupDisplay
 {
+    SettingDisplay display;
     const char *label;
     const char *key;
     const char *code;
@@ -46,6 +64,8 @@ const std::array<SetupHelpText, 38> &setupHelpTexts();
 const char *setupHelpTextFor(std::string_view control);
 
 const std::array<SetupDisplay, 11> &setupDisplays();
+// The row of `display`.
+const SetupDisplay &setupDisplay(SettingDisplay display);
 // The display shown by `label`, or nullptr.
 const SetupDisplay *setupDisplayFor(std::string_view label);
 

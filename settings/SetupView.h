@@ -1,27 +1,40 @@
 // SetupView: what the settings window's behaviour sees of the window and of the windows it meets.
 #pragma once
 
+#include "settings/SetupTexts.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace tollmark {
 
-// Controls are named as the window names them ("Label1", "Command3D4", "Panel3D1", "Label23",
-// "Label24"); the window itself is "setupform".
+// The three start-option buttons, by the option each chooses.
+enum class StartButton
+{
+    ConnectBasic, // "Connect Basic", start option "B"
+    Wincim,       // "Wincim", start option "C"
+    GoCommands,   // "'GO' Commands", start option "D"
+};
+
+// Each part of the window by its role; the window knows which control plays it.
 class SetupView
 {
 public:
     virtual ~SetupView() = default;
 
-    // Caption of the window, a label, a 3-D button or the help panel.
-    virtual std::string Caption(std::string_view control) = 0;
-    virtual void SetCaption(std::string_view control, std::string_view text) = 0;
-    // The 3-D buttons.
-    virtual bool Enabled(std::string_view button) = 0;
-    virtual void SetEnabled(std::string_view button, bool enabled) = 0;
-    virtual int BevelWidth(std::string_view button) = 0;
-    virtual void SetBevelWidth(std::string_view button, int width) = 0;
+    virtual void SetWindowCaption(std::string_view text) = 0;
+    // The displays' texts.
+    virtual std::string DisplayText(SettingDisplay display) = 0;
+    virtual void SetDisplayText(SettingDisplay display, std::string_view text) = 0;
+    // The COM port's field, the GO button's caption, the entry panel's prompt and the help panel.
+    virtual void SetPortText(std::string_view text) = 0;
+    virtual void SetGoCaption(std::string_view text) = 0;
+    virtual void SetPrompt(std::string_view text) = 0;
+    virtual void SetHelpText(std::string_view text) = 0;
+    // A start-option button's look: whether it takes clicks, and its bevel width (1 pressed in,
+    // 2 the GO button chosen, 5 out).
+    virtual void SetStartButton(StartButton button, bool enabled, int bevelWidth) = 0;
 
     // The entry panel Insert (brought to the front when shown) and its field Text1.
     virtual bool EntryPanelVisible() = 0;

@@ -9,6 +9,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+
+#include <utility>
 
 namespace tollmark {
 
@@ -21,77 +24,117 @@ QString qt(std::string_view text)
 
 } // namespace
 
-SetupWindow::SetupWindow(const Context &context, setupform &form, const ProgramWindows &windows)
-    : m_context(context), m_form(form), m_windows(windows), m_behaviour(context, *this)
+SetupWindow::SetupWindow(const Context &context, setupform &form, const ProgramWindows &windows,
+                         Settings &settings)
+    : m_context(context), m_form(form), m_windows(windows), m_behaviour(context, *this, settings)
 {
     form.onLoad = [this] { CenterForm(m_form, m_context.screen); };
     form.onActivate = [this] { m_behaviour.Activate(); };
-    form.onClick = [this](const Form::Control &c) { m_behaviour.Click(c.name); };
-    form.onDblClick = [this](const Form::Control &c) { m_behaviour.DblClick(c.name); };
+    // Each button to its own action.
+    const std::pair<SSCommand *, StartButton> startButtons[] = {
+        {form.Command3D2, StartButton::ConnectBasic},
+        {form.Command3D3, StartButton::Wincim},
+        {form.Command3D4, StartButton::GoCommands}};
+    for (const auto &start : startButtons) {
+        const StartButton role = start.second;
+        QObject::connect(start.first, &SSCommand::clicked, &form,
+                         [this, role] { m_behaviour.StartButtonClicked(role); });
+    }
+    QObject::connect(form.Command3D1, &SSCommand::clicked, &form,
+                     [this] { m_behaviour.SaveClicked(); });
+    QObject::connect(form.Command3D5, &SSCommand::clicked, &form,
+                     [this] { m_behaviour.CancelClicked(); });
+    QObject::connect(form.Command1, &QPushButton::clicked, &form,
+                     [this] { m_behaviour.CloseClicked(); });
+    // The displays take their entries by a click (Network-off) or a double-click.
+    form.onClick = [this](const Form::Control &c) {
+        if (const std::optional<SettingDisplay> d = displayOf(c))
+            m_behaviour.DisplayClicked(*d);
+    };
+    form.onDblClick = [this](const Form::Control &c) {
+        if (const std::optional<SettingDisplay> d = displayOf(c))
+            m_behaviour.DisplayDoubleClicked(*d);
+    };
+    // The help texts are the design's, one for each control by its name.
     form.onMouseMove = [this](const Form::Control &c, const Form::Mouse &) {
-        m_behaviour.MouseMove(c.name);
+        m_behaviour.MouseOver(setupHelpTextFor(c.name), c.is(m_form.Frame3D2));
     };
     form.onKeyPress = [this](const Form::Control &c, int &keyAscii) {
-        if (c.is("Text1") && m_behaviour.EntryKeyPress(keyAscii))
+        if (c.is(m_form.Text1) && m_behaviour.EntryKeyPress(keyAscii))
             keyAscii = 0;
     };
     form.onGotFocus = [this](const Form::Control &c) {
-        if (c.is("Text1"))
+        if (c.is(m_form.Text1))
             SelectAllText(*m_form.Text1);
     };
 }
 
-std::string SetupWindow::Caption(std::string_view control)
+QLabel *SetupWindow::display(SettingDisplay display) const
 {
-    if (control == "setupform")
-        return m_form.caption().toStdString();
-    QWidget *w = m_form.control(qt(control));
-    if (auto *label = qobject_cast<QLabel *>(w))
-        return label->text().toStdString();
-    if (auto *button = qobject_cast<SSCommand *>(w))
-        return button->caption().toStdString();
-    if (auto *panel = qobject_cast<SSPanel *>(w))
-        return panel->caption().toStdString();
-    return {};
+    return m_form.displays()[static_cast<std::size_t>(display)];
 }
 
-void SetupWindow::SetCaption(std::string_view control, std::string_view text)
+SSCommand *SetupWindow::startButton(StartButton button) const
 {
-    if (control == "setupform") {
-        m_form.setCaption(qt(text));
-        return;
+    switch (button) {
+    case StartButton::ConnectBasic:
+        return m_form.Command3D2;
+    case StartButton::Wincim:
+        return m_form.Command3D3;
+    case StartButton::GoCommands:
+        return m_form.Command3D4;
     }
-    QWidget *w = m_form.control(qt(control));
-    if (auto *label = qobject_cast<QLabel *>(w))
-        label->setText(qt(text));
-    else if (auto *button = qobject_cast<SSCommand *>(w))
-        button->setCaption(qt(text));
-    else if (auto *panel = qobject_cast<SSPanel *>(w))
-        panel->setCaption(qt(text));
+    return nullptr;
 }
 
-bool SetupWindow::Enabled(std::string_view button)
+std::optional<SettingDisplay> SetupWindow::displayOf(const Form::Control &control) const
 {
-    QWidget *w = m_form.control(qt(button));
-    return w && w->isEnabled();
+    for (const SetupDisplay &d : setupDisplays())
+        if (control.is(display(d.display)))
+            return d.display;
+    return std::nullopt;
 }
 
-void SetupWindow::SetEnabled(std::string_view button, bool enabled)
+void SetupWindow::SetWindowCaption(std::string_view text)
 {
-    if (QWidget *w = m_form.control(qt(button)))
-        w->setEnabled(enabled);
+    m_form.setCaption(qt(text));
 }
 
-int SetupWindow::BevelWidth(std::string_view button)
+std::string SetupWindow::DisplayText(SettingDisplay which)
 {
-    auto *b = m_form.controlAs<SSCommand>(qt(button));
-    return b ? b->bevelWidth() : 0;
+    return display(which)->text().toStdString();
 }
 
-void SetupWindow::SetBevelWidth(std::string_view button, int width)
+void SetupWindow::SetDisplayText(SettingDisplay which, std::string_view text)
 {
-    if (auto *b = m_form.controlAs<SSCommand>(qt(button)))
-        b->setBevelWidth(width);
+    display(which)->setText(qt(text));
+}
+
+void SetupWindow::SetPortText(std::string_view text)
+{
+    m_form.Label24->setText(qt(text));
+}
+
+void SetupWindow::SetGoCaption(std::string_view text)
+{
+    m_form.Command3D4->setCaption(qt(text));
+}
+
+void SetupWindow::SetPrompt(std::string_view text)
+{
+    m_form.Label23->setText(qt(text));
+}
+
+void SetupWindow::SetHelpText(std::string_view text)
+{
+    m_form.Panel3D1->setCaption(qt(text));
+}
+
+void SetupWindow::SetStartButton(StartButton button, bool enabled, int bevelWidth)
+{
+    SSCommand *b = startButton(button);
+    b->setEnabled(enabled);
+    b->setBevelWidth(bevelWidth);
 }
 
 bool SetupWindow::EntryPanelVisible()

@@ -52,9 +52,9 @@ Status giveUp(const Context &context, const std::string &what)
 // A client that has ended makes no more windows: the start-up tells so as soon as it sees it
 // instead of waiting out the limit. The client itself says why on its standard error (wincim.exe
 // does when the desktop refuses its windows, naming the desktop's limit).
-bool clientEnded(const Context &context)
+bool clientEnded(const Context &context, HInstance instance)
 {
-    return context.programs.GetModuleUsage(context.shared.CimInstance) == 0;
+    return context.programs.GetModuleUsage(instance) == 0;
 }
 
 Status endedBefore(const Context &context, const std::string &what)
@@ -67,51 +67,49 @@ Status endedBefore(const Context &context, const std::string &what)
 // Starts the client from WinCimPath. The folder is only ever a folder: it is made current and the
 // program file is started from there, without a shell. A relative folder is taken from the
 // folder the user started Tollmark in, whatever the current directory has become since.
-Status launch(const Context &context)
+Expected<HInstance> launch(const Context &context, const Settings &settings)
 {
-    Shared &shared = context.shared;
     (void)context.programs.SetCurrentDirectory(context.programs.StartDirectory());
-    if (Status entered = context.programs.SetCurrentDirectory(shared.WinCimPath); !entered.ok())
+    if (Status entered = context.programs.SetCurrentDirectory(settings.WinCimPath); !entered.ok())
         return entered;
     Expected<HInstance> started = context.programs.StartProgram(CimProgramFile, {}, SW_SHOWNORMAL);
-    if (!started.ok())
-        return started.status();
-    shared.CimInstance = *started;
-    context.pump.DoEvents();
-    return Status::success();
+    if (started)
+        context.pump.DoEvents();
+    return started;
 }
 
 } // namespace
 
-Status StartWincim(const Context &context, StartupView &view)
+Expected<HInstance> StartWincim(const Context &context, Settings &settings, StartupView &view)
 {
-    Shared &shared = context.shared;
-    if (shared.StartOpt != "B" && shared.StartOpt != "C" && shared.StartOpt != "D") {
+    if (settings.StartOpt != "B" && settings.StartOpt != "C" && settings.StartOpt != "D") {
         context.dialogs.MsgBox("Choose your startup Option", MB_OK, ApplicationTitle);
-        shared.SetupFromStartup = true;
         view.Unload();
         view.ShowSettingsWindow();
-        return Status::success();
+        return HInstance(0);
     }
-    for (Status launched = launch(context); !launched.ok(); launched = launch(context)) {
+    for (;;) {
+        const Expected<HInstance> started = launch(context, settings);
+        if (started)
+            return started;
         // Before the question comes again, what was wrong with the folder tried; a first start
         // without any folder is asked at once.
-        if (!shared.WinCimPath.empty())
+        if (!settings.WinCimPath.empty())
             context.dialogs.MsgBox("Wincim could not be started from the folder \"" +
-                                       shared.WinCimPath + "\".\n" + launched.message(),
+                                       settings.WinCimPath + "\".\n" + started.message(),
                                    MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
-        shared.WinCimPath = context.dialogs.InputBox(PathPrompt, PathTitle, PathAnswer);
-        if (shared.WinCimPath.empty()) {
+        settings.WinCimPath = context.dialogs.InputBox(PathPrompt, PathTitle, PathAnswer);
+        if (settings.WinCimPath.empty()) {
             context.programs.EndProgram(0);
             return Status::failure("no folder given for " + std::string(CimProgramFile));
         }
     }
-    return Status::success();
 }
 
-Status FindCimWindows(const Context &context)
+Expected<CimWindows> FindCimWindows(const Context &context, HInstance instance)
 {
-    Shared &shared = context.shared;
+    CimWindows cim;
+    cim.CimInstance = instance;
     WindowSystem &windows = context.windows;
 
     // Each wait below sleeps while nothing changes, and looks at the clock for its limit at least
@@ -121,10 +119,10 @@ Status FindCimWindows(const Context &context)
     for (;;) {
         rest();
         context.pump.DoEvents();
-        shared.hCimMain = windows.FindWindow(CimMainClass, std::nullopt);
-        if (shared.hCimMain)
+        cim.hCimMain = windows.FindWindow(CimMainClass, std::nullopt);
+        if (cim.hCimMain)
             break;
-        if (clientEnded(context))
+        if (clientEnded(context, cim.CimInstance))
             return endedBefore(context, "it opened its main window (class \"Cim:Main\")");
         if (limitPassed(context, since, MainWindowLimitSeconds))
             return giveUp(context, "Wincim did not open its main window (class \"Cim:Main\") "
@@ -146,49 +144,49 @@ Status FindCimWindows(const Context &context)
     Hwnd cur = 0;
     since = context.clock.Now();
     PollRest childRest(context.pump, LimitLookBound);
-    Hwnd w = windows.GetWindow(shared.hCimMain, GW_CHILD);
+    Hwnd w = windows.GetWindow(cim.hCimMain, GW_CHILD);
     for (;;) {
         doEvents(context, 10);
         cur = w;
         if (cur == 0) {
             // Past the last child (or none yet): the client is still building its windows.
-            if (clientEnded(context))
+            if (clientEnded(context, cim.CimInstance))
                 return endedBefore(context, "its main window had a ribbon (a child of class "
                                             "\"RibbonClass\")");
             childRest();
             if (limitPassed(context, since, RibbonLimitSeconds))
                 return giveUp(context, "Wincim's main window has no ribbon (a child of class "
                                        "\"RibbonClass\") after 30 seconds.");
-            w = windows.GetWindow(shared.hCimMain, GW_CHILD);
+            w = windows.GetWindow(cim.hCimMain, GW_CHILD);
             continue;
         }
         buffer.fill('\0');
         windows.GetClassName(cur, buffer.data(), ClassBufferSize);
         if (classStartsWith(buffer, "MDIClient"))
-            shared.hCimMDIClient = cur;
+            cim.hCimMDIClient = cur;
         w = windows.GetWindow(cur, GW_HWNDNEXT);
         if (classStartsWith(buffer, "RibbonClass"))
             break;
     }
-    shared.hCimRibbon = cur;
+    cim.hCimRibbon = cur;
 
     // The ribbon's children, top first, up to the first static field. The buffer is not refilled:
     // each class name read ends with its NUL.
     since = context.clock.Now();
     PollRest ribbonRest(context.pump, LimitLookBound);
-    w = windows.GetWindow(shared.hCimRibbon, GW_CHILD);
+    w = windows.GetWindow(cim.hCimRibbon, GW_CHILD);
     for (;;) {
         doEvents(context, 10);
         cur = w;
         if (cur == 0) {
-            if (clientEnded(context))
+            if (clientEnded(context, cim.CimInstance))
                 return endedBefore(context, "its ribbon had a status field (a child of class "
                                             "\"Static\")");
             ribbonRest();
             if (limitPassed(context, since, RibbonLimitSeconds))
                 return giveUp(context, "Wincim's ribbon has no status field (a child of class "
                                        "\"Static\") after 30 seconds.");
-            w = windows.GetWindow(shared.hCimRibbon, GW_CHILD);
+            w = windows.GetWindow(cim.hCimRibbon, GW_CHILD);
             continue;
         }
         windows.GetClassName(cur, buffer.data(), ClassBufferSize);
@@ -196,33 +194,31 @@ Status FindCimWindows(const Context &context)
         if (classStartsWith(buffer, "Static"))
             break;
     }
-    shared.hCimStatic = cur;
+    cim.hCimStatic = cur;
 
     // The client makes its main window's children one after the other, the ribbon first: a walk
     // that came the moment the ribbon appeared found no document area above it. By now the
     // ribbon has its field, so the main window's children are all there: look once more among
     // the children above the ribbon.
-    if (shared.hCimMDIClient == 0) {
-        for (Hwnd child = windows.GetWindow(shared.hCimMain, GW_CHILD);
-             child != 0 && child != shared.hCimRibbon;
-             child = windows.GetWindow(child, GW_HWNDNEXT)) {
+    if (cim.hCimMDIClient == 0) {
+        for (Hwnd child = windows.GetWindow(cim.hCimMain, GW_CHILD);
+             child != 0 && child != cim.hCimRibbon; child = windows.GetWindow(child, GW_HWNDNEXT)) {
             buffer.fill('\0');
             windows.GetClassName(child, buffer.data(), ClassBufferSize);
             if (classStartsWith(buffer, "MDIClient"))
-                shared.hCimMDIClient = child;
+                cim.hCimMDIClient = child;
         }
     }
-    return Status::success();
+    return cim;
 }
 
-void RunStartOption(const Context &context)
+void RunStartOption(const Context &context, const Settings &settings)
 {
-    const Shared &shared = context.shared;
     std::string command;
-    if (shared.StartOpt == "B")
+    if (settings.StartOpt == "B")
         command = "BASIC";
-    else if (shared.StartOpt == "D")
-        command = shared.GoCommand;
+    else if (settings.StartOpt == "D")
+        command = settings.GoCommand;
     else
         return;
     // Without the desktop nothing can be typed; the meter, which runs next, tells the user that

@@ -22,21 +22,21 @@ using Buffer = std::array<char, BufferSize>;
 
 // Reads one key into the buffer and answers the text before the first NUL. The buffer is not
 // cleared first: the NUL the read ends its value with delimits it.
-std::string readInto(const Context &context, const ProfileReading &file, const SettingDefinition &d,
-                     Buffer &buffer)
+std::string readInto(const Settings &settings, const ProfileReading &file,
+                     const SettingDefinition &d, Buffer &buffer)
 {
-    file.GetPrivateProfileString(d.sectionName(context.shared), d.key, d.defaultValue,
-                                 buffer.data(), BufferSize);
+    file.GetPrivateProfileString(d.sectionName(settings), d.key, d.defaultValue, buffer.data(),
+                                 BufferSize);
     return textBeforeNul(std::string_view(buffer.data(), buffer.size()));
 }
 
-void store(Shared &shared, const SettingDefinition &d, const std::string &value)
+void store(Settings &settings, const SettingDefinition &d, const std::string &value)
 {
-    if (auto *amount = std::get_if<Currency Shared::*>(&d.member)) {
+    if (auto *amount = std::get_if<Currency Settings::*>(&d.member)) {
         if (std::optional<Currency> v = parseAmountSetting(value))
-            shared.**amount = *v;
+            settings.**amount = *v;
     } else {
-        shared.*std::get<std::string Shared::*>(d.member) = value;
+        settings.*std::get<std::string Settings::*>(d.member) = value;
     }
 }
 
@@ -65,14 +65,14 @@ bool feeIsLastRecord(const Context &context, Currency fee, const DateTime &now)
            last->Day.substr(10, 2) == now.format("yy");
 }
 
-void bookMonthlyFee(const Context &context, const ProfileReading &file, Buffer &buffer)
+void bookMonthlyFee(const Context &context, Settings &settings, const ProfileReading &file,
+                    Buffer &buffer)
 {
-    Shared &shared = context.shared;
     buffer.fill('\0');
     const SettingDefinition &monthly = setting("Monthly-Basic-Rate");
-    const std::string stored = readInto(context, file, monthly, buffer);
+    const std::string stored = readInto(settings, file, monthly, buffer);
     if (std::optional<Currency> amount = monthlyBasicRateAmount(stored))
-        shared.MonthlyBasicRate = *amount;
+        settings.MonthlyBasicRate = *amount;
     const DateTime now = context.clock.Now();
     const std::string month = now.format("mmm");
     if (monthlyFeeBooked(stored, month))
@@ -81,10 +81,10 @@ void bookMonthlyFee(const Context &context, const ProfileReading &file, Buffer &
     // short between the two leaves the fee booked and the month open: the next start finds the
     // fee as the log's last record and only records the month. The other order would lose the
     // fee of that month for good.
-    if (!feeIsLastRecord(context, shared.MonthlyBasicRate, now)) {
+    if (!feeIsLastRecord(context, settings.MonthlyBasicRate, now)) {
         // A log that could not be written has been reported; the month stays open, so the next
         // start books the fee. A fee below 0.01 books nothing and is done with.
-        if (AppendLogRecord(context, MonthlyFeeDescription, shared.MonthlyBasicRate).outcome ==
+        if (AppendLogRecord(context, MonthlyFeeDescription, settings.MonthlyBasicRate).outcome ==
             BookingOutcome::NotWritten)
             return;
     }
@@ -93,8 +93,8 @@ void bookMonthlyFee(const Context &context, const ProfileReading &file, Buffer &
     // last record.
     if (!file.refusal().ok())
         return;
-    const Status written =
-        WriteSetting(context, monthly, formatMonthlyBasicRate(shared.MonthlyBasicRate, month));
+    const Status written = WriteSetting(context, settings, monthly,
+                                        formatMonthlyBasicRate(settings.MonthlyBasicRate, month));
     if (!written.ok())
         ReportSettingsWriteFailure(context,
                                    "The month of the monthly fee could not be recorded, so the "
@@ -104,12 +104,12 @@ void bookMonthlyFee(const Context &context, const ProfileReading &file, Buffer &
 
 } // namespace
 
-void LoadSettings(const Context &context)
+void LoadSettings(const Context &context, Settings &settings)
 {
-    LoadSettings(context, context.profile.ReadPrivateProfile(SettingsFileName));
+    LoadSettings(context, settings, context.profile.ReadPrivateProfile(SettingsFileName));
 }
 
-void LoadSettings(const Context &context, const ProfileReading &file)
+void LoadSettings(const Context &context, Settings &settings, const ProfileReading &file)
 {
     Buffer buffer;
     buffer.fill('\0');
@@ -121,15 +121,16 @@ void LoadSettings(const Context &context, const ProfileReading &file)
     for (const SettingDefinition &d : settingsTable()) {
         if (std::string_view(d.key) == "Monthly-Basic-Rate")
             continue;
-        store(context.shared, d, readInto(context, file, d, buffer));
+        store(settings, d, readInto(settings, file, d, buffer));
     }
-    bookMonthlyFee(context, file, buffer);
+    bookMonthlyFee(context, settings, file, buffer);
 }
 
 std::optional<std::string> MissingRateSectionMessage(const Context &context,
+                                                     const Settings &settings,
                                                      const ProfileReading &file)
 {
-    const std::string &section = context.shared.RateSection;
+    const std::string &section = settings.RateSection;
     if (equalsIgnoringCase(trimmed(section), StartupSection))
         return std::nullopt;
     const std::optional<bool> present = file.HasSection(section);

@@ -10,15 +10,16 @@
 
 namespace tollmark {
 
-StartupSequence::StartupSequence(const Context &context, StartupView &view)
-    : m_context(context), m_view(view)
+StartupSequence::StartupSequence(const Context &context, StartupView &view, Settings &settings,
+                                 ShownLog &shown, CimWindows &cim)
+    : m_context(context), m_view(view), m_settings(settings), m_shown(shown), m_cim(cim)
 {
 }
 
 void StartupSequence::Load()
 {
     const std::string commandLine = m_context.programs.CommandLine();
-    m_context.shared.RateSection = commandLine.empty() ? "Startup" : commandLine;
+    m_settings.RateSection = commandLine.empty() ? "Startup" : commandLine;
 }
 
 void StartupSequence::Activate()
@@ -39,16 +40,15 @@ void StartupSequence::Activate()
 void StartupSequence::run()
 {
     const Context &c = m_context;
-    Shared &shared = c.shared;
 
     // The settings file is read once for the pass; the rate section is looked for in that reading,
     // made before LoadSettings creates the file on a first run with its monthly marker.
-    const ProfileReading settings = c.profile.ReadPrivateProfile(SettingsFileName);
+    const ProfileReading file = c.profile.ReadPrivateProfile(SettingsFileName);
     const std::optional<std::string> missing =
-        m_toldMissingSection ? std::nullopt : MissingRateSectionMessage(c, settings);
+        m_toldMissingSection ? std::nullopt : MissingRateSectionMessage(c, m_settings, file);
     c.pump.DoEvents();
     ShowWelcome(c, m_view);
-    LoadSettings(c, settings);
+    LoadSettings(c, m_settings, file);
     if (missing) {
         m_toldMissingSection = true;
         c.dialogs.MsgBox(*missing, MB_OK | MB_ICONEXCLAMATION, ApplicationTitle);
@@ -56,7 +56,7 @@ void StartupSequence::run()
     c.screen.SetMousePointer(POINTER_HOURGLASS);
     for (int i = 0; i < 10; ++i)
         c.pump.DoEvents();
-    shared.LogFile = "tally.lg4";
+    m_shown.LogFile = "tally.lg4";
 
     // A client inside a service area carries another title, so its window class counts too.
     if (c.windows.ActivateWindowByTitle(CimTitle).ok() ||
@@ -67,12 +67,15 @@ void StartupSequence::run()
         return;
     }
 
-    const Status launched = StartWincim(c, m_view);
+    const Expected<HInstance> launched = StartWincim(c, m_settings, m_view);
     c.screen.SetMousePointer(POINTER_DEFAULT);
-    if (!launched.ok() || shared.SetupFromStartup)
+    // Ending, or sent to the settings window.
+    if (!launched || *launched == 0)
         return;
-    if (!FindCimWindows(c).ok())
+    const Expected<CimWindows> found = FindCimWindows(c, *launched);
+    if (!found)
         return;
+    m_cim = *found;
     c.pump.DoEvents();
     m_view.Unload();
     m_view.ShowMeterWindow();

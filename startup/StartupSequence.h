@@ -1,7 +1,10 @@
 // StartupSequence: the Load and Activate events of the start-up window, the start of every run.
 #pragma once
 
+#include "logbook/ShownLog.h"
 #include "platform/Context.h"
+#include "settings/Settings.h"
+#include "startup/ClientLaunch.h"
 #include "startup/StartupView.h"
 
 namespace tollmark {
@@ -17,7 +20,10 @@ inline constexpr const char *ClientRunningTitle = " Wincim";
 class StartupSequence
 {
 public:
-    StartupSequence(const Context &context, StartupView &view);
+    // The sequence loads `settings`, names the current log in `shown` and writes what the launch
+    // found into `cim`, which the meter window then reads; all three must outlive it.
+    StartupSequence(const Context &context, StartupView &view, Settings &settings, ShownLog &shown,
+                    CimWindows &cim);
 
     // Load: RateSection = the whole command line, or "Startup" when it is empty. (The window
     // centres itself.)
@@ -35,6 +41,9 @@ private:
 
     const Context &m_context;
     StartupView &m_view;
+    Settings &m_settings;
+    ShownLog &m_shown;
+    CimWindows &m_cim;
     bool m_running = false;
     bool m_toldMissingSection = false;
 };

@@ -31,8 +31,10 @@ public:
     // Unloads the start-up window.
     virtual void Unload() = 0;
     // Shows the meter window Form2 (its load runs the meter and returns only when the program
-    // ends) and the settings window setupform (not modal).
+    // ends).
     virtual void ShowMeterWindow() = 0;
+    // Shows the settings window setupform (not modal) as opened by the start-up for a missing
+    // start option (SetupFromStartup).
     virtual void ShowSettingsWindow() = 0;
 };
 

@@ -12,8 +12,10 @@
 namespace tollmark {
 
 StartupWindow::StartupWindow(const Context &context, startupform &form,
-                             const ProgramWindows &windows)
-    : m_context(context), m_form(form), m_windows(windows), m_sequence(context, *this)
+                             const ProgramWindows &windows, Settings &settings, ShownLog &shown,
+                             CimWindows &cim, SetupBehaviour *setup)
+    : m_context(context), m_form(form), m_windows(windows), m_setup(setup),
+      m_sequence(context, *this, settings, shown, cim)
 {
     form.onLoad = [this] {
         CenterForm(m_form, m_context.screen);
@@ -29,10 +31,7 @@ StartupWindow::StartupWindow(const Context &context, startupform &form,
             painter.drawText(t.toPixels(line.x), t.toPixels(line.y) + metrics.ascent(), line.text);
         }
     };
-    form.onClick = [this](const Form::Control &control) {
-        if (control.is("Command1"))
-            aboutOk();
-    };
+    QObject::connect(form.Command1, &QPushButton::clicked, &form, [this] { aboutOk(); });
 }
 
 std::vector<QString> StartupWindow::printedLines() const
@@ -118,6 +117,8 @@ void StartupWindow::ShowMeterWindow()
 
 void StartupWindow::ShowSettingsWindow()
 {
+    if (m_setup)
+        m_setup->SetupFromStartup = true;
     if (m_windows.setupform)
         m_windows.setupform->Show();
 }

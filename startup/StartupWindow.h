@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Context.h"
+#include "settings/SetupBehaviour.h"
 #include "startup/StartupSequence.h"
 #include "startup/StartupView.h"
 #include "ui/ProgramWindows.h"
@@ -21,7 +22,12 @@ class startupform;
 class StartupWindow : public StartupView
 {
 public:
-    StartupWindow(const Context &context, startupform &form, const ProgramWindows &windows);
+    // The start-up loads `settings`, names the current log in `shown` and writes the launch's
+    // result into `cim`; a missing start option opens the settings window, whose `setup` it
+    // marks as opened by the start-up (null where no settings window is built, as `windows` is).
+    // All of them must outlive the window.
+    StartupWindow(const Context &context, startupform &form, const ProgramWindows &windows,
+                  Settings &settings, ShownLog &shown, CimWindows &cim, SetupBehaviour *setup);
 
     StartupSequence &sequence() { return m_sequence; }
     // The lines printed so far, for a look at the window's content.
@@ -54,6 +60,7 @@ private:
     const Context &m_context;
     startupform &m_form;
     const ProgramWindows &m_windows;
+    SetupBehaviour *m_setup;
     StartupSequence m_sequence;
     std::vector<Line> m_lines;
     double m_fontSize = 8.25;

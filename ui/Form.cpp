@@ -2,6 +2,7 @@
 #include "ui/Form.h"
 
 #include "ui/ClassicLook.h"
+#include "ui/StackingKeeper.h"
 #include "ui/Timer.h"
 #include "ui/VirtualKeys.h"
 
@@ -322,6 +323,20 @@ bool Form::alwaysOnTop() const
     return m_onTop;
 }
 
+void Form::setBoxPanel(QWidget *panel)
+{
+    // Its showing and hiding put the windows in order again (installing the filter twice keeps
+    // one).
+    m_boxPanel = panel;
+    if (panel)
+        panel->installEventFilter(this);
+}
+
+bool Form::showsBoxPanel() const
+{
+    return m_boxPanel && m_boxPanel->isVisibleTo(this);
+}
+
 void Form::applyFlags()
 {
     // The window draws its frame and caption bar itself and asks the window system for none: no
@@ -480,9 +495,9 @@ Timer *Form::addTimer(const QString &name)
 {
     auto *timer = new Timer(this);
     timer->setObjectName(name);
-    timer->onTick = [this, name] {
+    timer->onTick = [this, name, timer] {
         if (onTimer)
-            onTimer(Control{name.toStdString(), -1});
+            onTimer(Control{name.toStdString(), -1, timer});
     };
     return timer;
 }
@@ -499,9 +514,9 @@ QAction *Form::addMenuItem(QMenu *menu, const QString &name, const QString &capt
 {
     QAction *action = menu->addAction(caption);
     action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [this, name] {
+    connect(action, &QAction::triggered, this, [this, name, action] {
         if (onClick)
-            onClick(Control{name.toStdString(), -1});
+            onClick(Control{name.toStdString(), -1, action});
     });
     return action;
 }
@@ -540,12 +555,12 @@ void Form::popupMenu(QMenu *menu)
 Form::Control Form::controlOf(const QWidget *widget) const
 {
     const QVariant i = widget->property("index");
-    return Control{widget->objectName().toStdString(), i.isValid() ? i.toInt() : -1};
+    return Control{widget->objectName().toStdString(), i.isValid() ? i.toInt() : -1, widget};
 }
 
 Form::Control Form::self() const
 {
-    return Control{objectName().toStdString(), -1};
+    return Control{objectName().toStdString(), -1, this};
 }
 
 // ---- events ----
@@ -715,6 +730,8 @@ void Form::mouseMoveEvent(QMouseEvent *event)
 
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_boxPanel && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        StackingKeeper::restackRunning();
     QWidget *control = routedControl(watched);
     if (!control || control->window() != this)
         return QWidget::eventFilter(watched, event);

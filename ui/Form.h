@@ -40,10 +40,14 @@ public:
     };
 
     // The control an event belongs to; the window's own events carry the window's name.
+    // Behaviour tells controls apart by the object itself (is(form.Text1)); the name and index are
+    // the design's, which the layouts and the tests go by.
     struct Control
     {
         std::string name;
         int index = -1;
+        const QObject *object = nullptr; // the control, the timer or menu item, or the window
+        bool is(const QObject *o) const { return object == o; }
         bool is(const char *n, int i = -1) const { return name == n && index == i; }
     };
     // Mouse button (1 left, 2 right, 4 middle), shift state (1 Shift, 2 Ctrl, 4 Alt) and the
@@ -131,6 +135,12 @@ public:
     // When set, keys go to the window's own hooks before the focused control's.
     void setKeyPreview(bool preview) { m_keyPreview = preview; }
     bool keyPreview() const { return m_keyPreview; }
+    // A part of the window that, while it is shown, the user fills in before anything else, as
+    // in a box (the log window's "Add to Log" panel). Without a window manager the window then
+    // stands above the always-on-top band, as the program's boxes do, so that the meter does not
+    // cover the part; once the part is hidden the meter is put back above the window.
+    void setBoxPanel(QWidget *panel);
+    bool showsBoxPanel() const;
     // The button that Esc clicks anywhere in the window (while it is visible and enabled).
     void setCancelButton(QAbstractButton *button) { m_cancelButton = button; }
     QAbstractButton *cancelButton() const { return m_cancelButton; }
@@ -227,6 +237,7 @@ private:
     QWidget *m_client = nullptr;        // the area inside a frame the window draws itself
     std::optional<QPoint> m_dragOffset; // while the caption bar is dragged: pointer - window
     QPointer<Form> m_owner;
+    QPointer<QWidget> m_boxPanel;
 };
 
 } // namespace tollmark

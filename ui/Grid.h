@@ -80,6 +80,8 @@ public:
     GridModel *gridModel() const { return m_model; }
 
 protected:
+    // The view's own selection by rectangle stays as the toolkit calls it.
+    using QTableView::setSelection;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Only the left button moves the current cell and the selection, as in the classic grid; the
     // right button is for a pop-up menu about the cell already chosen.

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -37,10 +38,14 @@ bool shown(const QWidget *w)
            w->testAttribute(Qt::WA_WState_Created);
 }
 
+// The keeper the program runs, for Form to reach; none before it is made or after it has gone.
+StackingKeeper *running = nullptr;
+
 } // namespace
 
 StackingKeeper::StackingKeeper(QObject *parent) : QObject(parent)
 {
+    running = this;
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     // A connection of its own: the toolkit's keeps the events it selects to itself.
@@ -70,9 +75,17 @@ StackingKeeper::StackingKeeper(QObject *parent) : QObject(parent)
 
 StackingKeeper::~StackingKeeper()
 {
+    if (running == this)
+        running = nullptr;
     delete m_notifier;
     if (m_connection)
         xcb_disconnect(m_connection);
+}
+
+void StackingKeeper::restackRunning()
+{
+    if (running)
+        running->restack();
 }
 
 void StackingKeeper::readEvents()
@@ -126,10 +139,16 @@ void StackingKeeper::restack()
     for (const QWidget *w : QApplication::topLevelWidgets()) {
         if (!shown(w))
             continue;
-        const auto id = static_cast<xcb_window_t>(w->winId());
-        if (const auto *form = qobject_cast<const Form *>(w); form && form->alwaysOnTop())
+        // The window's X window now: the widget's own record keeps the first one when the
+        // toolkit has made the window anew.
+        const QWindow *handle = w->windowHandle();
+        if (!handle)
+            continue;
+        const auto id = static_cast<xcb_window_t>(handle->winId());
+        const auto *form = qobject_cast<const Form *>(w);
+        if (form && form->alwaysOnTop())
             band.push_back(id);
-        else if (qobject_cast<const QDialog *>(w))
+        else if (qobject_cast<const QDialog *>(w) || (form && form->showsBoxPanel()))
             boxes.push_back(id);
     }
     if (band.empty() && boxes.empty())

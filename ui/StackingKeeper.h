@@ -15,8 +15,9 @@ namespace tollmark {
 // shown. Where the program runs on X and no window manager is there, the keeper watches the
 // screen's top-level windows and puts the program's back in order whenever another comes up or
 // is raised: its always-on-top windows (the meter) above every other window, its boxes (message
-// boxes, input boxes, file dialogs) above those. It waits on the X connection: at rest it costs
-// nothing. With a window manager, or on another platform, it does nothing.
+// boxes, input boxes, file dialogs, and a window while it shows its box panel) above those. It
+// waits on the X connection: at rest it costs nothing. With a window manager, or on another
+// platform, it does nothing.
 class StackingKeeper : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,9 @@ public:
 
     // Puts the program's windows in order now, when no window manager does.
     void restack();
+    // The same, by the keeper of the program where there is one: for a change of the order the
+    // X server does not show (a window's box panel shown or hidden, Form::setBoxPanel).
+    static void restackRunning();
 
 private:
     void readEvents();

@@ -1,9 +1,11 @@
 // WindowPlatform: QT_QPA_PLATFORM under Wayland, and a first connection to the display.
 #include "ui/WindowPlatform.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -36,16 +38,44 @@ std::string xcbProblem()
                                ? ")"
                                : "; under Wayland the program runs through XWayland, which the "
                                  "session has not started)");
+    // A server that answers and turns the program away (another user's display, no key to it)
+    // gives its reason, which the X library writes to the standard error itself: taken in here,
+    // it goes into the one line the program says.
+    std::string refusal;
+    const int savedError = ::dup(STDERR_FILENO);
+    int reason[2] = {-1, -1};
+    const bool catching = savedError >= 0 && ::pipe2(reason, O_CLOEXEC | O_NONBLOCK) == 0 &&
+                          ::dup2(reason[1], STDERR_FILENO) >= 0;
     xcb_connection_t *c = xcb_connect(display.c_str(), nullptr);
     const int error = xcb_connection_has_error(c);
     xcb_disconnect(c);
+    if (savedError >= 0) {
+        ::dup2(savedError, STDERR_FILENO);
+        ::close(savedError);
+    }
+    if (reason[1] >= 0)
+        ::close(reason[1]);
+    if (catching) {
+        char buffer[512];
+        ssize_t n = 0;
+        while ((n = ::read(reason[0], buffer, sizeof buffer)) > 0)
+            refusal.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (reason[0] >= 0)
+        ::close(reason[0]);
+    while (!refusal.empty() && std::isspace(static_cast<unsigned char>(refusal.back())))
+        refusal.pop_back();
+    for (char &ch : refusal)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
     if (!error)
         return {};
     return "cannot open the X display \"" + display + "\" (" +
            (error == XCB_CONN_CLOSED_EXT_NOTSUPPORTED ? "an extension is missing"
             : error == XCB_CONN_CLOSED_PARSE_ERR      ? "not a display name"
             : error == XCB_CONN_CLOSED_INVALID_SCREEN ? "no such screen"
-                                                      : "the X server does not answer") +
+            : !refusal.empty() ? "the X server refused the connection: " + refusal
+                               : std::string("the X server does not answer")) +
            ")";
 }
 

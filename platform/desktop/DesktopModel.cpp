@@ -42,13 +42,29 @@ void DesktopModel::removeProgram(ProgramId program)
 {
     if (!m_programs.count(program))
         return;
-    // Destroy its top-level windows, then any child it may still own below them.
+    // Destroy its top-level windows, then any child it may still own below them. The top-level
+    // ones leave the z-order in one pass: one by one, each a search through all the others, a
+    // program that ends with thousands of them would hold the server up for seconds.
     std::vector<Hwnd> own;
     for (unsigned h = 0; h < HandleCount; ++h)
         if (m_windows[h] && m_windows[h]->owner == program && m_windows[h]->parent == 0)
             own.push_back(static_cast<Hwnd>(h));
-    for (Hwnd h : own)
-        destroyWindow(program, h);
+    if (!own.empty()) {
+        const bool wasActive = m_active != 0 && m_windows[m_active]->owner == program &&
+                               m_windows[m_active]->parent == 0;
+        m_topLevel.erase(std::remove_if(m_topLevel.begin(), m_topLevel.end(),
+                                        [&](Hwnd h) { return m_windows[h]->owner == program; }),
+                         m_topLevel.end());
+        for (Hwnd h : own) {
+            destroyTree(h);
+            if (m_recording)
+                m_changes.gone.push_back(h);
+        }
+        if (wasActive) {
+            m_active = 0;
+            activateNext(program);
+        }
+    }
     for (unsigned h = 0; h < HandleCount; ++h)
         if (m_windows[h] && m_windows[h]->owner == program)
             destroyWindow(program, static_cast<Hwnd>(h));

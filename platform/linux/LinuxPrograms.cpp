@@ -166,6 +166,10 @@ bool LinuxPrograms::takeEnded()
         }
         any = true;
     }
+    // Collected here too: while the meter is busy with a connection it asks about no program,
+    // and the viewer Help started would linger until the connection ends.
+    if (any)
+        reapEnded();
     return any;
 }
 

@@ -34,8 +34,8 @@ public:
     // that sleeps until something happens watches it, so that it learns of such an end at once.
     // -1 where the system cannot tell (no pidfd).
     int endedDescriptor() const { return m_ended; }
-    // Takes in the ends the descriptor tells of; answers whether there were any. GetModuleUsage
-    // still answers for those programs and reaps them.
+    // Takes in the ends the descriptor tells of and collects the programs that ended; answers
+    // whether there were any. GetModuleUsage then answers 0 for those programs.
     bool takeEnded();
 
     // The folder rules above, for tools that need them without a Programs object.

@@ -38,7 +38,6 @@ struct TestContext
 
     TestFolder programFolder; // "Tally.lg4", scratch files, the read-me
     TestFolder windowsFolder; // "Tollmark.Ini"
-    Shared shared;
     ManualClock clock;
     FakePrograms programs;
     LinuxProfile profile{[this] { return windowsFolder.str(); }};
@@ -48,8 +47,7 @@ struct TestContext
     DesktopModel desktop;
     ModelWindowSystem windows{desktop, "tollmark"};
     CallbackPump pump;
-    Context context{shared, clock,      programs, profile, dialogs,
-                    screen, systemInfo, windows,  pump,    {}};
+    Context context{clock, programs, profile, dialogs, screen, systemInfo, windows, pump, {}};
 };
 
 } // namespace tollmark

@@ -17,7 +17,7 @@ constexpr int displayFd = 3;   // where the server writes the number it took
 constexpr int readyMs = 20000; // bound on the server's start; it measures nothing
 } // namespace
 
-VirtualDisplay::VirtualDisplay(int width, int height)
+VirtualDisplay::VirtualDisplay(int width, int height, const std::string &authFile)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -44,8 +44,13 @@ VirtualDisplay::VirtualDisplay(int width, int height)
         // -noreset: by default the server starts afresh whenever its last client leaves, and
         // turns away a program that connects meanwhile. The tests' xdotool calls come and go
         // while the program under test starts, so that moment comes often.
-        const char *argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
-                              screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
+        const char *argv[] = {"Xvfb",     "-displayfd",   fd.c_str(),  "-screen",
+                              "0",        screen.c_str(), "-nolisten", "tcp",
+                              "-noreset", nullptr,        nullptr,     nullptr};
+        if (!authFile.empty()) {
+            argv[9] = "-auth";
+            argv[10] = authFile.c_str();
+        }
         ::execvp("Xvfb", const_cast<char *const *>(argv));
         ::_exit(127);
     }

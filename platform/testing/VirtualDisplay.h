@@ -9,11 +9,12 @@ namespace tollmark {
 // Starts Xvfb on a display number no other server holds, with one screen of `width` x `height`
 // at 24 bits, and waits until it takes connections. It keeps its state when its last client
 // leaves, as a desktop does, instead of starting afresh. The server ends with this object, and with
-// the test program should that end first (it is told to when its parent goes).
+// the test program should that end first (it is told to when its parent goes). With `authFile`
+// (an X authority file) the server lets in only the programs that show one of its cookies.
 class VirtualDisplay
 {
 public:
-    explicit VirtualDisplay(int width = 1024, int height = 768);
+    explicit VirtualDisplay(int width = 1024, int height = 768, const std::string &authFile = {});
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay &) = delete;
     VirtualDisplay &operator=(const VirtualDisplay &) = delete;

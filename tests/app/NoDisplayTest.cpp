@@ -3,6 +3,7 @@
 // toolkit's abort.
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,20 @@ std::string freeDisplay()
     return ":" + std::to_string(n);
 }
 
+// An X authority file with one cookie of the kind X servers take, for any display: a server
+// started with it turns away the programs that do not show that cookie.
+std::string authorityFile(const TestFolder &folder)
+{
+    auto field = [](const std::string &bytes) {
+        return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size())} +
+               bytes;
+    };
+    const std::string entry = std::string("\xff\xff", 2) + field("") + field("") +
+                              field("MIT-MAGIC-COOKIE-1") + field("tollmark-test-key");
+    folder.write("Xauthority", entry);
+    return folder.str() + "/Xauthority";
+}
+
 } // namespace
 
 TEST(NoDisplay, EachWindowedProgramSaysSoInOneLineAndEndsWithCode1)
@@ -35,6 +50,10 @@ TEST(NoDisplay, EachWindowedProgramSaysSoInOneLineAndEndsWithCode1)
     // their own.
     ::unsetenv("QT_QPA_PLATFORM");
     const std::string display = freeDisplay();
+    // A display whose server answers and turns the program away, as one of another user's does.
+    const TestFolder keys;
+    const VirtualDisplay refusing(640, 480, authorityFile(keys));
+    ASSERT_TRUE(refusing.started()) << refusing.error();
     struct Case
     {
         const char *program;
@@ -47,6 +66,10 @@ TEST(NoDisplay, EachWindowedProgramSaysSoInOneLineAndEndsWithCode1)
         {"an X display that does not answer",
          {"DISPLAY=" + display, "WAYLAND_DISPLAY="},
          {"\"" + display + "\"", "does not answer", "QT_QPA_PLATFORM=offscreen"}},
+        {"an X display that refuses the program",
+         {"DISPLAY=" + refusing.name(), "WAYLAND_DISPLAY=", "XAUTHORITY=" + keys.str() + "/none"},
+         {"\"" + refusing.name() + "\"", "refused", "Authorization required",
+          "QT_QPA_PLATFORM=offscreen"}},
         {"no display named", {"DISPLAY=", "WAYLAND_DISPLAY="}, {"DISPLAY is not set", "offscreen"}},
         // A Wayland session: the programs go through XWayland, here not started.
         {"Wayland without XWayland",

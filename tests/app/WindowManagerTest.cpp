@@ -430,6 +430,30 @@ TEST_F(TOLLMARK_WM_SUITE, TheMeterShowsItsCaptionAndItsBoxesAndWindowsStandAbove
     screenshot(windowManager + "-windows");
 }
 
+// The meter and the log window both open centred, so the meter lies over the middle of the log
+// window, where its "Add to Log" panel opens: while the panel is open the log window stands above
+// the meter, as a box does, and the panel's Cancel takes the click.
+TEST_F(TOLLMARK_WM_SUITE, TheEntryPanelStandsAboveTheCentredMeter)
+{
+    start("Start-OPT=C\r\n");
+    const xcb_window_t meter = appears("Off-Line");
+    ASSERT_NE(meter, 0u) << log();
+    click(meter, gaugeX, gaugeY, 3);
+    const xcb_window_t logWindow = appears("Log Form");
+    ASSERT_NE(logWindow, 0u) << log();
+    // The grid's menu, and "Add" in it.
+    clickControl(logWindow, 1, 1500, 4000, 3);
+    xdotool("key --delay 100 Down Return");
+    EXPECT_TRUE(eventually([&] { return screen->above(logWindow, meter); })) << log();
+    screenshot(windowManager + "-add-to-log");
+    // Cancel, where the meter lies.
+    clickControl(logWindow, 1, 1155 + 2625 + 740, 1470 + 1050 + 165);
+    if (windowManager.empty())
+        EXPECT_TRUE(eventually([&] { return screen->above(meter, logWindow); }));
+    else
+        EXPECT_TRUE(eventually([&] { return screen->above(logWindow, meter); }));
+}
+
 TEST_F(TOLLMARK_WM_SUITE, WindowsTheWindowManagerMinimisedComeBackWhenShown)
 {
     if (windowManager.empty())

@@ -8,7 +8,11 @@ foreach(probe ${PROBES})
   list(GET parts 2 header)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  # GCC's words for it, then clang's.
   string(FIND "${output}" "${header}: No such file or directory" at)
+  if(at EQUAL -1)
+    string(FIND "${output}" "'${header}' file not found" at)
+  endif()
   if(status EQUAL 0)
     message("FAULT ${library} includes ${header}: it builds")
     math(EXPR faults "${faults} + 1")

@@ -180,6 +180,64 @@ TEST(Lg4, CheckFindsBadStampsAndFragments)
                   "8 faults\n");
 }
 
+// A book of many thousand records is looked at in pieces, on several threads: what is told comes
+// in the order of the records all the same, and the running total leaves the range where it does,
+// also in the middle of a piece.
+TEST(Lg4, ALargeBookIsToldInTheOrderOfItsRecords)
+{
+    Lg4Fixture f;
+    const std::string plain = bytesOf({"Basic", Currency::fromRaw(10000), "Mon-01/15/96", "10:00"});
+    const std::string huge =
+        bytesOf({"Huge", Currency::fromRaw(std::numeric_limits<std::int64_t>::max()),
+                 "Mon-01/15/96", "10:00"});
+    std::string book;
+    const int records = 20000, badAt[] = {5, 8200, 19999}, hugeAt = 12345;
+    for (int k = 1; k <= records; ++k) {
+        std::string r = k == hugeAt ? huge : plain;
+        for (int bad : badAt)
+            if (k == bad)
+                r[38] = 3; // day tag 3
+        book += r;
+    }
+    f.here.write("big.lg4", book);
+
+    std::string faults;
+    for (int k : {5, 8200, hugeAt, 19999}) {
+        if (k == hugeAt) {
+            faults += "record " + std::to_string(k) +
+                      ": the total of the amounts up to here is beyond the currency range\n";
+            continue;
+        }
+        faults += "record " + std::to_string(k) + ": day stamp: type tag 3, not 8\n" + "record " +
+                  std::to_string(k) +
+                  ": time stamp: not reachable behind the unreadable stamp before it\n";
+    }
+    ToolRun check = f.lg4({"check", "big.lg4"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, (f.here.path() / "big.lg4").string() + ": 20000 records, 1400000 bytes\n" +
+                             faults + "7 faults\n");
+
+    ToolRun print = f.lg4({"print", "big.lg4"});
+    EXPECT_EQ(print.status, 1);
+    std::istringstream lines(print.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, (f.here.path() / "big.lg4").string() + ": 20000 records, total out of range");
+    std::getline(lines, line); // the titles
+    int shown = 0;
+    while (std::getline(lines, line)) {
+        ++shown;
+        const std::string total = line.substr(line.size() - 16);
+        const std::string expected =
+            shown < hugeAt ? std::to_string(shown) + ".0000" : std::string("out of range");
+        ASSERT_EQ(std::stoi(line.substr(0, 6)), shown);
+        ASSERT_EQ(total, std::string(16 - expected.size(), ' ') + expected) << line;
+    }
+    EXPECT_EQ(shown, records);
+    EXPECT_NE(print.err.find("damaged, 7 faults:\n  record 5: day stamp"), std::string::npos)
+        << print.err;
+}
+
 // An exact half counts as a record only where that makes the count even.
 TEST(Lg4, CheckCountsAnExactHalfToTheEvenNeighbour)
 {

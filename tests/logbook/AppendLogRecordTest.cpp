@@ -43,7 +43,7 @@ TEST_F(AppendLogRecordTest, FirstBookingCreatesTheLogWithOneRecord)
 
 TEST_F(AppendLogRecordTest, OnlyAmountsFromOneHundredthAreWrittenAndSmallerOnesAreAnswered)
 {
-    shared.MeterLimit = Currency::fromRaw(1000000); // 100.00
+    settings.MeterLimit = Currency::fromRaw(1000000); // 100.00
     struct Case
     {
         std::int64_t raw;
@@ -68,7 +68,7 @@ TEST_F(AppendLogRecordTest, OnlyAmountsFromOneHundredthAreWrittenAndSmallerOnesA
 
 TEST_F(AppendLogRecordTest, LimitCheckRunsAfterEveryBookingButTheMonthlyFee)
 {
-    shared.MeterLimit = Currency::fromRaw(100000); // 10.00
+    settings.MeterLimit = Currency::fromRaw(100000); // 10.00
     for (const char *fee : {"Monthly Basic Fee", "Monthly Basic Fee      "}) {
         book(fee, 89500);
         EXPECT_TRUE(gauge.offered.empty()) << fee;
@@ -82,8 +82,8 @@ TEST_F(AppendLogRecordTest, LimitCheckRunsAfterEveryBookingButTheMonthlyFee)
 TEST_F(AppendLogRecordTest, BooksIntoTheCurrentLogWhileTheWindowShowsAnArchive)
 {
     folder.write("15Jan96.lg4", "");
-    shared.LogFile = (folder.path() / "15JAN96.LG4").string();
-    shared.MeterLimit = Currency::fromRaw(100000);
+    shown.LogFile = (folder.path() / "15JAN96.LG4").string();
+    settings.MeterLimit = Currency::fromRaw(100000);
     book("CB Simulator", 50000);
     EXPECT_EQ(logBytes().size(), 70u);
     EXPECT_EQ(folder.read("15Jan96.lg4"), "");
@@ -94,7 +94,7 @@ TEST_F(AppendLogRecordTest, BooksIntoTheCurrentLogWhileTheWindowShowsAnArchive)
 TEST_F(AppendLogRecordTest, UnwritableLogIsReportedAndTheProgramGoesOn)
 {
     std::filesystem::create_directory(folder.path() / "Tally.lg4");
-    shared.MeterLimit = Currency::fromRaw(100000);
+    settings.MeterLimit = Currency::fromRaw(100000);
     EXPECT_EQ(book("Prime-Time Basic Charges", 25000), BookingOutcome::NotWritten);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(

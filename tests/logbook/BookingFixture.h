@@ -18,8 +18,8 @@ class BookingFixture : public ::testing::Test
 protected:
     BookingFixture()
     {
-        shared.LogFile = "tally.lg4";
-        context.checkMeterLimit = [this] { CheckMeterLimit(context, gauge); };
+        shown.LogFile = "tally.lg4";
+        context.checkMeterLimit = [this] { CheckMeterLimit(context, settings, shown, gauge); };
     }
 
     // A record as the system books it.
@@ -37,7 +37,8 @@ protected:
     FakePrograms &programs = test.programs;
     ManualClock &clock = test.clock; // Mon 15 Jan 1996 10:00
     ScriptedDialogs &dialogs = test.dialogs;
-    Shared &shared = test.shared;
+    Settings settings;
+    ShownLog shown;
     Context &context = test.context;
     RecordingGauge gauge;
 };

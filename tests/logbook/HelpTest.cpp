@@ -53,8 +53,8 @@ TEST_F(HelpTest, StartsTheViewerOnTheReadmeWithoutAShell)
     programs.onStart = [](const FakePrograms::StartCall &) -> Expected<HInstance> { return 7; };
     for (const Case &c : cases) {
         programs.starts.clear();
-        shared.WindowsPath = c.windowsPath;
-        StartHelp(context);
+        settings.WindowsPath = c.windowsPath;
+        StartHelp(context, settings.WindowsPath);
         ASSERT_EQ(programs.starts.size(), 1u);
         EXPECT_EQ(programs.starts[0].file, c.viewer);
         EXPECT_EQ(programs.starts[0].arguments,
@@ -67,12 +67,12 @@ TEST_F(HelpTest, StartsTheViewerOnTheReadmeWithoutAShell)
     installed.write("write.exe", "");
     programs.companionDirectory = installed.path().string();
     programs.windowsDirectory = windows.path().string();
-    shared.WindowsPath = "";
+    settings.WindowsPath = "";
     for (const std::string &own : {std::string(), std::string("WRITE.EXE")}) {
         if (!own.empty())
             windows.write(own, "");
         programs.starts.clear();
-        StartHelp(context);
+        StartHelp(context, settings.WindowsPath);
         ASSERT_EQ(programs.starts.size(), 1u);
         EXPECT_EQ(programs.starts[0].file,
                   (own.empty() ? installed.path() : windows.path()).string() + "/write.exe");
@@ -84,8 +84,8 @@ TEST_F(HelpTest, StartsTheViewerOnTheReadmeWithoutAShell)
 
 TEST_F(HelpTest, MissingViewerIsToldOnceAndNamed)
 {
-    shared.WindowsPath = "/nowhere";
-    StartHelp(context);
+    settings.WindowsPath = "/nowhere";
+    StartHelp(context, settings.WindowsPath);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text,
               "The help viewer could not be started.\n/nowhere/write.exe: no such program\n"
@@ -112,10 +112,10 @@ TEST_F(HelpTest, RealStartHandsTheReadmePathOverAsOneArgument)
     char name[] = "tollmark";
     char *argv[] = {name, nullptr};
     LinuxPrograms linuxPrograms(1, argv);
-    Context real{shared,      clock,           linuxPrograms, test.profile, dialogs,
-                 test.screen, test.systemInfo, test.windows,  test.pump,    {}};
-    shared.WindowsPath = viewerFolder.string();
-    StartHelp(real);
+    Context real{clock,           linuxPrograms, test.profile, dialogs, test.screen,
+                 test.systemInfo, test.windows,  test.pump,    {}};
+    settings.WindowsPath = viewerFolder.string();
+    StartHelp(real, settings.WindowsPath);
     ::unsetenv("TOLLMARK_HOME");
 
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.messages().front();

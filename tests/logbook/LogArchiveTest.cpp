@@ -34,11 +34,11 @@ protected:
     }
     LogGridContent grid()
     {
-        Expected<LogGridContent> content = ReadLogGrid(context, CurrencyFormat::us());
+        Expected<LogGridContent> content = ReadLogGrid(context, shown, CurrencyFormat::us());
         EXPECT_TRUE(content.ok()) << content.message();
         return content.ok() ? *content : LogGridContent{};
     }
-    void exportLog() { ConvertLogToText(context, CurrencyFormat::us()); }
+    void exportLog() { ConvertLogToText(context, shown, CurrencyFormat::us()); }
 
     // Splits a text file as an ordinary reader of tab-separated values does.
     static std::vector<std::vector<std::string>> readTabSeparated(const std::string &text)
@@ -74,7 +74,7 @@ TEST_F(LogArchiveTest, SaveLogsMovesTheLogToTheDatedNameAndStartsAnEmptyOne)
     writeLog("Tally.lg4", numbered(3));
     const std::string before = bytes("Tally.lg4");
     answerFile(inFolder("15Jan96.lg4"));
-    SaveLogs(context);
+    SaveLogs(context, shown);
 
     ASSERT_EQ(dialogs.shown.size(), 1u);
     const ScriptedDialogs::Shown &asked = dialogs.shown[0];
@@ -84,7 +84,7 @@ TEST_F(LogArchiveTest, SaveLogsMovesTheLogToTheDatedNameAndStartsAnEmptyOne)
     EXPECT_EQ(asked.request.fileName, "15Jan96.lg4");
     EXPECT_EQ(asked.request.filter, "Logfiles(*.lg4)|*.lg4");
     EXPECT_EQ(asked.request.initialDirectory, folder.str());
-    EXPECT_EQ(shared.LogFile, "TALLY.LG4");
+    EXPECT_EQ(shown.LogFile, "TALLY.LG4");
 
     EXPECT_EQ(bytes("15Jan96.lg4"), before);
     LogGridContent content = grid();
@@ -114,7 +114,7 @@ TEST_F(LogArchiveTest, SaveLogsNeverReplacesAFileAndSaysSo)
     for (const Case &c : cases) {
         dialogs.shown.clear();
         answerFile(c.chosen);
-        SaveLogs(context);
+        SaveLogs(context, shown);
         ASSERT_EQ(dialogs.messages().size(), 1u) << c.chosen;
         const std::string message = dialogs.messages()[0];
         EXPECT_EQ(message.rfind("The log book was not archived.\n", 0), 0u) << message;
@@ -123,7 +123,7 @@ TEST_F(LogArchiveTest, SaveLogsNeverReplacesAFileAndSaysSo)
         EXPECT_EQ(dialogs.shown.back().style, MB_OK | MB_ICONSTOP);
         EXPECT_EQ(bytes("Tally.lg4"), current) << c.chosen;
         EXPECT_EQ(bytes("15Jan96.lg4"), archive) << c.chosen;
-        EXPECT_EQ(shared.LogFile, "TALLY.LG4");
+        EXPECT_EQ(shown.LogFile, "TALLY.LG4");
     }
     EXPECT_EQ(files(), (std::set<std::string>{"Tally.lg4", "15Jan96.lg4"}));
 }
@@ -149,7 +149,7 @@ TEST_F(LogArchiveTest, AnArchiveCopiedWhoseOriginalStaysSaysItIsInBothFiles)
     const int code = exitCodeOfChild([&] {
         if (!becomeOrdinaryUser())
             return 10;
-        SaveLogs(context);
+        SaveLogs(context, shown);
         if (dialogs.messages() != std::vector<std::string>{expected}) {
             for (const std::string &m : dialogs.messages())
                 std::fprintf(stderr, "shown: %s\n", m.c_str());
@@ -170,18 +170,18 @@ TEST_F(LogArchiveTest, CancelChangesNoFile)
     const std::string current = bytes("Tally.lg4");
     const std::set<std::string> before = files();
 
-    shared.LogFile = "somewhere/else.lg4";
+    shown.LogFile = "somewhere/else.lg4";
     answerCancel();
-    SaveLogs(context);
+    SaveLogs(context, shown);
     // "Save Logs" returns to the current log even when cancelled.
-    EXPECT_EQ(shared.LogFile, "TALLY.LG4");
+    EXPECT_EQ(shown.LogFile, "TALLY.LG4");
 
     answerCancel();
-    EXPECT_FALSE(SeeLogs(context));
-    EXPECT_EQ(shared.LogFile, "TALLY.LG4");
+    EXPECT_FALSE(SeeLogs(context, shown));
+    EXPECT_EQ(shown.LogFile, "TALLY.LG4");
 
     dialogs.msgBoxAnswers.push_back(IDCANCEL);
-    EXPECT_FALSE(DeleteLogs(context));
+    EXPECT_FALSE(DeleteLogs(context, shown));
 
     answerCancel();
     exportLog();
@@ -207,7 +207,7 @@ TEST_F(LogArchiveTest, SeeLogsShowsTheChosenPathAsTheDialogGivesIt)
     for (const Case &c : cases) {
         dialogs.shown.clear();
         answerFile(c.chosen);
-        EXPECT_TRUE(SeeLogs(context));
+        EXPECT_TRUE(SeeLogs(context, shown));
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Kind::Open);
         EXPECT_EQ(dialogs.shown[0].request.title, "Open Logfile");
@@ -215,7 +215,7 @@ TEST_F(LogArchiveTest, SeeLogsShowsTheChosenPathAsTheDialogGivesIt)
         EXPECT_EQ(dialogs.shown[0].request.fileName, "tally.lg4");
         EXPECT_EQ(dialogs.shown[0].request.filter, "Logfiles(*.lg4)|*.lg4");
         EXPECT_EQ(dialogs.shown[0].request.initialDirectory, folder.str());
-        EXPECT_EQ(shared.LogFile, c.chosen);
+        EXPECT_EQ(shown.LogFile, c.chosen);
         LogGridContent content = grid();
         EXPECT_EQ(content.records(), c.records);
         EXPECT_FALSE(content.archiveButtons) << c.chosen;
@@ -225,23 +225,23 @@ TEST_F(LogArchiveTest, SeeLogsShowsTheChosenPathAsTheDialogGivesIt)
 TEST_F(LogArchiveTest, DeleteLogsAsksThenDeletesTheCurrentLog)
 {
     writeLog("Tally.lg4", numbered(3));
-    shared.LogFile = "TALLY.LG4";
+    shown.LogFile = "TALLY.LG4";
     for (int answer : {IDCANCEL, IDOK}) {
         dialogs.shown.clear();
         dialogs.msgBoxAnswers.push_back(answer);
-        EXPECT_EQ(DeleteLogs(context), answer == IDOK);
+        EXPECT_EQ(DeleteLogs(context, shown), answer == IDOK);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, "Your Current 'Tally.lg4' will be deleted.\nContinue ? ");
         EXPECT_EQ(dialogs.shown[0].title, " Delete Logs");
         EXPECT_EQ(dialogs.shown[0].style, 17);
         EXPECT_EQ(exists("Tally.lg4"), answer != IDOK);
     }
-    EXPECT_EQ(shared.LogFile, "TALLY.LG4");
+    EXPECT_EQ(shown.LogFile, "TALLY.LG4");
     EXPECT_EQ(grid().records(), 0);
     // A second deletion finds no log: not an error.
     dialogs.shown.clear();
     std::filesystem::remove(folder.path() / "Tally.lg4");
-    EXPECT_TRUE(DeleteLogs(context));
+    EXPECT_TRUE(DeleteLogs(context, shown));
     EXPECT_EQ(dialogs.shown.size(), 1u);
 
     // Beside a stray "tally.lg4" the current log is "Tally.lg4", where bookings go, and only it
@@ -249,7 +249,7 @@ TEST_F(LogArchiveTest, DeleteLogsAsksThenDeletesTheCurrentLog)
     writeLog("Tally.lg4", numbered(2));
     folder.write("tally.lg4", bytes("Tally.lg4") + bytes("Tally.lg4"));
     EXPECT_EQ(grid().records(), 2);
-    EXPECT_TRUE(DeleteLogs(context));
+    EXPECT_TRUE(DeleteLogs(context, shown));
     EXPECT_FALSE(exists("Tally.lg4"));
     EXPECT_EQ(bytes("tally.lg4").size(), 4 * LogRecordSize);
 }
@@ -258,7 +258,7 @@ TEST_F(LogArchiveTest, DeletionThatFailsSaysWhyAndKeepsEverything)
 {
     std::filesystem::create_directory(folder.path() / "Tally.lg4");
     folder.write("Tally.lg4/keep", "records");
-    EXPECT_TRUE(DeleteLogs(context));
+    EXPECT_TRUE(DeleteLogs(context, shown));
     ASSERT_EQ(dialogs.messages().size(), 2u);
     EXPECT_EQ(dialogs.messages()[1], "The log book was not deleted.\n" + inFolder("Tally.lg4") +
                                          ": Is a directory\nEvery record stays where it was.");
@@ -362,11 +362,11 @@ TEST_F(LogArchiveTest, ExportThatCannotBeWrittenKeepsTheOldFileAndSaysWhy)
             if (c.sizeLimit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 return 10;
             exportLog();
-            const std::vector<std::string> shown = dialogs.messages();
-            for (const std::string &m : shown)
+            const std::vector<std::string> told = dialogs.messages();
+            for (const std::string &m : told)
                 std::fprintf(stderr, "%s shown: %s\n", c.what, m.c_str());
-            if (shown.size() != 1 || !shown[0].starts_with("The text was not saved as t.txt.\n") ||
-                !shown[0].ends_with(c.reason))
+            if (told.size() != 1 || !told[0].starts_with("The text was not saved as t.txt.\n") ||
+                !told[0].ends_with(c.reason))
                 return 11;
             return dialogs.shown.back().style == (MB_OK | MB_ICONSTOP) ? 0 : 12;
         });
@@ -448,14 +448,14 @@ TEST_F(LogArchiveTest, ExportOfAnArchiveProposesItsNameWithTxt)
 {
     const std::string archive = inFolder("15Jan96.lg4");
     writeLog("15Jan96.lg4", numbered(2));
-    shared.LogFile = archive;
+    shown.LogFile = archive;
     answerCancel();
     exportLog();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].request.fileName, inFolder("15Jan96.txt"));
     // A name with its folder opens the dialog there.
     EXPECT_EQ(dialogs.shown[0].request.initialDirectory, "");
-    EXPECT_EQ(shared.LogFile, archive);
+    EXPECT_EQ(shown.LogFile, archive);
 }
 
 TEST(ExportName, ReplacesTheExtensionOfTheLastComponent)

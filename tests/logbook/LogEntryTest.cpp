@@ -77,7 +77,7 @@ TEST_F(LogEntryTest, TypedAmountIsBookedWithAllItsDecimals)
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], (LogRecord{fixedDescription("Postage"), Currency::fromRaw(123470),
                                  "Mon-01/15/96", "10:00"}));
-    Expected<LogGridContent> grid = ReadLogGrid(context, CurrencyFormat::us());
+    Expected<LogGridContent> grid = ReadLogGrid(context, shown, CurrencyFormat::us());
     ASSERT_TRUE(grid.ok());
     EXPECT_EQ(grid->row(0)[4], "$12.35");
     EXPECT_TRUE(dialogs.shown.empty());
@@ -103,8 +103,8 @@ TEST_F(LogEntryTest, AnEntryBelowTheSmallestIsToldNotBooked)
     struct Case
     {
         const char *amount;
-        const char *shown; // as the box names it
-    } cases[] = {{"-5", "($5.00)"}, {"0", "$0.00"}, {"0.0099", "$0.01"}};
+        const char *shown; // as the box names it: never rounded up to the smallest entry
+    } cases[] = {{"-5", "($5.00)"}, {"0", "$0.00"}, {"0.0099", "$0.0099"}, {"0.005", "$0.005"}};
     for (const Case &c : cases) {
         dialogs.shown.clear();
         EXPECT_TRUE(add("Refund", c.amount)) << c.amount;
@@ -127,7 +127,7 @@ TEST_F(LogEntryTest, EntryGoesToTheCurrentLogWhileAnArchiveIsShown)
 {
     writeLog("15Jan96.lg4", numbered(2));
     const std::string archive = bytes("15Jan96.lg4");
-    shared.LogFile = (folder.path() / "15Jan96.lg4").string();
+    shown.LogFile = (folder.path() / "15Jan96.lg4").string();
     EXPECT_TRUE(add("Postage", "2,50", ","));
     EXPECT_EQ(bytes("15Jan96.lg4"), archive);
     ASSERT_EQ(readLog("Tally.lg4").size(), 1u);
@@ -140,7 +140,7 @@ TEST_F(LogEntryTest, DeleteAsksWithTheDescriptionAndRemovesOnlyOnOK)
     const std::string before = bytes("Tally.lg4");
 
     dialogs.msgBoxAnswers.push_back(IDCANCEL);
-    EXPECT_FALSE(DeleteLogRecord(context, 2));
+    EXPECT_FALSE(DeleteLogRecord(context, shown, 2));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Forum 2                       \nDeletion Permanent ");
     EXPECT_EQ(dialogs.shown[0].title, " Delete?");
@@ -148,7 +148,7 @@ TEST_F(LogEntryTest, DeleteAsksWithTheDescriptionAndRemovesOnlyOnOK)
     EXPECT_EQ(bytes("Tally.lg4"), before);
 
     dialogs.msgBoxAnswers.push_back(IDOK);
-    EXPECT_TRUE(DeleteLogRecord(context, 2));
+    EXPECT_TRUE(DeleteLogRecord(context, shown, 2));
     std::vector<LogRecord> log = readLog("Tally.lg4");
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], numbered(3)[0]);
@@ -161,7 +161,7 @@ TEST_F(LogEntryTest, RowsWithoutARecordDeleteNothingAndAskNothing)
     writeLog("Tally.lg4", numbered(3));
     const std::string before = bytes("Tally.lg4");
     for (std::int64_t k : {0, 4, 20})
-        EXPECT_FALSE(DeleteLogRecord(context, k)) << k;
+        EXPECT_FALSE(DeleteLogRecord(context, shown, k)) << k;
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(bytes("Tally.lg4"), before);
 }
@@ -171,8 +171,8 @@ TEST_F(LogEntryTest, DeleteWorksOnTheArchiveShown)
     writeLog("Tally.lg4", numbered(1));
     writeLog("15Jan96.lg4", numbered(2));
     const std::string current = bytes("Tally.lg4");
-    shared.LogFile = (folder.path() / "15Jan96.lg4").string();
-    EXPECT_TRUE(DeleteLogRecord(context, 1));
+    shown.LogFile = (folder.path() / "15Jan96.lg4").string();
+    EXPECT_TRUE(DeleteLogRecord(context, shown, 1));
     EXPECT_EQ(readLog("15Jan96.lg4"), std::vector<LogRecord>{numbered(2)[1]});
     EXPECT_EQ(bytes("Tally.lg4"), current);
 }
@@ -183,7 +183,7 @@ TEST_F(LogEntryTest, RemovalThatFailsSaysWhyAndKeepsEveryRecord)
     const std::string before = bytes("Tally.lg4");
     // The scratch file cannot be made where a folder of its name stands.
     std::filesystem::create_directory(folder.path() / "temp.inf");
-    EXPECT_FALSE(DeleteLogRecord(context, 1));
+    EXPECT_FALSE(DeleteLogRecord(context, shown, 1));
     ASSERT_EQ(dialogs.messages().size(), 2u);
     const std::string message = dialogs.messages()[1];
     EXPECT_EQ(message.rfind("The record was not deleted.\n", 0), 0u) << message;

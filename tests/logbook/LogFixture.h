@@ -3,7 +3,9 @@
 
 #include "logbook/LogBook.h"
 #include "logbook/LogGrid.h"
+#include "logbook/ShownLog.h"
 #include "platform/testing/TestContext.h"
+#include "settings/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@ namespace tollmark {
 class LogFixture : public ::testing::Test
 {
 protected:
-    LogFixture() { shared.LogFile = ShownCurrentLog; }
+    LogFixture() { shown.LogFile = ShownCurrentLog; }
 
     // A record as the system books it: 30-character description, the stamps of a booking.
     static LogRecord record(const std::string &description, std::int64_t raw,
@@ -61,7 +63,8 @@ protected:
     FakePrograms &programs = test.programs;
     ManualClock &clock = test.clock; // Mon 15 Jan 1996 10:00
     ScriptedDialogs &dialogs = test.dialogs;
-    Shared &shared = test.shared;
+    Settings settings;
+    ShownLog shown;
     Context &context = test.context;
 };
 

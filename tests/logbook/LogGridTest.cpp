@@ -12,7 +12,7 @@ class LogGridTest : public LogFixture
 protected:
     LogGridContent grid()
     {
-        Expected<LogGridContent> content = ReadLogGrid(context, CurrencyFormat::us());
+        Expected<LogGridContent> content = ReadLogGrid(context, shown, CurrencyFormat::us());
         EXPECT_TRUE(content.ok()) << content.message();
         return content.ok() ? *content : LogGridContent{};
     }
@@ -34,7 +34,7 @@ TEST_F(LogGridTest, RowsAndButtonsFollowTheLogShown)
     };
     for (const Case &c : cases) {
         writeLog(c.logFile, numbered(c.records));
-        shared.LogFile = c.logFile;
+        shown.LogFile = c.logFile;
         LogGridContent content = grid();
         EXPECT_EQ(content.records(), c.records) << c.logFile << " " << c.records;
         EXPECT_EQ(content.recordRows(), c.recordRows) << c.logFile << " " << c.records;
@@ -92,8 +92,8 @@ TEST_F(LogGridTest, NegativeEntriesAndOtherFormatsBalanceAsShown)
 TEST_F(LogGridTest, UnreadableLogIsAFailureNamingIt)
 {
     std::filesystem::create_directory(folder.path() / "Broken.lg4");
-    shared.LogFile = "Broken.lg4";
-    Expected<LogGridContent> content = ReadLogGrid(context, CurrencyFormat::us());
+    shown.LogFile = "Broken.lg4";
+    Expected<LogGridContent> content = ReadLogGrid(context, shown, CurrencyFormat::us());
     ASSERT_FALSE(content.ok());
     EXPECT_NE(content.message().find("Broken.lg4"), std::string::npos) << content.message();
 }

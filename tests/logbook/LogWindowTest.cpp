@@ -4,6 +4,7 @@
 #include "logbook/Form3.h"
 #include "logbook/SpendingChartPainter.h"
 #include "meter/Form2.h"
+#include "settings/SetupWindow.h"
 #include "settings/setupform.h"
 #include "startup/startupform.h"
 #include "tests/logbook/LogFixture.h"
@@ -89,7 +90,8 @@ protected:
     startupform about;
     setupform setup;
     ProgramWindows windows{&about, &meter, &form, &setup};
-    LogWindow logWindow{form, context, windows};
+    SetupWindow setupWindow{context, setup, windows, settings};
+    LogWindow logWindow{form, context, windows, settings, shown, &setupWindow.behaviour()};
     bool limitChecked = false;
 };
 
@@ -130,7 +132,7 @@ TEST_F(LogWindowTest, GridHasTwentyRowsAtLeastWithRowHeightsWidthsAndTitles)
             EXPECT_EQ(grid().row(), c.records);
             EXPECT_EQ(grid().col(), 5);
         }
-        EXPECT_EQ(shared.LogFile, "TALLY.LG4");
+        EXPECT_EQ(shown.LogFile, "TALLY.LG4");
         EXPECT_FALSE(form.Frame3D1->isVisible());
     }
 }
@@ -149,7 +151,7 @@ TEST_F(LogWindowTest, LoadingCentresTheWindowAndKeepsTheMeterOnTop)
     EXPECT_TRUE(meter.alwaysOnTop());
 
     // While the settings window came up from the start-up, the meter is left alone.
-    shared.SetupFromStartup = true;
+    setupWindow.behaviour().SetupFromStartup = true;
     meter.setAlwaysOnTop(false);
     open();
     EXPECT_FALSE(meter.alwaysOnTop());
@@ -290,10 +292,11 @@ TEST_F(LogWindowTest, CopyGoesToTheSystemClipboardAsPlainText)
 {
     QtScreen screen;
     Context real = context;
-    Context withClipboard{real.shared, real.clock,      real.programs, real.profile, real.dialogs,
-                          screen,      real.systemInfo, real.windows,  real.pump,    {}};
+    Context withClipboard{real.clock,   real.programs, real.profile,
+                          real.dialogs, screen,        real.systemInfo,
+                          real.windows, real.pump,     {}};
     Form3 window;
-    LogWindow behaviour(window, withClipboard, windows);
+    LogWindow behaviour(window, withClipboard, windows, settings, shown, &setupWindow.behaviour());
     writeLog("Tally.lg4", numbered(2));
     window.Show();
     QApplication::processEvents();
@@ -343,7 +346,7 @@ TEST_F(LogWindowTest, SeeLogsShowsTheArchiveAndCloseReturnsToTheCurrentLog)
     const std::string archive = (folder.path() / "15Jan96.lg4").string();
     dialogs.fileAnswers.push_back({false, archive});
     click(form.Command4);
-    EXPECT_EQ(shared.LogFile, archive);
+    EXPECT_EQ(shown.LogFile, archive);
     EXPECT_EQ(cell(2, 1), fixedDescription("Forum 2"));
     EXPECT_TRUE(rowBlank(3));
     EXPECT_FALSE(form.Command3->isEnabled());
@@ -358,7 +361,7 @@ TEST_F(LogWindowTest, SeeLogsShowsTheArchiveAndCloseReturnsToTheCurrentLog)
     EXPECT_TRUE(rowBlank(3));
 
     click(form.Command1);
-    EXPECT_EQ(shared.LogFile, "TALLY.LG4");
+    EXPECT_EQ(shown.LogFile, "TALLY.LG4");
     EXPECT_TRUE(limitChecked);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.isLoaded());
@@ -381,7 +384,7 @@ TEST_F(LogWindowTest, DeleteLogsEmptiesTheGridAfterOK)
 TEST_F(LogWindowTest, MissingViewerIsToldAndTheWindowStaysUsable)
 {
     writeLog("Tally.lg4", numbered(2));
-    shared.WindowsPath = "/nowhere";
+    settings.WindowsPath = "/nowhere";
     open();
     click(form.Command8);
     ASSERT_EQ(dialogs.messages().size(), 1u);
@@ -435,7 +438,7 @@ TEST_F(LogWindowTest, ABookLargerThanTheGridIsToldOnceAndShownBlank)
     EXPECT_TRUE(form.Command3->isEnabled());
     EXPECT_TRUE(form.Command2->isEnabled());
 
-    shared.LogFile = (folder.path() / "Tally.lg4").string();
+    shown.LogFile = (folder.path() / "Tally.lg4").string();
     logWindow.LoadGrid();
     ASSERT_EQ(dialogs.messages().size(), 2u);
     EXPECT_EQ(dialogs.messages()[1], "The log book holds " + std::to_string(records) +
@@ -490,7 +493,7 @@ TEST_F(LogWindowTest, ChartOpensAWindowOfItsOwnAndLeavesTheLogWindowAsItWas)
                            record("Stock Quotes +", 50000, "Tue-12/12/95"),
                            record("Monthly Basic Fee", 99500, "Mon-01/01/96"),
                            record("Non-Prime Basic Charges", 30000, "Wed-01/10/96")});
-    shared.MeterLimit = Currency::fromRaw(200000);
+    settings.MeterLimit = Currency::fromRaw(200000);
     open();
     grid().setRow(2);
     grid().setCol(3);
@@ -535,7 +538,7 @@ TEST_F(LogWindowTest, AChartOfABookThatCannotBeReadIsToldAndNotShown)
     writeLog("Tally.lg4", numbered(2));
     open();
     std::filesystem::create_directory(folder.path() / "Archive.lg4");
-    shared.LogFile = "Archive.lg4";
+    shown.LogFile = "Archive.lg4";
     choose(form.mnu_chart);
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].rfind("The chart cannot be drawn.\n", 0), 0u);

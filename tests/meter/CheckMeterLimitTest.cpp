@@ -23,7 +23,7 @@ protected:
         for (std::int64_t raw : raws)
             ASSERT_TRUE(currentLog().append(record("charge", raw)).ok());
     }
-    void check() { CheckMeterLimit(context, gauge); }
+    void check() { CheckMeterLimit(context, settings, shown, gauge); }
 };
 
 } // namespace
@@ -51,7 +51,7 @@ TEST_F(CheckMeterLimitTest, GaugeFollowsTheTotalAndWarnsAboveTheLimit)
     };
     for (const Case &c : cases) {
         writeLog(c.amounts);
-        shared.MeterLimit = Currency::fromRaw(c.limit);
+        settings.MeterLimit = Currency::fromRaw(c.limit);
         gauge.fill = -1;
         gauge.offered.clear();
         dialogs.shown.clear();
@@ -85,15 +85,15 @@ TEST_F(CheckMeterLimitTest, LimitZeroChecksNothing)
 
 TEST_F(CheckMeterLimitTest, TotalsTheLogLogFileNames)
 {
-    shared.MeterLimit = Currency::fromRaw(1000000);
+    settings.MeterLimit = Currency::fromRaw(1000000);
     folder.write("Archive/Jan96.lg4", "");
     ASSERT_TRUE(LogBook(folder.path(), "Archive/Jan96.lg4").append(record("old", 250000)).ok());
     writeLog({750000});
 
-    shared.LogFile = "TALLY.LG4";
+    shown.LogFile = "TALLY.LG4";
     check();
     EXPECT_EQ(gauge.fill, 75);
-    shared.LogFile = "ARCHIVE\\JAN96.LG4";
+    shown.LogFile = "ARCHIVE\\JAN96.LG4";
     check();
     EXPECT_EQ(gauge.fill, 25);
 }
@@ -103,12 +103,12 @@ TEST_F(CheckMeterLimitTest, TotalsTheLogLogFileNames)
 // bookings go to, "Tally.lg4" (here $0.19 beside a stray $200 "tally.lg4", against a limit of $50).
 TEST_F(CheckMeterLimitTest, EverySpellingOfTheCurrentLogTotalsTheBookBookingsGoTo)
 {
-    shared.MeterLimit = Currency::fromRaw(500000);
+    settings.MeterLimit = Currency::fromRaw(500000);
     for (const char *spelling : {"tally.lg4", "TALLY.LG4", "Tally.lg4"}) {
         SCOPED_TRACE(spelling);
         for (const auto &entry : std::filesystem::directory_iterator(folder.path()))
             std::filesystem::remove(entry.path());
-        shared.LogFile = spelling;
+        shown.LogFile = spelling;
         check();
         (void)AppendLogRecord(context, "Stock Quotes +", Currency::fromRaw(1900));
         std::vector<std::string> names;
@@ -132,7 +132,7 @@ TEST_F(CheckMeterLimitTest, EverySpellingOfTheCurrentLogTotalsTheBookBookingsGoT
 TEST_F(CheckMeterLimitTest, ATotalBeyondTheCurrencyRangeIsToldOnce)
 {
     const std::int64_t most = std::numeric_limits<std::int64_t>::max();
-    shared.MeterLimit = Currency::fromRaw(500000);
+    settings.MeterLimit = Currency::fromRaw(500000);
     const std::string beyond = "The amounts in the log book " +
                                (folder.path() / "Tally.lg4").string() +
                                " add up to a total beyond what the currency holds (";
@@ -163,7 +163,7 @@ TEST_F(CheckMeterLimitTest, ATotalBeyondTheCurrencyRangeIsToldOnce)
 
 TEST_F(CheckMeterLimitTest, UnreadableLogIsReportedAndTheGaugeKept)
 {
-    shared.MeterLimit = Currency::fromRaw(1000000);
+    settings.MeterLimit = Currency::fromRaw(1000000);
     std::filesystem::create_directory(folder.path() / "Tally.lg4");
     gauge.fill = 30;
     check();

@@ -49,14 +49,17 @@ struct MeterWindowFixture
 {
     MeterWindowFixture()
     {
-        test.shared.CimInstance = 3; // no such program running
+        cim.CimInstance = 3; // no such program running
         windows.Form2 = &meter;
         windows.Form3 = &logWindow;
-        meter.attach(test.context, windows);
+        meter.attach(test.context, windows, settings, cim, shown);
     }
 
     bool app = (qtTestApp(), true); // before any window
     TestContext test;
+    Settings settings;
+    CimWindows cim;
+    ShownLog shown;
     Form2 meter;
     Form logWindow{QStringLiteral("Form3"), Form::Border::FixedSingle};
     ProgramWindows windows;
@@ -94,11 +97,11 @@ TEST(MeterWindow, LoadPlacesTheWindowChecksTheLimitRunsTheStartOptionAndTheMeter
     for (const Case &c : cases) {
         SCOPED_TRACE(c.timerXY);
         MeterWindowFixture f;
-        f.test.shared.TimerXY = c.timerXY;
+        f.settings.TimerXY = c.timerXY;
         // A log book over its limit: the check warns before the start option runs, which finds
         // no client to type "BASIC" into and says so.
-        f.test.shared.MeterLimit = Currency::fromRaw(10000);
-        f.test.shared.StartOpt = "B";
+        f.settings.MeterLimit = Currency::fromRaw(10000);
+        f.settings.StartOpt = "B";
         ASSERT_TRUE(LogBook(f.test.programFolder.path(), CurrentLogName)
                         .append(LogRecord{"charge", Currency::fromRaw(20000), "", ""})
                         .ok());
@@ -127,7 +130,7 @@ TEST(MeterWindow, LoadPlacesTheWindowChecksTheLimitRunsTheStartOptionAndTheMeter
             break;
         }
         // The stored place stays as it is until F10 stores another.
-        EXPECT_EQ(f.test.shared.TimerXY, c.timerXY);
+        EXPECT_EQ(f.settings.TimerXY, c.timerXY);
         EXPECT_EQ(f.meter.Panel3D1->floodPercent(), 100);
         const std::vector<std::string> messages = f.test.dialogs.messages();
         ASSERT_EQ(messages.size(), 2u);
@@ -142,17 +145,20 @@ TEST(MeterWindow, LoadPlacesTheWindowChecksTheLimitRunsTheStartOptionAndTheMeter
 TEST(MeterWindow, RateButtonsChooseTheTerminalRateAndStartStopSwitchesMetering)
 {
     MeterWindowFixture f;
-    Shared &shared = f.test.shared;
+    const MeterState &state = f.meter.meter().state;
     EXPECT_FALSE(f.meter.Command3D1->isEnabled());
 
     struct Press
     {
         int index;
-        int kind;
-    } presses[] = {{1, 1}, {0, 2}, {2, 3}, {1, 1}};
+        SurchargeKind kind;
+    } presses[] = {{1, SurchargeKind::Extended},
+                   {0, SurchargeKind::Premium},
+                   {2, SurchargeKind::Special},
+                   {1, SurchargeKind::Extended}};
     for (const Press &p : presses) {
         f.meter.Command3D2[static_cast<std::size_t>(p.index)]->click();
-        EXPECT_EQ(shared.TerminalRateKind, p.kind);
+        EXPECT_EQ(state.TerminalRateKind, p.kind);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(f.meter.Command3D2[static_cast<std::size_t>(i)]->bevelWidth(),
                       i == p.index ? 0 : 2)
@@ -163,12 +169,12 @@ TEST(MeterWindow, RateButtonsChooseTheTerminalRateAndStartStopSwitchesMetering)
     f.test.clock.set(DateTime::fromFields(1996, 1, 15, 11, 0, 0));
     f.meter.Command3D1->click();
     EXPECT_EQ(f.meter.Command3D1->caption(), "Stop ");
-    EXPECT_TRUE(shared.MeteringOn);
-    EXPECT_EQ(shared.SegmentStart, f.test.clock.Now());
-    EXPECT_EQ(shared.MeterMinutes, 1);
+    EXPECT_TRUE(state.MeteringOn);
+    EXPECT_EQ(state.SegmentStart, f.test.clock.Now());
+    EXPECT_EQ(state.MeterMinutes, 1);
     f.meter.Command3D1->click();
     EXPECT_EQ(f.meter.Command3D1->caption(), "Start");
-    EXPECT_FALSE(shared.MeteringOn);
+    EXPECT_FALSE(state.MeteringOn);
 }
 
 TEST(MeterWindow, F10StoresThePositionAndSaysWhetherItWasStored)
@@ -181,7 +187,7 @@ TEST(MeterWindow, F10StoresThePositionAndSaysWhetherItWasStored)
         f.meter.moveTwips(4800, 3600);
         sendKey(&f.meter, Qt::Key_F10);
 
-        EXPECT_EQ(f.test.shared.TimerXY, "4800|3600");
+        EXPECT_EQ(f.settings.TimerXY, "4800|3600");
         ASSERT_EQ(f.test.dialogs.shown.size(), 1u);
         const ScriptedDialogs::Shown &box = f.test.dialogs.shown[0];
         EXPECT_EQ(box.title, "Tollmark4");
@@ -234,10 +240,10 @@ TEST(MeterWindow, Timer1sTickEndsTheWaitAndStopsTheTimer)
     QtEventPump pump;
     f.meter.Timer1->setInterval(50);
     f.meter.Timer1->setEnabled(true);
-    f.test.shared.WaitFlag = true;
+    f.meter.meter().state.WaitFlag = true;
     EXPECT_TRUE(eventually([&] {
         pump.DoEvents();
-        return !f.test.shared.WaitFlag;
+        return !f.meter.meter().state.WaitFlag;
     }));
     EXPECT_FALSE(f.meter.Timer1->enabled());
     EXPECT_EQ(f.meter.Timer1->interval(), 300);

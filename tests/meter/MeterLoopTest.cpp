@@ -86,17 +86,17 @@ constexpr HInstance CimInstance = 7;
 
 // Rates per hour, chosen so that amounts read easily: basic 6.00 prime and 3.00 off, network 2.40
 // and 1.20, "+" 4.80 (0.08 a minute), "$" 12.00 (0.20), CB 6.00 (0.10), news 9.00 (0.15).
-void setRates(Shared &shared)
+void setRates(Settings &settings)
 {
-    shared.BasicPrime = Currency::fromRaw(60000);
-    shared.BasicOff = Currency::fromRaw(30000);
-    shared.NetworkPrime = Currency::fromRaw(24000);
-    shared.NetworkOff = Currency::fromRaw(12000);
-    shared.ExtendedRate = Currency::fromRaw(48000);
-    shared.PremiumRate = Currency::fromRaw(120000);
-    shared.CBRate = Currency::fromRaw(60000);
-    shared.NewsRate = Currency::fromRaw(90000);
-    shared.SpecialRate = Currency::fromRaw(30000);
+    settings.BasicPrime = Currency::fromRaw(60000);
+    settings.BasicOff = Currency::fromRaw(30000);
+    settings.NetworkPrime = Currency::fromRaw(24000);
+    settings.NetworkOff = Currency::fromRaw(12000);
+    settings.ExtendedRate = Currency::fromRaw(48000);
+    settings.PremiumRate = Currency::fromRaw(120000);
+    settings.CBRate = Currency::fromRaw(60000);
+    settings.NewsRate = Currency::fromRaw(90000);
+    settings.SpecialRate = Currency::fromRaw(30000);
 }
 
 // The connection charges of a connection of `seconds` wholly in prime time at those rates: the
@@ -126,7 +126,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 class MeterSession
 {
 public:
-    MeterSession() { setRates(shared); }
+    MeterSession() { setRates(settings); }
     MeterSession(const MeterSession &) = delete;
     MeterSession &operator=(const MeterSession &) = delete;
 
@@ -140,11 +140,11 @@ public:
         options.steadyMilliseconds = [this] { return ms; };
         cim = std::make_unique<CimSimulator>(cimWindows, test.clock, options);
         ASSERT_TRUE(cim->start().ok());
-        shared.hCimMain = cim->mainWindow();
-        shared.hCimMDIClient = cim->mdiClient();
-        shared.hCimRibbon = cim->ribbon();
-        shared.hCimStatic = cim->statusField();
-        shared.CimInstance = CimInstance;
+        found.hCimMain = cim->mainWindow();
+        found.hCimMDIClient = cim->mdiClient();
+        found.hCimRibbon = cim->ribbon();
+        found.hCimStatic = cim->statusField();
+        found.CimInstance = CimInstance;
         test.programs.moduleUsage[CimInstance] = 1;
     }
 
@@ -158,7 +158,7 @@ public:
     void pressRate(double seconds, const char *caption)
     {
         at(seconds, [this, caption] {
-            shared.TerminalRateKind = TerminalRateKindFor(caption);
+            meter.state.TerminalRateKind = TerminalRateKindFor(caption);
             window.startEnabled = true;
         });
     }
@@ -166,20 +166,20 @@ public:
     {
         at(seconds, [this] {
             ASSERT_TRUE(window.startEnabled);
-            window.startCaption = StartStopClicked(test.context, window.startCaption);
+            window.startCaption = StartStopClicked(meter, window.startCaption);
         });
     }
 
     // Runs the meter until it ends.
-    void meter()
+    void meterUntilEnd()
     {
         test.pump.step = [this] { step(); };
-        MeterLoop(test.context, window);
+        MeterLoop(meter);
     }
     // Runs the meter, which ends with the client.
     void run()
     {
-        meter();
+        meterUntilEnd();
         EXPECT_EQ(test.programs.endRequested, 0);
         EXPECT_TRUE(cim->hasExited());
     }
@@ -188,11 +188,16 @@ public:
     double seconds() const { return static_cast<double>(ms) / 1000.0; }
 
     TestContext test;
-    Shared &shared = test.shared;
+    Settings settings;
+    // The log book the limit check totals: the current one.
+    ShownLog shown;
+    // The client's windows, as the launch would have found them.
+    CimWindows found;
     ModelWindowSystem cimWindows{test.desktop, "wincim.exe"};
     std::int64_t ms = 0; // virtual milliseconds since Mon 15 Jan 1996 10:00:00
     DateTime base = DateTime::fromFields(1996, 1, 15, 10, 0, 0);
     FakeMeterWindow window{ms};
+    Meter meter{test.context, settings, found, window};
     std::unique_ptr<CimSimulator> cim;
     std::multimap<std::int64_t, std::function<void()>> actions;
 
@@ -214,12 +219,12 @@ private:
             action();
         }
         if (window.timerEnabled && ms >= window.timerDue)
-            Timer1Tick(test.context, window);
+            Timer1Tick(meter);
         if (cim->hasExited())
             test.programs.moduleUsage[CimInstance] = 0;
         if (ms > 3600 * 1000 && !cim->hasExited()) {
             ADD_FAILURE() << "the session did not end within an hour";
-            shared.MeteringOn = false;
+            meter.state.MeteringOn = false;
             cim->exit();
         }
     }
@@ -252,7 +257,7 @@ TEST(MeterLoop, WithoutAConnectionNothingIsBookedAndTheProgramEndsWithTheClient)
         EXPECT_EQ(s.booked(), std::vector<Booked>{});
         EXPECT_EQ(s.window.captions, std::vector<std::string>{"Off-Line"});
         EXPECT_EQ(s.window.heights, std::vector<int>{});
-        EXPECT_FALSE(s.shared.BasicStart);
+        EXPECT_FALSE(s.meter.state.BasicStart);
         EXPECT_NEAR(s.seconds(), 30, 0.5);
     }
 }
@@ -265,11 +270,11 @@ TEST(MeterLoop, EachConnectionIsTimedFromItsOwnStartAndBookedOnceItHasGone)
                   "130 connect\n" // on line at 131 s
                   "191 disconnect\n"
                   "200 exit\n");
-    s.at(60, [&] { EXPECT_EQ(s.shared.BasicStart, s.base.addSeconds(1)); });
-    s.at(60, [&] { EXPECT_EQ(s.shared.NetworkStart, s.base.addSeconds(1)); });
+    s.at(60, [&] { EXPECT_EQ(s.meter.state.BasicStart, s.base.addSeconds(1)); });
+    s.at(60, [&] { EXPECT_EQ(s.meter.state.NetworkStart, s.base.addSeconds(1)); });
     s.at(125, [&] { EXPECT_EQ(s.booked(), primeConnection(120)); });
-    s.at(125, [&] { EXPECT_FALSE(s.shared.BasicStart || s.shared.NetworkStart); });
-    s.at(160, [&] { EXPECT_EQ(s.shared.BasicStart, s.base.addSeconds(131)); });
+    s.at(125, [&] { EXPECT_FALSE(s.meter.state.BasicStart || s.meter.state.NetworkStart); });
+    s.at(160, [&] { EXPECT_EQ(s.meter.state.BasicStart, s.base.addSeconds(131)); });
     s.run();
     EXPECT_EQ(s.booked(), primeConnection(120) + primeConnection(60));
     EXPECT_EQ(s.window.captions, (Captions{"Off-Line", "Basic", "Off-Line", "Basic", "Off-Line"}));
@@ -399,7 +404,7 @@ TEST(MeterLoop, AForumMarkedPlusCountsUpAndIsBookedOnceWhenItLosesTheMark)
     EXPECT_EQ(s.window.captions,
               (Session + Captions{"01m $0.08", "02m $0.16", "03m $0.24"} + SessionEnd));
     EXPECT_EQ(s.window.heights, std::vector<int>{});
-    EXPECT_FALSE(s.shared.SegmentStart);
+    EXPECT_FALSE(s.meter.state.SegmentStart);
     // The title is looked at once a second while the "+" stays.
     ASSERT_GE(s.window.waits.size(), 119u);
     for (const FakeMeterWindow::Wait &wait : s.window.waits)
@@ -517,8 +522,10 @@ TEST(MeterLoop, AnAreaEnteredWhileTheLimitMessageIsOpenIsMeteredAsAStayOfItsOwn)
 {
     MeterSession s;
     RecordingGauge gauge;
-    s.shared.MeterLimit = Currency::fromRaw(100); // 0.01: every booking passes it
-    s.test.context.checkMeterLimit = [&] { CheckMeterLimit(s.test.context, gauge); };
+    s.settings.MeterLimit = Currency::fromRaw(100); // 0.01: every booking passes it
+    s.test.context.checkMeterLimit = [&] {
+        CheckMeterLimit(s.test.context, s.settings, s.shown, gauge);
+    };
     bool entered = false;
     s.test.dialogs.onShow = [&](const ScriptedDialogs::Shown &) {
         if (!entered) {
@@ -588,7 +595,7 @@ TEST(MeterLoop, ALostDesktopBooksWhatWasRunningTellsTheUserAndEnds)
         s.at(c.lost, [&s] {
             s.test.windows.loseDesktop("Lost the desktop server (/run/desktop): it closed");
         });
-        s.meter();
+        s.meterUntilEnd();
         EXPECT_NEAR(s.seconds(), c.lost, 1.5);
         EXPECT_FALSE(s.cim->hasExited());
         EXPECT_EQ(s.booked(), c.surcharge + (std::string(c.script).empty()
@@ -612,15 +619,17 @@ TEST(MeterLoop, ADesktopLostWhileAMessageIsOpenBooksEachChargeOnce)
 {
     MeterSession s;
     RecordingGauge gauge;
-    s.shared.MeterLimit = Currency::fromRaw(100); // 0.01: every booking passes it
-    s.test.context.checkMeterLimit = [&] { CheckMeterLimit(s.test.context, gauge); };
+    s.settings.MeterLimit = Currency::fromRaw(100); // 0.01: every booking passes it
+    s.test.context.checkMeterLimit = [&] {
+        CheckMeterLimit(s.test.context, s.settings, s.shown, gauge);
+    };
     s.test.dialogs.onShow = [&](const ScriptedDialogs::Shown &) {
         if (s.test.windows.lostReason().empty())
             s.test.windows.loseDesktop("Lost the desktop server (/run/desktop): it closed");
     };
     s.startClient("0 go QUOTES\n"
                   "61 leave\n");
-    s.meter();
+    s.meterUntilEnd();
     EXPECT_FALSE(s.cim->hasExited());
     EXPECT_EQ(s.booked(), (Bookings{{"Stock Quotes +", 1600}} + primeConnection(60)));
     const std::vector<std::string> messages = s.test.dialogs.messages();
@@ -640,8 +649,10 @@ TEST(MeterLoop, AMessageAfterTheBasicChargesLeavesTheNetworkChargesAsTheyWere)
 {
     MeterSession s;
     RecordingGauge gauge;
-    s.shared.MeterLimit = Currency::fromRaw(100); // 0.01: every booking passes it
-    s.test.context.checkMeterLimit = [&] { CheckMeterLimit(s.test.context, gauge); };
+    s.settings.MeterLimit = Currency::fromRaw(100); // 0.01: every booking passes it
+    s.test.context.checkMeterLimit = [&] {
+        CheckMeterLimit(s.test.context, s.settings, s.shown, gauge);
+    };
     s.test.dialogs.onShow = [&](const ScriptedDialogs::Shown &) {
         s.ms += 600 * 1000;
         s.test.clock.set(s.base.addSeconds(s.ms / 1000));

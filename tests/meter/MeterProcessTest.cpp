@@ -189,6 +189,10 @@ TEST_F(MeterProcessTest, ASessionAcrossAClockChangeIsBookedByTheTimeThatReallyPa
          "ASAN_OPTIONS=" + sanitizer + (sanitizer.empty() ? "" : ":") +
              "verify_asan_link_order=0"});
     ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
+    // The meter stamps the connection's start once it has seen the connection itself, a moment
+    // after this test has; the clock stands still meanwhile, so waiting for it changes nothing
+    // else.
+    std::this_thread::sleep_for(1s);
     folder.write("faketime.txt", "2024-03-10 03:00:10\n");
     const std::optional<int> exit = program->exitCode(60s);
     ASSERT_EQ(exit, 0) << folder.read("tollmark.log");

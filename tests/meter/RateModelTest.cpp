@@ -277,19 +277,20 @@ TEST(RateModel, ConnectionChargesAreBookedNonPrimeFirstAndEmptyTheirStamps)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TestContext test;
-        Shared &shared = test.shared;
-        shared.BasicPrime = c.basicPrime;
-        shared.BasicOff = c.basicOff;
-        shared.NetworkPrime = c.networkPrime;
-        shared.NetworkOff = c.networkOff;
-        shared.BasicStart = c.start;
-        shared.NetworkStart = c.start;
+        Settings settings;
+        MeterState state;
+        settings.BasicPrime = c.basicPrime;
+        settings.BasicOff = c.basicOff;
+        settings.NetworkPrime = c.networkPrime;
+        settings.NetworkOff = c.networkOff;
+        state.BasicStart = c.start;
+        state.NetworkStart = c.start;
         test.clock.set(c.end);
-        BookBasicCharges(test.context);
-        BookNetworkCharges(test.context);
+        BookBasicCharges(test.context, settings, state);
+        BookNetworkCharges(test.context, settings, state);
         EXPECT_EQ(bookedIn(test.programFolder.path()), c.booked);
-        EXPECT_FALSE(shared.BasicStart);
-        EXPECT_FALSE(shared.NetworkStart);
+        EXPECT_FALSE(state.BasicStart);
+        EXPECT_FALSE(state.NetworkStart);
     }
 }
 
@@ -310,12 +311,12 @@ TEST(RateModel, StartedMinutesRoundHalvesToEven)
 
 TEST(RateModel, TerminalMinutesCountTheSecondsThatReallyPassed)
 {
-    Shared shared;
+    MeterState state;
     TerminalMinuteCount count;
     const DateTime start = at(Mon, 10, 0, 50);
     // "Start": the first minute at once.
-    shared.MeterMinutes = 1;
-    shared.SegmentStart = start;
+    state.MeterMinutes = 1;
+    state.SegmentStart = start;
     struct Pass
     {
         std::int64_t at; // seconds after the start
@@ -328,17 +329,17 @@ TEST(RateModel, TerminalMinutesCountTheSecondsThatReallyPassed)
         {280, 5, 50},
     };
     for (const Pass &p : passes) {
-        count.advance(shared, start.addSeconds(p.at));
-        EXPECT_EQ(shared.MeterMinutes, p.minutes) << p.at;
+        count.advance(state, start.addSeconds(p.at));
+        EXPECT_EQ(state.MeterMinutes, p.minutes) << p.at;
         EXPECT_EQ(count.carriedSeconds(), p.carried) << p.at;
-        EXPECT_EQ(shared.SegmentStart, start.addSeconds(p.at));
+        EXPECT_EQ(state.SegmentStart, start.addSeconds(p.at));
     }
 
     // "Stop" books and clears the count; the seconds left over carry into the next "Start".
-    shared.MeterMinutes = 1;
-    shared.SegmentStart = start.addSeconds(1000);
-    count.advance(shared, start.addSeconds(1010));
-    EXPECT_EQ(shared.MeterMinutes, 2);
+    state.MeterMinutes = 1;
+    state.SegmentStart = start.addSeconds(1000);
+    count.advance(state, start.addSeconds(1010));
+    EXPECT_EQ(state.MeterMinutes, 2);
     EXPECT_EQ(count.carriedSeconds(), 0);
 }
 
@@ -360,12 +361,12 @@ TEST(RateModel, MinuteCountsOverAClockChangeAreOfTheRealTime)
         clock.advance(30);
         ASSERT_EQ(clock.Now(), c.later);
         EXPECT_EQ(StartedMinuteCount(c.start, clock.Now()), 2);
-        Shared shared;
-        shared.MeterMinutes = 1;
-        shared.SegmentStart = c.start;
+        MeterState state;
+        state.MeterMinutes = 1;
+        state.SegmentStart = c.start;
         TerminalMinuteCount count;
-        count.advance(shared, clock.Now());
-        EXPECT_EQ(shared.MeterMinutes, 1);
+        count.advance(state, clock.Now());
+        EXPECT_EQ(state.MeterMinutes, 1);
         EXPECT_EQ(count.carriedSeconds(), 30);
     }
 }
@@ -378,17 +379,17 @@ TEST(RateModel, SurchargeAmountsRatesAndCaptions)
     EXPECT_EQ(SurchargeAmount(1, money(90)), money(2));  // 0.00015 is a half: to even
     EXPECT_EQ(SurchargeAmount(125, money(60000)), money(125000));
 
-    Shared shared;
-    shared.ExtendedRate = money(1);
-    shared.PremiumRate = money(2);
-    shared.CBRate = money(3);
-    shared.NewsRate = money(4);
-    shared.SpecialRate = money(5);
-    EXPECT_EQ(SurchargeRate(shared, SurchargeKind::Extended), money(1));
-    EXPECT_EQ(SurchargeRate(shared, SurchargeKind::Premium), money(2));
-    EXPECT_EQ(SurchargeRate(shared, SurchargeKind::CB), money(3));
-    EXPECT_EQ(SurchargeRate(shared, SurchargeKind::News), money(4));
-    EXPECT_EQ(SurchargeRate(shared, SurchargeKind::Special), money(5));
+    Settings settings;
+    settings.ExtendedRate = money(1);
+    settings.PremiumRate = money(2);
+    settings.CBRate = money(3);
+    settings.NewsRate = money(4);
+    settings.SpecialRate = money(5);
+    EXPECT_EQ(SurchargeRate(settings, SurchargeKind::Extended), money(1));
+    EXPECT_EQ(SurchargeRate(settings, SurchargeKind::Premium), money(2));
+    EXPECT_EQ(SurchargeRate(settings, SurchargeKind::CB), money(3));
+    EXPECT_EQ(SurchargeRate(settings, SurchargeKind::News), money(4));
+    EXPECT_EQ(SurchargeRate(settings, SurchargeKind::Special), money(5));
 
     EXPECT_EQ(RunningCaption(3, money(2400)), "03m $0.24");
     EXPECT_EQ(RunningCaption(125, money(125000)), "125m $12.50");

@@ -265,8 +265,8 @@ TEST_F(ProfileTest, KilledWritesLeaveAtMostOneScratchFile)
 TEST_F(ProfileTest, HostileFilesReadInLinearTime)
 {
     std::string binary;
-    for (int i = 0; i < 1 << 20; ++i)
-        binary += static_cast<char>((i * 7919) & 0xff);
+    for (unsigned i = 0; i < 1u << 20; ++i)
+        binary += static_cast<char>((i * 7919u) & 0xffu);
     folder.write("Tollmark.Ini", binary);
     get("Startup", "A");
     folder.write("Tollmark.Ini", "[Startup]A=" + std::string(100000, 'x'));

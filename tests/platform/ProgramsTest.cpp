@@ -47,35 +47,51 @@ TEST(LinuxPrograms, StartsFromTheCurrentDirectoryWithoutRegardToCase)
     ASSERT_TRUE(programs.SetCurrentDirectory(before).ok());
 }
 
-// A program nobody asks about again (the viewer of Help) is collected once it has ended, as soon
-// as the meter asks about the client, instead of lingering as a zombie until Tollmark ends.
-TEST(LinuxPrograms, ProgramsThatEndedAreCollectedWhenAnyIsAskedAbout)
+// A program nobody asks about again (the viewer of Help) is collected once it has ended, instead
+// of lingering as a zombie until Tollmark ends: as soon as the meter asks about the client, and
+// as soon as the event pump hears of the end, which it does while the meter is busy with a
+// connection and asks about nothing.
+TEST(LinuxPrograms, ProgramsThatEndedAreCollectedWhenAnyIsAskedAboutOrTheEndIsHeard)
 {
-    TestFolder folder;
-    folder.write("viewer", "#!/bin/sh\necho $$ > '" + folder.str() + "/viewer.pid'\n");
-    folder.write("client", "#!/bin/sh\nsleep 5\n");
-    for (const char *name : {"viewer", "client"})
-        std::filesystem::permissions(folder.path() / name, std::filesystem::perms::owner_all);
-    char a0[] = "tollmark";
-    char *argv[] = {a0, nullptr};
-    LinuxPrograms programs(1, argv);
-    const std::string before = programs.CurrentDirectory();
-    ASSERT_TRUE(programs.SetCurrentDirectory(folder.str()).ok());
-    auto client = programs.StartProgram("client", {}, SW_SHOWNORMAL);
-    ASSERT_TRUE(client.ok()) << client.message();
-    ASSERT_TRUE(programs.StartProgram("viewer", {}, SW_SHOWNORMAL).ok());
-    ASSERT_TRUE(programs.SetCurrentDirectory(before).ok());
-    pid_t viewer = 0;
-    ASSERT_TRUE(eventually([&] {
-        const std::string pid = folder.read("viewer.pid");
-        return !pid.empty() && (viewer = std::stoi(pid)) > 0;
-    }));
-    // Ended but not collected, the viewer stays in the process table (kill answers for it).
-    auto reaped = [&] { return ::kill(viewer, 0) != 0 && errno == ESRCH; };
-    EXPECT_TRUE(eventually([&] {
-        EXPECT_EQ(programs.GetModuleUsage(*client), 1);
-        return reaped();
-    }));
+    struct Way
+    {
+        const char *what;
+        void (*step)(LinuxPrograms &, HInstance client);
+    } ways[] = {
+        {"the client asked about",
+         [](LinuxPrograms &programs, HInstance client) {
+             EXPECT_EQ(programs.GetModuleUsage(client), 1);
+         }},
+        {"the end heard", [](LinuxPrograms &programs, HInstance) { programs.takeEnded(); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.what);
+        TestFolder folder;
+        folder.write("viewer", "#!/bin/sh\necho $$ > '" + folder.str() + "/viewer.pid'\n");
+        folder.write("client", "#!/bin/sh\nsleep 5\n");
+        for (const char *name : {"viewer", "client"})
+            std::filesystem::permissions(folder.path() / name, std::filesystem::perms::owner_all);
+        char a0[] = "tollmark";
+        char *argv[] = {a0, nullptr};
+        LinuxPrograms programs(1, argv);
+        const std::string before = programs.CurrentDirectory();
+        ASSERT_TRUE(programs.SetCurrentDirectory(folder.str()).ok());
+        auto client = programs.StartProgram("client", {}, SW_SHOWNORMAL);
+        ASSERT_TRUE(client.ok()) << client.message();
+        ASSERT_TRUE(programs.StartProgram("viewer", {}, SW_SHOWNORMAL).ok());
+        ASSERT_TRUE(programs.SetCurrentDirectory(before).ok());
+        pid_t viewer = 0;
+        ASSERT_TRUE(eventually([&] {
+            const std::string pid = folder.read("viewer.pid");
+            return !pid.empty() && (viewer = std::stoi(pid)) > 0;
+        }));
+        // Ended but not collected, the viewer stays in the process table (kill answers for it).
+        auto reaped = [&] { return ::kill(viewer, 0) != 0 && errno == ESRCH; };
+        EXPECT_TRUE(eventually([&] {
+            way.step(programs, *client);
+            return reaped();
+        }));
+    }
 }
 
 // Tollmark ignores SIGXFSZ, so that a write past a file-size limit fails instead of ending it in

@@ -291,6 +291,10 @@ TEST(PlatformFault, AHugeLogBookIsRefusedByTheLogWindowBeforeItIsRead)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
 #endif
     for (const std::uintmax_t records : {(1ull << 30) / 70, (2ull << 30) / 70, 8'333'332ull}) {
         SCOPED_TRACE(std::to_string(records) + " records");

@@ -12,21 +12,22 @@ TEST(SettingsTable, KeysInReadingOrderWithSectionsAndDefaults)
         "Basic-Prime",   "Basic-off",         "Network-Prime", "Network-off", "Meter-Limit",
         "Start-OPT",     "Go-Command",        "PortID",        "WindowsPath", "WinCimPath",
         "TimerXY",       "Monthly-Basic-Rate"};
-    Shared shared;
-    shared.RateSection = "Evening";
+    Settings settings;
+    settings.RateSection = "Evening";
     const auto &table = settingsTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
         EXPECT_STREQ(table[i].key, keys[i]);
-        EXPECT_EQ(table[i].sectionName(shared), i < 9 ? "Evening" : "Startup") << keys[i];
+        EXPECT_EQ(table[i].sectionName(settings), i < 9 ? "Evening" : "Startup") << keys[i];
         bool amount = i < 10 || i == 16;
         EXPECT_EQ(table[i].type == SettingDefinition::Type::Amount, amount) << keys[i];
         EXPECT_STREQ(table[i].defaultValue, (i < 10) ? "0" : "") << keys[i];
     }
     // Each row reaches its own variable.
-    shared.*std::get<Currency Shared::*>(findSetting("Network-off")->member) = Currency::fromRaw(7);
-    EXPECT_EQ(shared.NetworkOff.raw(), 7);
-    shared.*std::get<std::string Shared::*>(findSetting("TIMERXY")->member) = "1|2";
-    EXPECT_EQ(shared.TimerXY, "1|2");
+    settings.*std::get<Currency Settings::*>(findSetting("Network-off")->member) =
+        Currency::fromRaw(7);
+    EXPECT_EQ(settings.NetworkOff.raw(), 7);
+    settings.*std::get<std::string Settings::*>(findSetting("TIMERXY")->member) = "1|2";
+    EXPECT_EQ(settings.TimerXY, "1|2");
     EXPECT_EQ(findSetting("nope"), nullptr);
 }
 

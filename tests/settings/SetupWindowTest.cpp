@@ -49,7 +49,7 @@ class SetupWindowTest : public ::testing::Test
 protected:
     SetupWindowTest()
     {
-        shared.RateSection = "Startup";
+        settings.RateSection = "Startup";
         test.pump.step = [this] {
             QCoreApplication::processEvents();
             if (!user.empty()) {
@@ -71,14 +71,14 @@ protected:
 
     QApplication &app = qtTestApp();
     TestContext test;
-    Shared &shared = test.shared;
+    Settings settings;
     ScriptedDialogs &dialogs = test.dialogs;
     setupform form;
     Form2 meter;
     startupform startup;
     ProgramWindows windows{&startup, &meter, nullptr, &form};
     ActivationTracker activation;
-    SetupWindow window{test.context, form, windows};
+    SetupWindow window{test.context, form, windows, settings};
     // What the user does while an entry waits: one step each round of events.
     std::deque<std::function<void()>> user;
 
@@ -94,7 +94,7 @@ protected:
         activate(form);
     }
     QLabel *label(const char *name) { return form.controlAs<QLabel>(QString::fromUtf8(name)); }
-    std::string caption(const char *name) { return window.Caption(name); }
+    std::string caption(const char *name) { return label(name)->text().toStdString(); }
     std::string file() const { return test.windowsFolder.read("Tollmark.Ini"); }
 
     // Typing as a person types: key by key into the entry field.
@@ -123,15 +123,15 @@ protected:
 
 TEST_F(SetupWindowTest, ActivationShowsEverySettingInItsFormat)
 {
-    shared.RateSection = "Evening";
-    shared.ExtendedRate = *Currency::parse("5");
-    shared.PremiumRate = *Currency::parse("12.5");
-    shared.MeterLimit = *Currency::parse("123.456");
-    shared.NetworkOff = *Currency::parse("-1");
-    shared.BasicOff = *Currency::parse("0.125");
-    shared.PortID = "COM1\t\x01<b>x</b>";
-    shared.StartOpt = "D";
-    shared.GoCommand = "CIS";
+    settings.RateSection = "Evening";
+    settings.ExtendedRate = *Currency::parse("5");
+    settings.PremiumRate = *Currency::parse("12.5");
+    settings.MeterLimit = *Currency::parse("123.456");
+    settings.NetworkOff = *Currency::parse("-1");
+    settings.BasicOff = *Currency::parse("0.125");
+    settings.PortID = "COM1\t\x01<b>x</b>";
+    settings.StartOpt = "D";
+    settings.GoCommand = "CIS";
     open();
     EXPECT_EQ(form.caption().toStdString(), "Tollmark[Evening].INI");
     EXPECT_EQ(caption("Label1"), "05.00");
@@ -141,7 +141,7 @@ TEST_F(SetupWindowTest, ActivationShowsEverySettingInItsFormat)
     EXPECT_EQ(caption("Label15"), "00.13");
     EXPECT_EQ(caption("Label22"), "00.00");
     // Shown as it is, as plain text.
-    EXPECT_EQ(caption("Label24"), shared.PortID);
+    EXPECT_EQ(caption("Label24"), settings.PortID);
     EXPECT_EQ(label("Label24")->textFormat(), Qt::PlainText);
     EXPECT_EQ(form.Command3D4->bevelWidth(), 2);
     EXPECT_EQ(form.Command3D4->caption().toStdString(), "Go CIS");
@@ -175,7 +175,7 @@ TEST_F(SetupWindowTest, AnEntryShowsTheNumberTypedInTheDisplayFormat)
     sendMouse(form.Label17, QEvent::MouseButtonRelease);
     EXPECT_EQ(caption("Label17"), "07.00");
     // Typed amounts reach the settings only at CLOSE.
-    EXPECT_EQ(shared.ExtendedRate, Currency());
+    EXPECT_EQ(settings.ExtendedRate, Currency());
     EXPECT_EQ(file(), "");
 }
 
@@ -185,15 +185,15 @@ TEST_F(SetupWindowTest, TheGoEntryStoresTheCommandAtOnce)
     // Saved without typing: the field's text, in capitals.
     user = {press("Command3D1")};
     form.Command3D4->click();
-    EXPECT_EQ(shared.GoCommand, "INSERT VALUES");
+    EXPECT_EQ(settings.GoCommand, "INSERT VALUES");
     EXPECT_EQ(form.Command3D4->caption().toStdString(), "GO INSERT VALUES");
     user = {press("Command3D1")};
     form.Command3D4->click();
-    EXPECT_EQ(shared.GoCommand, "INSERT VALUE");
+    EXPECT_EQ(settings.GoCommand, "INSERT VALUE");
 
     user = {type(" cis  "), enter()};
     form.Command3D4->click();
-    EXPECT_EQ(shared.GoCommand, " CIS");
+    EXPECT_EQ(settings.GoCommand, " CIS");
     EXPECT_EQ(form.Command3D4->caption().toStdString(), "GO  CIS");
     EXPECT_EQ(form.Command3D4->bevelWidth(), 2);
     EXPECT_EQ(file(), "[Startup]\r\nGo-Command= CIS\r\n");
@@ -212,7 +212,7 @@ TEST_F(SetupWindowTest, CancelEndsAnEntryAndTheNextOneIsNormal)
 
 TEST_F(SetupWindowTest, CloseOrAnotherEntryDuringAnEntryEndsItFirst)
 {
-    shared.StartOpt = "C";
+    settings.StartOpt = "C";
     open();
     // Another entry: the pending one ends untaken, the GO entry follows.
     doubleClick("Label1", {type("5"), press("Command3D4"),
@@ -223,20 +223,20 @@ TEST_F(SetupWindowTest, CloseOrAnotherEntryDuringAnEntryEndsItFirst)
                            },
                            type("mail"), enter()});
     EXPECT_EQ(caption("Label1"), "00.00");
-    EXPECT_EQ(shared.GoCommand, "MAIL");
+    EXPECT_EQ(settings.GoCommand, "MAIL");
     EXPECT_FALSE(window.behaviour().entryPending());
 
     // CLOSE: the entry ends untaken and the window saves and closes.
     doubleClick("Label4", {type("77"), press("Command1")});
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(shared.MeterLimit, Currency());
-    EXPECT_EQ(shared.StartOpt, "D");
+    EXPECT_EQ(settings.MeterLimit, Currency());
+    EXPECT_EQ(settings.StartOpt, "D");
     EXPECT_FALSE(window.behaviour().entryPending());
 }
 
 TEST_F(SetupWindowTest, TheStartOptionComesFromTheButtons)
 {
-    shared.StartOpt = "B";
+    settings.StartOpt = "B";
     open();
     EXPECT_FALSE(form.Command3D2->isEnabled());
     EXPECT_EQ(form.Command3D2->bevelWidth(), 1);
@@ -250,21 +250,21 @@ TEST_F(SetupWindowTest, TheStartOptionComesFromTheButtons)
     EXPECT_FALSE(form.Command3D2->isEnabled());
     EXPECT_FALSE(form.Command3D3->isEnabled());
     form.Command1->click();
-    EXPECT_EQ(shared.StartOpt, "B");
+    EXPECT_EQ(settings.StartOpt, "B");
     EXPECT_NE(file().find("Start-OPT=B\r\n"), std::string::npos);
     EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(SetupWindowTest, WithoutAStartOptionCloseAsksForOne)
 {
-    shared.StartOpt = "A";
+    settings.StartOpt = "A";
     open();
     for (SSCommand *b : {form.Command3D2, form.Command3D3, form.Command3D4}) {
         EXPECT_TRUE(b->isEnabled());
         EXPECT_EQ(b->bevelWidth(), 5);
     }
-    window.behaviour().MouseMove("Frame3D4");
-    window.behaviour().MouseMove("Frame3D2");
+    sendMouse(form.Frame3D4, QEvent::MouseMove);
+    sendMouse(form.Frame3D2, QEvent::MouseMove);
     EXPECT_EQ(form.Panel3D1->caption().toStdString(),
               "Insert the Rates Tollmark Needs to work here");
     form.Command1->click();
@@ -272,7 +272,7 @@ TEST_F(SetupWindowTest, WithoutAStartOptionCloseAsksForOne)
               (std::vector<std::string>{"Choose Options for Startup of Wincim!."}));
     EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(shared.StartOpt, "A");
+    EXPECT_EQ(settings.StartOpt, "A");
     EXPECT_EQ(file().find("Start-OPT"), std::string::npos);
     EXPECT_NE(file().find("Extended-Rate=0\r\n"), std::string::npos);
 }
@@ -318,17 +318,17 @@ TEST_F(SetupWindowTest, CloseWritesEveryKeyInItsOrder)
                           "Network-Prime=0\r\nNetwork-off=0\r\n"}}) {
         SCOPED_TRACE(c.section);
         std::filesystem::remove(test.settingsPath());
-        shared = Shared();
-        shared.RateSection = c.section;
-        shared.ExtendedRate = *Currency::units(5);
-        shared.MeterLimit = *Currency::units(100);
-        shared.BasicOff = *Currency::parse("0.125");
-        shared.StartOpt = "C";
+        settings = Settings();
+        settings.RateSection = c.section;
+        settings.ExtendedRate = *Currency::units(5);
+        settings.MeterLimit = *Currency::units(100);
+        settings.BasicOff = *Currency::parse("0.125");
+        settings.StartOpt = "C";
         open();
         form.Command1->click();
         EXPECT_EQ(file(), c.expected);
-        EXPECT_EQ(shared.TimerXY, "1500|3000");
-        EXPECT_EQ(shared.BasicOff.toPlainText(), "0.13");
+        EXPECT_EQ(settings.TimerXY, "1500|3000");
+        EXPECT_EQ(settings.BasicOff.toPlainText(), "0.13");
         EXPECT_FALSE(form.isVisible());
     }
 }
@@ -366,17 +366,17 @@ private:
 TEST_F(SetupWindowTest, CloseReplacesTheSettingsFileOnce)
 {
     NotingProfile profile(test.profile, test.settingsPath());
-    Context noting{shared,      test.clock,      test.programs, profile,   dialogs,
-                   test.screen, test.systemInfo, test.windows,  test.pump, {}};
+    Context noting{test.clock,      test.programs, profile,   dialogs, test.screen,
+                   test.systemInfo, test.windows,  test.pump, {}};
     setupform other;
     other.joinActivation(activation);
     const ProgramWindows otherWindows{&startup, &meter, nullptr, &other};
-    SetupWindow otherWindow{noting, other, otherWindows};
+    SetupWindow otherWindow{noting, other, otherWindows, settings};
     for (const char *option : {"", "B"}) {
         SCOPED_TRACE(option);
         test.windowsFolder.write("Tollmark.Ini", "[Startup]\r\nExtended-Rate=9\r\nStart-OPT=C\r\n");
-        shared.StartOpt = option;
-        shared.ExtendedRate = *Currency::parse("4.8");
+        settings.StartOpt = option;
+        settings.ExtendedRate = *Currency::parse("4.8");
         profile.states.clear();
         dialogs.shown.clear();
         other.show();
@@ -405,8 +405,8 @@ TEST_F(SetupWindowTest, TheMonthlyFeeMarker)
     for (const Case &c : {Case{"0", "10", 1, "10\\"}, Case{"10", "12", 3, "12\\Mar"},
                           Case{"10", "10", 2, "10\\Feb"}}) {
         SCOPED_TRACE(c.stored);
-        shared.MonthlyBasicRate = *Currency::parse(c.before);
-        shared.StartOpt = "C";
+        settings.MonthlyBasicRate = *Currency::parse(c.before);
+        settings.StartOpt = "C";
         test.clock.set(DateTime::fromFields(1996, c.month, 10, 12, 0, 0));
         open();
         doubleClick("Label22", {type(QString::fromUtf8(c.typed)), enter()});
@@ -414,17 +414,17 @@ TEST_F(SetupWindowTest, TheMonthlyFeeMarker)
         EXPECT_NE(file().find(std::string("Monthly-Basic-Rate=") + c.stored + "\r\n"),
                   std::string::npos)
             << file();
-        EXPECT_EQ(shared.MonthlyBasicRate.toPlainText(), c.typed);
+        EXPECT_EQ(settings.MonthlyBasicRate.toPlainText(), c.typed);
     }
 }
 
 TEST_F(SetupWindowTest, OpenedByTheStartUpCloseBringsTheStartUpBack)
 {
-    shared.SetupFromStartup = true;
+    window.behaviour().SetupFromStartup = true;
     open();
     form.Command3D2->click();
     form.Command1->click();
-    EXPECT_FALSE(shared.SetupFromStartup);
+    EXPECT_FALSE(window.behaviour().SetupFromStartup);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(startup.isVisible());
     EXPECT_EQ(file().find("TimerXY"), std::string::npos);
@@ -435,14 +435,14 @@ TEST_F(SetupWindowTest, AFileThatCannotBeWrittenIsReportedOncePerOperation)
 {
     // A folder where the settings file should be: nothing can replace it, not even root.
     std::filesystem::create_directory(test.settingsPath());
-    shared.StartOpt = "C";
+    settings.StartOpt = "C";
     open();
     user = {type("cis"), enter()};
     form.Command3D4->click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_NE(dialogs.shown[0].text.find("GO command was not saved"), std::string::npos);
     EXPECT_NE(dialogs.shown[0].text.find("Tollmark.Ini"), std::string::npos);
-    EXPECT_EQ(shared.GoCommand, "CIS");
+    EXPECT_EQ(settings.GoCommand, "CIS");
 
     dialogs.shown.clear();
     form.Command1->click();
@@ -458,7 +458,7 @@ TEST_F(SetupWindowTest, OpenedByTheStartUpAnUnsavedCloseKeepsTheWindowOpen)
     // The start-up that would follow reads the file again, which holds no start option: it would
     // ask for one once more and the values typed here would be gone.
     std::filesystem::create_directory(test.settingsPath());
-    shared.SetupFromStartup = true;
+    window.behaviour().SetupFromStartup = true;
     open();
     doubleClick("Label1", {type("3"), enter()});
     form.Command3D2->click();
@@ -470,7 +470,7 @@ TEST_F(SetupWindowTest, OpenedByTheStartUpAnUnsavedCloseKeepsTheWindowOpen)
     EXPECT_NE(dialogs.shown[0].text.find(test.settingsPath().string()), std::string::npos);
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(startup.isVisible());
-    EXPECT_TRUE(shared.SetupFromStartup);
+    EXPECT_TRUE(window.behaviour().SetupFromStartup);
     EXPECT_EQ(caption("Label1"), "03.00");
 
     // Once the file can be written, CLOSE saves and hands back to the start-up.
@@ -480,7 +480,7 @@ TEST_F(SetupWindowTest, OpenedByTheStartUpAnUnsavedCloseKeepsTheWindowOpen)
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(startup.isVisible());
-    EXPECT_FALSE(shared.SetupFromStartup);
+    EXPECT_FALSE(window.behaviour().SetupFromStartup);
     EXPECT_NE(file().find("Extended-Rate=3\r\n"), std::string::npos);
     EXPECT_NE(file().find("Start-OPT=B\r\n"), std::string::npos);
 }

@@ -10,22 +10,33 @@ namespace {
 class ClientLaunchTest : public StartupFixture
 {
 protected:
-    ClientLaunchTest() { shared.StartOpt = "B"; }
+    ClientLaunchTest() { settings.StartOpt = "B"; }
 
     // The client, started and found.
     void startClient()
     {
-        shared.StartOpt = "B";
-        shared.WinCimPath = cimFolder.string();
-        ASSERT_TRUE(StartWincim(context, view).ok());
-        ASSERT_TRUE(FindCimWindows(context).ok());
+        settings.StartOpt = "B";
+        settings.WinCimPath = cimFolder.string();
+        const Expected<HInstance> started = StartWincim(context, settings, view);
+        ASSERT_TRUE(started.ok()) << started.message();
+        instance = *started;
+        ASSERT_TRUE(find());
     }
     // The program whose windows a test makes by hand runs, as far as the start-up can tell.
     void runningClient()
     {
-        shared.CimInstance = 9;
+        instance = 9;
         programs.moduleUsage[9] = 1;
     }
+    // Looks for the windows of the client started as `instance`; true when all were found.
+    bool find()
+    {
+        const Expected<CimWindows> windows = FindCimWindows(context, instance);
+        if (windows)
+            found = *windows;
+        return windows.ok();
+    }
+    HInstance instance = 0;
     std::string text(Hwnd w)
     {
         char buffer[64] = {};
@@ -38,16 +49,17 @@ TEST_F(ClientLaunchTest, OnlyBCOrDStartTheClient)
 {
     for (const char *option : {"b", "", " B", "A", "BC"}) {
         SCOPED_TRACE(option);
-        shared.StartOpt = option;
-        shared.SetupFromStartup = false;
+        settings.StartOpt = option;
         view.events.clear();
         dialogs.shown.clear();
-        ASSERT_TRUE(StartWincim(context, view).ok());
+        const Expected<HInstance> started = StartWincim(context, settings, view);
+        ASSERT_TRUE(started.ok());
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, "Choose your startup Option");
         EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
         EXPECT_EQ(dialogs.shown[0].style, 0);
-        EXPECT_TRUE(shared.SetupFromStartup);
+        // No client: the settings window, as opened by the start-up.
+        EXPECT_EQ(*started, 0);
         EXPECT_EQ(view.events, (std::vector<std::string>{"unload", "settings"}));
         EXPECT_TRUE(programs.starts.empty());
     }
@@ -86,14 +98,14 @@ TEST_F(ClientLaunchTest, TheFolderIsAskedForUntilTheClientStarts)
                false,
                {test.programFolder.str()}}}) {
         SCOPED_TRACE(c.name);
-        shared.WinCimPath = c.stored;
+        settings.WinCimPath = c.stored;
         dialogs.shown.clear();
         dialogs.inputAnswers.assign(c.answers.begin(), c.answers.end());
         programs.endRequested.reset();
         programs.startDirectory = startedIn;
         programs.currentDirectory = test.programFolder.str();
         cim.reset();
-        const Status s = StartWincim(context, view);
+        const Expected<HInstance> s = StartWincim(context, settings, view);
         EXPECT_EQ(s.ok(), c.started);
         std::vector<std::string> told;
         std::size_t boxes = 0;
@@ -122,7 +134,7 @@ TEST_F(ClientLaunchTest, TheFolderIsAskedForUntilTheClientStarts)
         EXPECT_EQ(boxes, c.answers.size());
         EXPECT_EQ(told, c.told);
         if (c.started) {
-            EXPECT_EQ(shared.CimInstance, 7);
+            EXPECT_EQ(s.valueOr(0), 7);
             EXPECT_TRUE(cim != nullptr);
             EXPECT_FALSE(programs.endRequested.has_value());
             EXPECT_EQ(programs.starts.back().directory, right);
@@ -145,10 +157,10 @@ TEST_F(ClientLaunchTest, TheClientsWindowsAreFoundAndItsDialogConfirmedWithOneEn
 {
     cimOptions.startupDialog = true;
     startClient();
-    EXPECT_EQ(shared.hCimMain, cim->mainWindow());
-    EXPECT_EQ(shared.hCimMDIClient, cim->mdiClient());
-    EXPECT_EQ(shared.hCimRibbon, cim->ribbon());
-    EXPECT_EQ(shared.hCimStatic, cim->statusField());
+    EXPECT_EQ(found.hCimMain, cim->mainWindow());
+    EXPECT_EQ(found.hCimMDIClient, cim->mdiClient());
+    EXPECT_EQ(found.hCimRibbon, cim->ribbon());
+    EXPECT_EQ(found.hCimStatic, cim->statusField());
     EXPECT_TRUE(cim->dialogs().empty());
     EXPECT_EQ(test.windows.FindWindow("#32770", std::nullopt), 0);
     EXPECT_TRUE(dialogs.shown.empty());
@@ -214,16 +226,16 @@ TEST_F(ClientLaunchTest, TheWalksFollowTheChildOrderAndComparePrefixes)
                -1,
                1}}) {
         SCOPED_TRACE(c.name);
-        shared = Shared();
+        settings = Settings();
+        found = CimWindows();
         runningClient();
         HandMadeClient client(test.desktop, c.classes, c.ribbonClasses);
-        ASSERT_TRUE(FindCimWindows(context).ok());
-        EXPECT_EQ(shared.hCimMain, client.main);
-        EXPECT_EQ(shared.hCimRibbon, client.ribbon);
-        EXPECT_EQ(shared.hCimMDIClient,
+        ASSERT_TRUE(find());
+        EXPECT_EQ(found.hCimMain, client.main);
+        EXPECT_EQ(found.hCimRibbon, client.ribbon);
+        EXPECT_EQ(found.hCimMDIClient,
                   c.mdiIndex < 0 ? Hwnd{0} : client.children[static_cast<std::size_t>(c.mdiIndex)]);
-        EXPECT_EQ(shared.hCimStatic,
-                  client.ribbonChildren[static_cast<std::size_t>(c.staticIndex)]);
+        EXPECT_EQ(found.hCimStatic, client.ribbonChildren[static_cast<std::size_t>(c.staticIndex)]);
     }
 }
 
@@ -243,9 +255,9 @@ TEST_F(ClientLaunchTest, AClientStillBuildingItsWindowsIsWalkedAgain)
         if (rounds == 30)
             field = client.CreateWindow(ribbon, "Static", "Basic Services", WS_VISIBLE | WS_CHILD);
     };
-    ASSERT_TRUE(FindCimWindows(context).ok());
-    EXPECT_EQ(shared.hCimRibbon, ribbon);
-    EXPECT_EQ(shared.hCimStatic, field);
+    ASSERT_TRUE(find());
+    EXPECT_EQ(found.hCimRibbon, ribbon);
+    EXPECT_EQ(found.hCimStatic, field);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -267,11 +279,11 @@ TEST_F(ClientLaunchTest, ADocumentAreaMadeJustAfterTheRibbonIsFoundOnceTheRibbon
         if (rounds == 25)
             field = client.CreateWindow(ribbon, "Static", "Basic Services", WS_VISIBLE | WS_CHILD);
     };
-    ASSERT_TRUE(FindCimWindows(context).ok());
-    EXPECT_EQ(shared.hCimRibbon, ribbon);
-    EXPECT_EQ(shared.hCimStatic, field);
+    ASSERT_TRUE(find());
+    EXPECT_EQ(found.hCimRibbon, ribbon);
+    EXPECT_EQ(found.hCimStatic, field);
     EXPECT_NE(mdi, 0);
-    EXPECT_EQ(shared.hCimMDIClient, mdi);
+    EXPECT_EQ(found.hCimMDIClient, mdi);
 }
 
 TEST_F(ClientLaunchTest, WindowsThatNeverComeEndTheProgramWithAMessage)
@@ -310,7 +322,8 @@ TEST_F(ClientLaunchTest, WindowsThatNeverComeEndTheProgramWithAMessage)
                "Wincim ended before its ribbon had a status field",
                0}}) {
         SCOPED_TRACE(c.name);
-        shared = Shared();
+        settings = Settings();
+        found = CimWindows();
         runningClient();
         dialogs.shown.clear();
         programs.endRequested.reset();
@@ -325,7 +338,7 @@ TEST_F(ClientLaunchTest, WindowsThatNeverComeEndTheProgramWithAMessage)
             }
         };
         const DateTime before = clock.Now();
-        EXPECT_FALSE(FindCimWindows(context).ok());
+        EXPECT_FALSE(find());
         onEvents = nullptr;
         const long long waited = before.secondsTo(clock.Now());
         if (c.endsAt == 0) {
@@ -361,12 +374,13 @@ TEST_F(ClientLaunchTest, TheStartOptionTypesIntoTheClient)
                "Compuserve Information Manager"}}) {
         SCOPED_TRACE(c.option);
         cim.reset();
-        shared = Shared();
-        shared.StartOpt = "B";
+        settings = Settings();
+        found = CimWindows();
+        settings.StartOpt = "B";
         startClient();
-        shared.StartOpt = c.option;
-        shared.GoCommand = c.goCommand;
-        RunStartOption(context);
+        settings.StartOpt = c.option;
+        settings.GoCommand = c.goCommand;
+        RunStartOption(context, settings);
         test.pump.DoEvents();
         test.pump.DoEvents();
         EXPECT_EQ(cim->connection(), c.connection);
@@ -389,14 +403,15 @@ TEST_F(ClientLaunchTest, KeysThatCannotBeSentAreToldAndNothingIsTyped)
                           Case{"client gone", "CIS", true, "\"CIS\""}}) {
         SCOPED_TRACE(c.name);
         cim.reset();
-        shared = Shared();
+        settings = Settings();
+        found = CimWindows();
         startClient();
         if (c.clientGone)
             cim->exit();
-        shared.StartOpt = "D";
-        shared.GoCommand = c.goCommand;
+        settings.StartOpt = "D";
+        settings.GoCommand = c.goCommand;
         dialogs.shown.clear();
-        RunStartOption(context);
+        RunStartOption(context, settings);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_NE(dialogs.shown[0].text.find(c.named), std::string::npos) << dialogs.shown[0].text;
         EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
@@ -413,9 +428,9 @@ TEST_F(ClientLaunchTest, ALostDesktopTypesNothingAndLeavesTheTellingToTheMeter)
     test.windows.loseDesktop("Lost the desktop server (/run/desktop): it closed");
     for (const char *option : {"B", "D"}) {
         SCOPED_TRACE(option);
-        shared.StartOpt = option;
-        shared.GoCommand = "QUOTES";
-        RunStartOption(context);
+        settings.StartOpt = option;
+        settings.GoCommand = "QUOTES";
+        RunStartOption(context, settings);
         EXPECT_EQ(dialogs.shown.size(), 0u);
         EXPECT_EQ(cim->connection(), CimSimulator::Connection::Offline);
     }

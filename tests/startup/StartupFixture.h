@@ -3,7 +3,10 @@
 #pragma once
 
 #include "logbook/LogBook.h"
+#include "logbook/ShownLog.h"
 #include "platform/testing/TestContext.h"
+#include "settings/Settings.h"
+#include "startup/ClientLaunch.h"
 #include "startup/StartupView.h"
 #include "tools/wincim/CimSimulator.h"
 
@@ -127,7 +130,10 @@ protected:
     std::vector<std::string> messages() const { return dialogs.messages(); }
 
     TestContext test;
-    Shared &shared = test.shared;
+    Settings settings;
+    ShownLog shown;
+    // The client's windows, as the launch found them.
+    CimWindows found;
     ManualClock &clock = test.clock; // Mon 15 Jan 1996 10:00
     FakePrograms &programs = test.programs;
     ScriptedDialogs &dialogs = test.dialogs;

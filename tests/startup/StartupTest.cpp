@@ -22,7 +22,7 @@ namespace {
 class StartupTest : public StartupFixture
 {
 protected:
-    StartupSequence sequence{context, view};
+    StartupSequence sequence{context, view, settings, shown, found};
 
     void start(const std::string &commandLine = "")
     {
@@ -52,26 +52,26 @@ TEST_F(StartupTest, RatesComeFromTheSectionTheCommandLineNames)
     };
     for (const Case &c : {Case{"", "Startup", "1"}, Case{"Evening", "Evening", "2"}}) {
         SCOPED_TRACE(c.commandLine);
-        Shared fresh;
-        shared = fresh;
+        settings = Settings();
         programs.commandLine = c.commandLine;
         sequence.Load();
-        EXPECT_EQ(shared.RateSection, c.section);
-        LoadSettings(context);
-        const Currency rates[] = {shared.ExtendedRate, shared.PremiumRate,  shared.CBRate,
-                                  shared.NewsRate,     shared.SpecialRate,  shared.BasicPrime,
-                                  shared.BasicOff,     shared.NetworkPrime, shared.NetworkOff};
+        EXPECT_EQ(settings.RateSection, c.section);
+        LoadSettings(context, settings);
+        const Currency rates[] = {
+            settings.ExtendedRate, settings.PremiumRate,  settings.CBRate,
+            settings.NewsRate,     settings.SpecialRate,  settings.BasicPrime,
+            settings.BasicOff,     settings.NetworkPrime, settings.NetworkOff};
         for (int i = 0; i < 9; ++i)
             EXPECT_EQ(rates[i].toPlainText(), std::string(c.first) + "." + std::to_string(i + 1));
         // Everything else stays in [Startup].
-        EXPECT_EQ(shared.MeterLimit.toPlainText(), "50");
-        EXPECT_EQ(shared.StartOpt, "C");
-        EXPECT_EQ(shared.GoCommand, "CIS");
-        EXPECT_EQ(shared.PortID, "COM2");
-        EXPECT_EQ(shared.WindowsPath, "C:\\WINDOWS");
-        EXPECT_EQ(shared.WinCimPath, "C:\\CSERVE");
-        EXPECT_EQ(shared.TimerXY, "10|20");
-        EXPECT_EQ(shared.MonthlyBasicRate.toPlainText(), "8.95");
+        EXPECT_EQ(settings.MeterLimit.toPlainText(), "50");
+        EXPECT_EQ(settings.StartOpt, "C");
+        EXPECT_EQ(settings.GoCommand, "CIS");
+        EXPECT_EQ(settings.PortID, "COM2");
+        EXPECT_EQ(settings.WindowsPath, "C:\\WINDOWS");
+        EXPECT_EQ(settings.WinCimPath, "C:\\CSERVE");
+        EXPECT_EQ(settings.TimerXY, "10|20");
+        EXPECT_EQ(settings.MonthlyBasicRate.toPlainText(), "8.95");
     }
 }
 
@@ -80,15 +80,15 @@ TEST_F(StartupTest, ValuesAreCutTo54CharactersAndWordsLeaveAmountsAsTheyWere)
     const std::string long60(60, 'p');
     writeSettings("[Startup]\r\nExtended-Rate=plenty\r\nPortID=" + long60 +
                   "\r\nMonthly-Basic-Rate=0\\Jan\r\n");
-    shared.RateSection = "Startup";
-    LoadSettings(context);
-    EXPECT_EQ(shared.ExtendedRate, Currency());
-    EXPECT_EQ(shared.PortID, long60.substr(0, 54));
+    settings.RateSection = "Startup";
+    LoadSettings(context, settings);
+    EXPECT_EQ(settings.ExtendedRate, Currency());
+    EXPECT_EQ(settings.PortID, long60.substr(0, 54));
 
     // The second pass, after the settings window: the word still does not read, the value stays.
-    shared.ExtendedRate = *Currency::units(5);
-    LoadSettings(context);
-    EXPECT_EQ(shared.ExtendedRate, *Currency::units(5));
+    settings.ExtendedRate = *Currency::units(5);
+    LoadSettings(context, settings);
+    EXPECT_EQ(settings.ExtendedRate, *Currency::units(5));
     EXPECT_TRUE(messages().empty());
 }
 
@@ -107,11 +107,11 @@ TEST_F(StartupTest, TheMonthlyFeeIsBookedOncePerMonth)
           Case{"", 1, "0\\Jan", ""}}) {
         SCOPED_TRACE(std::string(c.stored) + " in month " + std::to_string(c.month));
         std::filesystem::remove(test.programFolder.path() / CurrentLogName);
-        shared = Shared();
-        shared.RateSection = "Startup";
+        settings = Settings();
+        settings.RateSection = "Startup";
         clock.set(DateTime::fromFields(1996, c.month, 15, 10, 0, 0));
         writeSettings(std::string("[Startup]\r\nMonthly-Basic-Rate=") + c.stored + "\r\n");
-        LoadSettings(context);
+        LoadSettings(context, settings);
         EXPECT_EQ(settingsText(),
                   std::string("[Startup]\r\nMonthly-Basic-Rate=") + c.after + "\r\n");
         const std::vector<LogRecord> records = logRecords();
@@ -153,11 +153,11 @@ TEST_F(StartupTest, AFeeBookedButNotRecordedIsNotBookedTwice)
         const LogRecord last{fixedDescription(c.description), Currency::fromRaw(c.raw), c.day,
                              "09:30"};
         ASSERT_TRUE(log.append(last).ok());
-        shared = Shared();
-        shared.RateSection = "Startup";
+        settings = Settings();
+        settings.RateSection = "Startup";
         clock.set(DateTime::fromFields(1996, 2, 15, 10, 0, 0));
         writeSettings("[Startup]\r\nMonthly-Basic-Rate=8.95\\Jan\r\n");
-        LoadSettings(context);
+        LoadSettings(context, settings);
         EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=8.95\\Feb\r\n");
         const std::vector<LogRecord> records = logRecords();
         ASSERT_EQ(records.size(), c.bookedAgain ? 3u : 2u);
@@ -179,7 +179,7 @@ TEST_F(StartupTest, AFeeThatCannotBeBookedLeavesItsMonthUnrecorded)
     std::filesystem::create_directory(test.programFolder.path() / CurrentLogName);
     clock.set(DateTime::fromFields(1996, 2, 15, 10, 0, 0));
     writeSettings("[Startup]\r\nMonthly-Basic-Rate=8.95\\Jan\r\n");
-    LoadSettings(context);
+    LoadSettings(context, settings);
     EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=8.95\\Jan\r\n");
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].rfind("The log book could not be written.\n", 0), 0u) << messages()[0];
@@ -188,7 +188,7 @@ TEST_F(StartupTest, AFeeThatCannotBeBookedLeavesItsMonthUnrecorded)
     // Once the log can be written, the next start books it.
     std::filesystem::remove(test.programFolder.path() / CurrentLogName);
     dialogs.shown.clear();
-    LoadSettings(context);
+    LoadSettings(context, settings);
     EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=8.95\\Feb\r\n");
     ASSERT_EQ(logRecords().size(), 1u);
     EXPECT_EQ(logRecords()[0].Amount.toPlainText(), "8.95");
@@ -220,10 +220,10 @@ TEST_F(StartupTest, ASettingsFileTooLargeIsToldAndLeftUnread)
                 out << std::string(1 << 20, '\n');
         }
         std::filesystem::resize_file(test.settingsPath(), size);
-        shared = Shared();
-        shared.RateSection = "Startup";
+        settings = Settings();
+        settings.RateSection = "Startup";
         dialogs.shown.clear();
-        LoadSettings(context);
+        LoadSettings(context, settings);
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0], "The settings file was not read.\n" +
                                      test.settingsPath().string() + ": the file holds " +
@@ -231,7 +231,7 @@ TEST_F(StartupTest, ASettingsFileTooLargeIsToldAndLeftUnread)
                                      " bytes, more than the 1048576 (1 MB) a settings file may "
                                      "hold\nTollmark goes on with the settings it has without "
                                      "one, and cannot save settings into it.");
-        EXPECT_TRUE(shared.ExtendedRate.isZero());
+        EXPECT_TRUE(settings.ExtendedRate.isZero());
         EXPECT_TRUE(logRecords().empty());
         EXPECT_EQ(std::filesystem::file_size(test.settingsPath()), size);
 
@@ -240,7 +240,7 @@ TEST_F(StartupTest, ASettingsFileTooLargeIsToldAndLeftUnread)
             // The peak starts at what the child holds now, not at what the test held before.
             std::ofstream("/proc/self/clear_refs") << "5";
             const long before = residentPeakKb();
-            LoadSettings(context);
+            LoadSettings(context, settings);
             return static_cast<int>(std::min<long>((residentPeakKb() - before) / 1024, 250));
         });
         EXPECT_GE(grewBy, 0);
@@ -257,8 +257,8 @@ TEST_F(StartupTest, AFeeWhoseMonthCannotBeRecordedIsBookedAndReported)
         SCOPED_TRACE(fee);
         std::filesystem::remove(test.programFolder.path() / CurrentLogName);
         dialogs.shown.clear();
-        shared.MonthlyBasicRate = *Currency::parse(fee);
-        LoadSettings(context);
+        settings.MonthlyBasicRate = *Currency::parse(fee);
+        LoadSettings(context, settings);
         const std::vector<LogRecord> records = logRecords();
         ASSERT_EQ(records.size(), std::string(fee) == "0" ? 0u : 1u);
         if (!records.empty()) {
@@ -335,8 +335,8 @@ TEST_F(StartupTest, AStartRunsInItsOrderUpToTheMeterWindow)
             seen.push_back(pointer);
     };
     view.onShowMeter = [&] {
-        EXPECT_EQ(shared.LogFile, "tally.lg4");
-        EXPECT_NE(shared.hCimStatic, 0);
+        EXPECT_EQ(shown.LogFile, "tally.lg4");
+        EXPECT_NE(found.hCimStatic, 0);
     };
     start();
     EXPECT_EQ(programs.starts.size(), 1u);
@@ -346,8 +346,8 @@ TEST_F(StartupTest, AStartRunsInItsOrderUpToTheMeterWindow)
     EXPECT_EQ(seen, (std::vector<std::string>{"0", "11", "0"}));
     EXPECT_EQ(view.events, (std::vector<std::string>{"unload", "meter"}));
     EXPECT_EQ(view.texts().front(), "   Welcome to:");
-    EXPECT_EQ(shared.hCimMain, cim->mainWindow());
-    EXPECT_EQ(shared.CimInstance, 7);
+    EXPECT_EQ(found.hCimMain, cim->mainWindow());
+    EXPECT_EQ(found.CimInstance, 7);
     EXPECT_TRUE(messages().empty());
     EXPECT_FALSE(sequence.running());
 }
@@ -359,16 +359,15 @@ TEST_F(StartupTest, AnEmptyOrMissingFileAsksForAStartOption)
         std::filesystem::remove(test.settingsPath());
         if (empty)
             writeSettings("");
-        shared = Shared();
+        settings = Settings();
         view = RecordingStartupView();
         dialogs.shown.clear();
         start();
-        EXPECT_EQ(shared.ExtendedRate, Currency());
-        EXPECT_EQ(shared.MeterLimit, Currency());
+        EXPECT_EQ(settings.ExtendedRate, Currency());
+        EXPECT_EQ(settings.MeterLimit, Currency());
         EXPECT_EQ(messages(), (std::vector<std::string>{"Choose your startup Option"}));
         EXPECT_EQ(dialogs.shown[0].title, "Tollmark4");
         EXPECT_EQ(dialogs.shown[0].style, 0);
-        EXPECT_TRUE(shared.SetupFromStartup);
         EXPECT_EQ(view.events, (std::vector<std::string>{"unload", "settings"}));
         EXPECT_TRUE(programs.starts.empty());
         EXPECT_EQ(settingsText(), "[Startup]\r\nMonthly-Basic-Rate=0\\Jan\r\n");
@@ -422,30 +421,28 @@ TEST_F(StartupTest, ARateSectionTheFileLacksIsToldOnce)
         std::filesystem::remove(test.settingsPath());
         if (*c.file)
             writeSettings(c.file);
-        StartupSequence fresh(context, view);
+        StartupSequence fresh(context, view, settings, shown, found);
         dialogs.shown.clear();
         programs.commandLine = c.commandLine;
         fresh.Load();
         fresh.Activate();
-        const std::vector<std::string> shown = messages();
-        ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.back(), "Choose your startup Option");
+        const std::vector<std::string> told = messages();
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), "Choose your startup Option");
         if (c.told) {
-            ASSERT_EQ(shown.size(), 2u);
-            EXPECT_NE(shown[0].find("[Evneing]"), std::string::npos);
-            EXPECT_NE(shown[0].find(test.settingsPath().string()), std::string::npos);
+            ASSERT_EQ(told.size(), 2u);
+            EXPECT_NE(told[0].find("[Evneing]"), std::string::npos);
+            EXPECT_NE(told[0].find(test.settingsPath().string()), std::string::npos);
             // Once a run: the start-up that follows the settings window says nothing more.
             dialogs.shown.clear();
             view.visible = true;
-            shared.SetupFromStartup = false;
             fresh.Load();
             fresh.Activate();
             EXPECT_EQ(messages(), (std::vector<std::string>{"Choose your startup Option"}));
         } else {
-            EXPECT_EQ(shown.size(), 1u) << shown.front();
+            EXPECT_EQ(told.size(), 1u) << told.front();
         }
         view.visible = true;
-        shared.SetupFromStartup = false;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "logbook/Form3.h"
 #include "meter/Form2.h"
 #include "platform/testing/TestContext.h"
+#include "settings/SetupWindow.h"
+#include "settings/setupform.h"
 #include "startup/startupform.h"
 #include "tests/ui/QtTestApp.h"
 #include "ui/ActivationTracker.h"
@@ -26,8 +28,14 @@ TEST(StartupWindow, TheAboutBoxShowsItsTextAndOkRestoresTheWindowOrder)
     for (Form *f :
          {static_cast<Form *>(&startup), static_cast<Form *>(&meter), static_cast<Form *>(&log)})
         f->joinActivation(activation);
-    const ProgramWindows windows{&startup, &meter, &log, nullptr};
-    StartupWindow window(test.context, startup, windows);
+    setupform setup;
+    const ProgramWindows windows{&startup, &meter, &log, &setup};
+    Settings settings;
+    ShownLog shown;
+    CimWindows cim;
+    SetupWindow setupWindow(test.context, setup, windows, settings);
+    StartupWindow window(test.context, startup, windows, settings, shown, cim,
+                         &setupWindow.behaviour());
 
     // As the log window opens it: caption, OK button, shown and activated.
     log.Show();
@@ -36,7 +44,7 @@ TEST(StartupWindow, TheAboutBoxShowsItsTextAndOkRestoresTheWindowOrder)
     startup.Show();
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&startup, &activate);
-    EXPECT_EQ(test.shared.RateSection, "Startup");
+    EXPECT_EQ(settings.RateSection, "Startup");
     const std::vector<QString> lines = window.printedLines();
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[4], QStringLiteral("  DOS V 6.22   2048 KB Free"));

@@ -57,7 +57,9 @@ protected:
     WatchedWindows cimWindows{model, "wincim.exe"};
     ModelWindowSystem &tollmark = test.windows;
     ManualClock &clock = test.clock;
-    Shared &h = test.shared;
+    Settings settings;
+    // The client's windows, as the start-up found them.
+    CimWindows h;
     std::unique_ptr<CimSimulator> cim;
 
     void startClient(CimOptions options = {})
@@ -92,15 +94,20 @@ protected:
     }
 
     // The start-up's search for the client's windows, which the meter then reads.
-    void findCimWindows() { ASSERT_TRUE(FindCimWindows(test.context).ok()); }
+    void findCimWindows()
+    {
+        const Expected<CimWindows> found = FindCimWindows(test.context, 0);
+        ASSERT_TRUE(found.ok()) << found.message();
+        h = *found;
+    }
 
     // The start option "D" with a GO word: Ctrl+G, the word and Enter, as the meter window's load
     // sends them.
     void runStartOption(std::string_view goText)
     {
-        h.StartOpt = "D";
-        h.GoCommand = std::string(goText);
-        RunStartOption(test.context);
+        settings.StartOpt = "D";
+        settings.GoCommand = std::string(goText);
+        RunStartOption(test.context, settings);
         ASSERT_TRUE(test.dialogs.shown.empty()) << test.dialogs.shown.front().text;
     }
 

@@ -8,14 +8,14 @@ namespace tollmark {
 CrashContext::CrashContext(const std::filesystem::path &program,
                            const std::filesystem::path &windowsDirectory)
     : windowsFolder(windowsDirectory.string()), profile([this] { return windowsFolder; }),
-      windows(desktop, "tollmark"), context{shared, clock,      programs, profile, dialogs,
-                                            screen, systemInfo, windows,  pump,    {}}
+      windows(desktop, "tollmark"), context{clock,      programs, profile, dialogs, screen,
+                                            systemInfo, windows,  pump,    {}}
 {
     programs.programDirectory = program.string();
     programs.windowsDirectory = windowsDirectory.string();
     programs.currentDirectory = program.string();
-    shared.LogFile = "tally.lg4";
-    context.checkMeterLimit = [this] { CheckMeterLimit(context, gauge); };
+    shown.LogFile = "tally.lg4";
+    context.checkMeterLimit = [this] { CheckMeterLimit(context, settings, shown, gauge); };
 }
 
 } // namespace tollmark

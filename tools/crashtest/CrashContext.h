@@ -1,6 +1,7 @@
 // CrashContext: a whole context over two given folders, for operations run under crash injection.
 #pragma once
 
+#include "logbook/ShownLog.h"
 #include "meter/MeterGauge.h"
 #include "platform/Context.h"
 #include "platform/desktop/DesktopModel.h"
@@ -12,6 +13,7 @@
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/ModelWindowSystem.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "settings/Settings.h"
 
 #include <filesystem>
 #include <string>
@@ -42,7 +44,8 @@ public:
     };
 
     std::string windowsFolder;
-    Shared shared;
+    Settings settings;
+    ShownLog shown;
     ManualClock clock;
     FakePrograms programs;
     LinuxProfile profile;

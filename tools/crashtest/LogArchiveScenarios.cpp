@@ -145,9 +145,9 @@ public:
             return Status::success();
         }
         crash.dialogs.fileAnswers.push_back({false, step.answer});
-        SaveLogs(crash.context);
-        if (crash.shared.LogFile != ShownCurrentLog)
-            return Status::failure("LogFile is \"" + crash.shared.LogFile + "\" after Save Logs");
+        SaveLogs(crash.context, crash.shown);
+        if (crash.shown.LogFile != ShownCurrentLog)
+            return Status::failure("LogFile is \"" + crash.shown.LogFile + "\" after Save Logs");
         return Status::success();
     }
 
@@ -239,9 +239,9 @@ public:
     Status perform(CrashContext &crash, const CrashFolders &, const Snapshot &,
                    std::size_t op) override
     {
-        crash.shared.LogFile = m_logFile;
+        crash.shown.LogFile = m_logFile;
         crash.dialogs.fileAnswers.push_back({false, m_answers[op]});
-        ConvertLogToText(crash.context);
+        ConvertLogToText(crash.context, crash.shown);
         std::vector<std::string> shown = crash.dialogs.messages();
         if (shown.empty() || !shown.back().starts_with("File saved as "))
             return Status::failure("the export did not say it saved the file");

@@ -77,7 +77,7 @@ public:
     {
         const Booking &b = m_bookings[op];
         crash.clock.set(b.when);
-        crash.shared.MeterLimit = m_limit;
+        crash.settings.MeterLimit = m_limit;
         (void)AppendLogRecord(crash.context, b.description, Currency::fromRaw(b.amount));
         return Status::success();
     }

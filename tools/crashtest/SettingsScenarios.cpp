@@ -15,7 +15,6 @@
 #include "tools/crashtest/CrashScenario.h"
 
 #include <map>
-#include <set>
 
 namespace tollmark {
 
@@ -145,39 +144,22 @@ private:
     std::vector<Write> m_writes;
 };
 
-// The settings window as the crash test drives it: captions, button states and the meter's place
-// as set; open until its CLOSE closes it.
+// The settings window as the crash test drives it: the displays and the meter's place as set;
+// open until its CLOSE closes it.
 class CrashSetupView : public SetupView
 {
 public:
-    std::string Caption(std::string_view control) override
+    void SetWindowCaption(std::string_view) override {}
+    std::string DisplayText(SettingDisplay display) override { return displays[display]; }
+    void SetDisplayText(SettingDisplay display, std::string_view text) override
     {
-        return captions[std::string(control)];
+        displays[display] = std::string(text);
     }
-    void SetCaption(std::string_view control, std::string_view text) override
-    {
-        captions[std::string(control)] = std::string(text);
-    }
-    bool Enabled(std::string_view button) override
-    {
-        return !disabled.contains(std::string(button));
-    }
-    void SetEnabled(std::string_view button, bool enabled) override
-    {
-        if (enabled)
-            disabled.erase(std::string(button));
-        else
-            disabled.insert(std::string(button));
-    }
-    int BevelWidth(std::string_view button) override
-    {
-        auto it = bevels.find(std::string(button));
-        return it == bevels.end() ? 5 : it->second;
-    }
-    void SetBevelWidth(std::string_view button, int width) override
-    {
-        bevels[std::string(button)] = width;
-    }
+    void SetPortText(std::string_view) override {}
+    void SetGoCaption(std::string_view) override {}
+    void SetPrompt(std::string_view) override {}
+    void SetHelpText(std::string_view) override {}
+    void SetStartButton(StartButton, bool, int) override {}
     bool EntryPanelVisible() override { return false; }
     void SetEntryPanelVisible(bool) override {}
     std::string EntryText() override { return {}; }
@@ -188,9 +170,7 @@ public:
     std::pair<int, int> MeterPosition() override { return meterPosition; }
     void ShowStartupWindow() override {}
 
-    std::map<std::string, std::string> captions;
-    std::set<std::string> disabled;
-    std::map<std::string, int> bevels;
+    std::map<SettingDisplay, std::string> displays;
     std::pair<int, int> meterPosition;
     bool open = true;
 };
@@ -231,12 +211,12 @@ public:
     Snapshot apply(const Snapshot &before, std::size_t op) const override
     {
         const Close &c = m_closes[op];
-        Shared shared;
-        shared.RateSection = m_section;
+        Settings settings;
+        settings.RateSection = m_section;
         auto it = before.find(SettingsFile);
         std::string text = it == before.end() ? std::string() : it->second;
         auto set = [&](const char *key, const std::string &value) {
-            text = ProfileText::withValue(text, setting(key).sectionName(shared), key, value);
+            text = ProfileText::withValue(text, setting(key).sectionName(settings), key, value);
         };
         if (!c.fromStartup)
             set("TimerXY", formatTimerXY(c.left, c.top));
@@ -258,19 +238,18 @@ public:
     {
         const Close &c = m_closes[op];
         crash.clock.set(c.when);
-        crash.shared.RateSection = m_section;
-        crash.shared.SetupFromStartup = c.fromStartup;
-        crash.shared.MonthlyBasicRate = Currency::fromRaw(c.feeWasZero ? 0 : 89500);
+        crash.settings.RateSection = m_section;
+        crash.settings.MonthlyBasicRate = Currency::fromRaw(c.feeWasZero ? 0 : 89500);
+        // The window shows the start option marked (none for another), then the user types the
+        // amounts into the displays.
+        crash.settings.StartOpt = c.option;
         CrashSetupView view;
-        view.captions = c.captions;
         view.meterPosition = {c.left, c.top};
-        if (c.option == "B")
-            view.disabled.insert("Command3D2");
-        else if (c.option == "C")
-            view.disabled.insert("Command3D3");
-        else if (c.option == "D")
-            view.bevels["Command3D4"] = 2;
-        SetupBehaviour setup(crash.context, view);
+        SetupBehaviour setup(crash.context, view, crash.settings);
+        setup.SetupFromStartup = c.fromStartup;
+        setup.Activate();
+        for (const auto &[label, text] : c.captions)
+            view.displays[setupDisplayFor(label)->display] = text;
         setup.SaveSettings();
         if (view.open == c.option.empty())
             return Status::success();
@@ -338,9 +317,9 @@ public:
     Status perform(CrashContext &crash, const CrashFolders &, const Snapshot &,
                    std::size_t op) override
     {
-        SaveMeterPosition(crash.context, m_places[op].first, m_places[op].second);
-        if (crash.shared.TimerXY != formatTimerXY(m_places[op].first, m_places[op].second))
-            return Status::failure("TimerXY is \"" + crash.shared.TimerXY + "\" after F10");
+        SaveMeterPosition(crash.context, crash.settings, m_places[op].first, m_places[op].second);
+        if (crash.settings.TimerXY != formatTimerXY(m_places[op].first, m_places[op].second))
+            return Status::failure("TimerXY is \"" + crash.settings.TimerXY + "\" after F10");
         return Status::success();
     }
 
@@ -433,8 +412,8 @@ public:
                    std::size_t op) override
     {
         crash.clock.set(m_starts[op]);
-        crash.shared.RateSection = "Startup";
-        LoadSettings(crash.context);
+        crash.settings.RateSection = "Startup";
+        LoadSettings(crash.context, crash.settings);
         return Status::success();
     }
 

@@ -4,10 +4,12 @@
 #include "common/CurrencyFormat.h"
 #include "logbook/LogBook.h"
 #include "logbook/LogRecordCodec.h"
+#include "logbook/Windows1252.h"
 #include "platform/FileNames.h"
 #include "platform/linux/LinuxPrograms.h"
 #include "platform/linux/SystemClock.h"
 #include "tools/lg4/Lg4Commands.h"
+#include "tools/lg4/Lg4Output.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -37,12 +39,43 @@ constexpr const char *Usage =
     "for in the program directory, where the log books live. Without FILE: the current log book\n"
     "Tally.lg4 there. lg4 never changes a file.\n";
 
-std::string stampText(const StampReading &reading, const std::string &text)
+// A running total of raw amounts; lost for good once it leaves the currency's range.
+struct RunningTotal
 {
-    return reading.fault == StampFault::None ? printable(text) : std::string("(bad)");
+    std::int64_t raw = 0;
+    bool lost = false;
+    void add(std::int64_t amount) { lost = lost || __builtin_add_overflow(raw, amount, &raw); }
+};
+
+// What the stamps of a readable record fail in, as check names it; each fault goes to `report`.
+// `running` is the total up to the record before; it is added to. Answers whether the record is
+// sound.
+template <class Report>
+bool recordFaults(const LogRecordView &v, RunningTotal &running, Report &&report)
+{
+    bool sound = true;
+    if (v.day.fault != StampFault::None)
+        report("day stamp: " + describeStampFault(v.day)), sound = false;
+    else if (!isDayStamp(v.dayText))
+        report("day stamp \"" + printable(fromWindows1252(v.dayText)) +
+               "\" is not of the form ddd-mm/dd/yy"),
+            sound = false;
+    if (v.time.fault != StampFault::None)
+        report("time stamp: " + describeStampFault(v.time)), sound = false;
+    else if (!isTimeStamp(v.timeText))
+        report("time stamp \"" + printable(fromWindows1252(v.timeText)) +
+               "\" is not of the form hh:mm"),
+            sound = false;
+    if (!running.lost) {
+        running.add(v.amount);
+        if (running.lost)
+            report("the total of the amounts up to here is beyond the currency range"),
+                sound = false;
+    }
+    return sound;
 }
 
-// What the file's last bytes are when its length is not a multiple of 70.
+// What the last bytes are when the length is not a multiple of 70.
 std::string fragmentNote(std::uint64_t length)
 {
     std::uint64_t rest = length % LogRecordSize;
@@ -64,26 +97,6 @@ std::string recordsText(std::int64_t n)
     return std::to_string(n) + (n == 1 ? " record" : " records");
 }
 
-// What is wrong with one record, as check tells it: each fault is handed to `report`. `running`
-// is the total up to the record before; it is added to and goes empty once it leaves the range.
-template <class Report>
-void recordFaults(const DecodedLogRecord &d, std::optional<Currency> &running, Report &&report)
-{
-    if (d.day.fault != StampFault::None)
-        report("day stamp: " + describeStampFault(d.day));
-    else if (!isDayStamp(d.record.Day))
-        report("day stamp \"" + printable(d.record.Day) + "\" is not of the form ddd-mm/dd/yy");
-    if (d.time.fault != StampFault::None)
-        report("time stamp: " + describeStampFault(d.time));
-    else if (!isTimeStamp(d.record.Time))
-        report("time stamp \"" + printable(d.record.Time) + "\" is not of the form hh:mm");
-    if (running) {
-        running = running->plus(d.record.Amount);
-        if (!running)
-            report("the total of the amounts up to here is beyond the currency range");
-    }
-}
-
 // Faults print names before it points to check for the rest.
 constexpr int PrintedFaults = 10;
 
@@ -92,32 +105,207 @@ std::string faultsText(int faults)
     return std::to_string(faults) + (faults == 1 ? " fault" : " faults");
 }
 
+// Records a thread reads and looks at, or formats, at once.
+constexpr std::size_t RecordsAPiece = 8192;
+
+std::size_t piecesOf(const LogFileReader &log)
+{
+    return static_cast<std::size_t>((log.count() + static_cast<std::int64_t>(RecordsAPiece) - 1) /
+                                    static_cast<std::int64_t>(RecordsAPiece));
+}
+
+std::int64_t firstOf(std::size_t piece)
+{
+    return static_cast<std::int64_t>(piece * RecordsAPiece) + 1;
+}
+
+// What a piece of a file holds, found on a thread of its own: the lines naming its faults, as
+// check writes them, how many there are and how many records are sound, and the sum of its
+// amounts with the least and the most the sum reaches on the way (so that the reader can tell
+// whether the running total leaves the range inside it). Lines about the running total are only
+// written when `running` is given: only the reader, in order, knows where the total stands.
+struct PieceScan
+{
+    int faults = 0;
+    std::int64_t sound = 0;
+    __int128 sum = 0, least = 0, most = 0;
+};
+
+char *scanPiece(const LogFileReader &log, std::size_t piece, char *buffer, char *text,
+                PieceScan &scan, RunningTotal *running, Status &failure)
+{
+    const std::int64_t first = firstOf(piece);
+    Expected<std::size_t> got = log.readRecords(first, RecordsAPiece, buffer);
+    if (!got)
+        failure = got.status();
+    const std::size_t records = got ? *got : 0;
+    RunningTotal none{0, true};
+    for (std::size_t r = 0; r < records; ++r) {
+        const LogRecordView v =
+            viewLogRecord(std::string_view(buffer + r * LogRecordSize, LogRecordSize));
+        scan.sum += v.amount;
+        scan.least = std::min(scan.least, scan.sum);
+        scan.most = std::max(scan.most, scan.sum);
+        const bool sound = recordFaults(v, running ? *running : none, [&](const std::string &what) {
+            text =
+                Sink::put(text, "record " + std::to_string(first + static_cast<std::int64_t>(r)) +
+                                    ": " + what + "\n");
+            ++scan.faults;
+        });
+        scan.sound += sound;
+    }
+    return text;
+}
+
+// Reads the whole file piece by piece on every processor and hands each piece's fault lines and
+// figures to `take` in order, with the running total before the piece (lost for good once it left
+// the range). A piece in which the total leaves the range is looked at again in order, so that the
+// line about it stands among the others. `total` is the running total at the end.
+template <class Take> Status scanFile(const LogFileReader &log, RunningTotal &total, Take &&take)
+{
+    // A damaged record has two faults at most, each line well under 160 bytes.
+    constexpr std::size_t Text = RecordsAPiece * 2 * 160;
+    std::vector<PieceScan> scans(piecesOf(log));
+    std::vector<Status> failures(scans.size(), Status::success());
+    RunningTotal running;
+    Piecework work;
+    std::string again;
+    work.run(
+        scans.size(), RecordsAPiece * LogRecordSize + Text,
+        [&](std::size_t piece, char *buffer) {
+            return scanPiece(log, piece, buffer, buffer + RecordsAPiece * LogRecordSize,
+                             scans[piece], nullptr, failures[piece]);
+        },
+        [&](std::size_t piece, std::string_view text) {
+            text.remove_prefix(RecordsAPiece * LogRecordSize);
+            PieceScan &scan = scans[piece];
+            const RunningTotal before = running;
+            if (!running.lost) {
+                const __int128 low = running.raw + scan.least, high = running.raw + scan.most;
+                if (low < INT64_MIN || high > INT64_MAX) {
+                    // The total leaves the range in here: this piece once more, in order.
+                    again.resize(RecordsAPiece * LogRecordSize + Text);
+                    scan = PieceScan();
+                    char *end = scanPiece(log, piece, again.data(),
+                                          again.data() + RecordsAPiece * LogRecordSize, scan,
+                                          &running, failures[piece]);
+                    text = std::string_view(
+                        again.data() + RecordsAPiece * LogRecordSize,
+                        static_cast<std::size_t>(
+                            end - again.data() -
+                            static_cast<std::ptrdiff_t>(RecordsAPiece * LogRecordSize)));
+                } else {
+                    running.raw = static_cast<std::int64_t>(running.raw + scan.sum);
+                }
+            }
+            take(scan, text, before);
+        });
+    total = running;
+    for (const Status &f : failures)
+        if (!f)
+            return f;
+    return Status::success();
+}
+
+// Text as a terminal may show it, at `p`, padded with blanks to `columns` characters. The plain
+// printable ASCII that nearly every stamp and description is goes over as it is, in copies of a
+// size the compiler knows.
+template <std::size_t Columns> char *putShown(char *p, std::string_view windows1252)
+{
+    if (windows1252.size() == Columns && printableAscii<Columns>(windows1252.data())) {
+        std::memcpy(p, windows1252.data(), Columns);
+        return p + Columns;
+    }
+    return Sink::put(p, padded(printable(fromWindows1252(windows1252)), Columns));
+}
+
+// `text` (at most 24 bytes) right-aligned in `Columns` characters, or wider when it is longer.
+template <std::size_t Columns> char *putRight(char *p, std::string_view text)
+{
+    std::memset(p, ' ', Columns);
+    if (text.size() >= Columns)
+        return Sink::put(p, text);
+    std::memcpy(p + Columns - text.size(), text.data(), text.size());
+    return p + Columns;
+}
+
+// The decimal digits of `value` written leftwards so that they end at `end`; answers where they
+// begin.
+char *putDigitsLeft(char *end, std::uint64_t value)
+{
+    for (; value >= 100; value /= 100)
+        putTwoDigits(end -= 2, static_cast<unsigned>(value % 100));
+    if (value >= 10)
+        return putTwoDigits(end -= 2, static_cast<unsigned>(value)) - 2;
+    *--end = static_cast<char>('0' + value);
+    return end;
+}
+
+// A number right-aligned in `Columns` characters, or wider when it is longer; `raw` in
+// ten-thousandths with `places` 4, a count with 0.
+template <std::size_t Columns> char *putNumberRight(char *p, std::int64_t raw, bool places)
+{
+    const std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    char text[32];
+    char *end = text + sizeof text, *q = end;
+    std::uint64_t whole = magnitude;
+    if (places) {
+        whole = magnitude / Currency::Scale;
+        const unsigned fraction = static_cast<unsigned>(magnitude % Currency::Scale);
+        putTwoDigits(q -= 2, fraction % 100);
+        putTwoDigits(q -= 2, fraction / 100);
+        *--q = '.';
+    }
+    q = putDigitsLeft(q, whole);
+    if (raw < 0)
+        *--q = '-';
+    return putRight<Columns>(p, std::string_view(q, static_cast<std::size_t>(end - q)));
+}
+
+// One line of print's table; at most RowBytes bytes. `running` is the total with this record.
+constexpr std::size_t RowBytes = 6 * DescriptionLength + 120;
+char *putRow(char *p, std::int64_t number, const LogRecordView &v, const RunningTotal &running)
+{
+    p = putNumberRight<6>(p, number, false);
+    p = Sink::put<2>(p, "  ");
+    p = putShown<DescriptionLength>(p, v.description);
+    p = Sink::put<2>(p, "  ");
+    p = putShown<12>(p, v.day.fault == StampFault::None ? v.dayText : "(bad)");
+    p = Sink::put<2>(p, "  ");
+    p = putShown<5>(p, v.time.fault == StampFault::None ? v.timeText : "(bad)");
+    p = Sink::put<2>(p, "  ");
+    p = putNumberRight<16>(p, v.amount, true);
+    p = Sink::put<2>(p, "  ");
+    p = running.lost ? putRight<16>(p, "out of range") : putNumberRight<16>(p, running.raw, true);
+    *p++ = '\n';
+    return p;
+}
+
 // The table of a sound log book. A file with faults (damaged records, a length that is not a
 // whole number of records) is shown with its faults named on standard error, as check names them,
 // and answers 1; one in which no record can be read at all is no log book, and no table of it is
-// shown.
+// shown. The faults and the total are found first, in one reading; the table is made in a second,
+// its lines on every processor.
 int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
 {
     const std::string name = printable(log.path().string());
-    // First the faults, so that a file that is no log book gets no table.
     std::vector<std::string> faults;
     int faultCount = 0;
     std::int64_t sound = 0;
-    std::optional<Currency> total = Currency();
-    Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
-        for (std::size_t i = 0; i * LogRecordSize < block.size(); ++i) {
-            DecodedLogRecord d = decodeLogRecord(block.substr(i * LogRecordSize, LogRecordSize));
-            const int before = faultCount;
-            recordFaults(d, total, [&](const std::string &what) {
-                if (++faultCount <= PrintedFaults)
-                    faults.push_back("record " +
-                                     std::to_string(first + static_cast<std::int64_t>(i)) + ": " +
-                                     what);
-            });
-            if (faultCount == before)
-                ++sound;
-        }
-    });
+    std::vector<RunningTotal> starts; // the running total before each piece
+    RunningTotal total;
+    Status s = scanFile(
+        log, total, [&](const PieceScan &scan, std::string_view lines, const RunningTotal &before) {
+            starts.push_back(before);
+            for (std::size_t at = 0; at < lines.size() && faults.size() < PrintedFaults;) {
+                const std::size_t end = lines.find('\n', at);
+                faults.emplace_back(lines.substr(at, end - at));
+                at = end + 1;
+            }
+            faultCount += scan.faults;
+            sound += scan.sound;
+        });
     if (!s) {
         err << "lg4: " << printable(s.message()) << "\n";
         return 2;
@@ -140,33 +328,41 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
         return 1;
     }
 
-    out << name << ": " << recordsText(log.count()) << ", "
-        << (total ? "total " + CurrencyFormat::system().format(*total)
-                  : std::string("total out of range"))
-        << "\n";
-    out << std::setw(6) << "No"
-        << "  " << padded("Description", DescriptionLength) << "  " << padded("Day", 12) << "  "
-        << padded("Time", 5) << "  " << std::setw(16) << "Amount"
-        << "  " << std::setw(16) << "Total"
-        << "\n";
-    std::optional<Currency> running = Currency();
-    s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
-        for (std::size_t i = 0; i * LogRecordSize < block.size(); ++i) {
-            DecodedLogRecord d = decodeLogRecord(block.substr(i * LogRecordSize, LogRecordSize));
-            if (running)
-                running = running->plus(d.record.Amount);
-            out << std::setw(6) << first + static_cast<std::int64_t>(i) << "  "
-                << padded(printable(d.record.Description), DescriptionLength) << "  "
-                << padded(stampText(d.day, d.record.Day), 12) << "  "
-                << padded(stampText(d.time, d.record.Time), 5) << "  " << std::setw(16)
-                << fourPlaces(d.record.Amount) << "  " << std::setw(16)
-                << (running ? fourPlaces(*running) : std::string("out of range")) << "\n";
-        }
-    });
-    if (!s) {
-        err << "lg4: " << printable(s.message()) << "\n";
-        return 2;
-    }
+    Sink sink(out);
+    sink.write(name + ": " + recordsText(log.count()) + ", " +
+               (total.lost
+                    ? std::string("total out of range")
+                    : "total " + CurrencyFormat::system().format(Currency::fromRaw(total.raw))) +
+               "\n");
+    char *p = sink.room(RowBytes);
+    p = putRight<6>(p, "No");
+    p = Sink::put(p, "  " + padded("Description", DescriptionLength) + "  " + padded("Day", 12) +
+                         "  " + padded("Time", 5) + "  ");
+    p = putRight<16>(p, "Amount");
+    p = Sink::put<2>(p, "  ");
+    p = putRight<16>(p, "Total");
+    *p++ = '\n';
+    sink.commit(p);
+    // The lines, on every processor: each piece from the running total before it.
+    Piecework work;
+    work.run(
+        starts.size(), RecordsAPiece * (LogRecordSize + RowBytes),
+        [&](std::size_t piece, char *buffer) {
+            Expected<std::size_t> got = log.readRecords(firstOf(piece), RecordsAPiece, buffer);
+            char *q = buffer + RecordsAPiece * LogRecordSize;
+            RunningTotal sum = starts[piece];
+            for (std::size_t r = 0; got && r < *got; ++r) {
+                const LogRecordView v =
+                    viewLogRecord(std::string_view(buffer + r * LogRecordSize, LogRecordSize));
+                sum.add(v.amount);
+                q = putRow(q, firstOf(piece) + static_cast<std::int64_t>(r), v, sum);
+            }
+            return q;
+        },
+        [&](std::size_t, std::string_view text) {
+            sink.write(text.substr(RecordsAPiece * LogRecordSize));
+        });
+    sink.flush();
     if (faultCount == 0)
         return 0;
     tellFaults("damaged, " + faultsText(faultCount));
@@ -175,32 +371,27 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
 
 int check(const LogFileReader &log, std::ostream &out, std::ostream &err)
 {
-    out << printable(log.path().string()) << ": " << recordsText(log.count()) << ", "
-        << log.length() << " bytes\n";
+    Sink sink(out);
+    sink.write(printable(log.path().string()) + ": " + recordsText(log.count()) + ", " +
+               std::to_string(log.length()) + " bytes\n");
     int faults = 0;
-    std::optional<Currency> running = Currency();
-    Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
-        for (std::size_t i = 0; i * LogRecordSize < block.size(); ++i) {
-            DecodedLogRecord d = decodeLogRecord(block.substr(i * LogRecordSize, LogRecordSize));
-            recordFaults(d, running, [&](const std::string &what) {
-                out << "record " << first + static_cast<std::int64_t>(i) << ": " << what << "\n";
-                ++faults;
-            });
-        }
-    });
+    RunningTotal total;
+    Status s = scanFile(log, total,
+                        [&](const PieceScan &scan, std::string_view lines, const RunningTotal &) {
+                            sink.write(lines);
+                            faults += scan.faults;
+                        });
     if (!s) {
+        sink.flush();
         err << "lg4: " << printable(s.message()) << "\n";
         return 2;
     }
     std::string note = fragmentNote(log.length());
     if (!note.empty()) {
-        out << note << "\n";
+        sink.write(note + "\n");
         ++faults;
     }
-    if (faults == 0)
-        out << "no faults\n";
-    else
-        out << faultsText(faults) << "\n";
+    sink.write(faults == 0 ? std::string("no faults\n") : faultsText(faults) + "\n");
     return faults == 0 ? 0 : 1;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/linux/LinuxProfile.h"
 #include "settings/SettingsTable.h"
 #include "tools/lg4/Lg4Commands.h"
+#include "tools/lg4/Lg4Output.h"
 
 #include <algorithm>
 #include <array>
@@ -53,26 +54,6 @@ struct Stamps
     bool timeReadable = false;
     bool readable() const { return date && timeReadable; }
 };
-
-// "00" to "99", for writing two digits at once.
-constexpr struct DigitPairs
-{
-    char text[200];
-    constexpr DigitPairs() : text()
-    {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-} Pairs;
-
-char *putTwoDigits(char *p, unsigned value)
-{
-    p[0] = Pairs.text[2 * value];
-    p[1] = Pairs.text[2 * value + 1];
-    return p + 2;
-}
 
 char *putIsoDate(char *p, const CivilDate &d)
 {
@@ -199,87 +180,6 @@ int failed(const Status &s, std::ostream &err)
     return 2;
 }
 
-// Output written straight into a buffer that goes to the stream in large pieces.
-class Sink
-{
-public:
-    explicit Sink(std::ostream &out) : m_out(out), m_data(Size) {}
-    ~Sink() { flush(); }
-    // Room for `n` more bytes at the returned place; commit() says how far it was filled.
-    char *room(std::size_t n)
-    {
-        if (m_used + n > m_data.size()) {
-            flush();
-            if (n > m_data.size())
-                m_data.resize(n);
-        }
-        return m_data.data() + m_used;
-    }
-    void commit(char *end) { m_used = static_cast<std::size_t>(end - m_data.data()); }
-    void write(std::string_view text) { commit(put(room(text.size()), text)); }
-    void flush()
-    {
-        m_out.write(m_data.data(), static_cast<std::streamsize>(m_used));
-        m_used = 0;
-    }
-    static char *put(char *p, std::string_view text)
-    {
-        std::memcpy(p, text.data(), text.size());
-        return p + text.size();
-    }
-    // The first N bytes of `text`, in a copy of fixed size.
-    template <std::size_t N> static char *put(char *p, std::string_view text)
-    {
-        std::memcpy(p, text.data(), N);
-        return p + N;
-    }
-
-private:
-    static constexpr std::size_t Size = 1 << 18;
-    std::ostream &m_out;
-    std::vector<char> m_data;
-    std::size_t m_used = 0;
-};
-
-// The decimal text of record numbers, which mostly go up by one: counted on in the text itself,
-// once a number is written, so that the next one is ready (and the copy out of the text never
-// waits for bytes just stored into it).
-class NumberText
-{
-public:
-    // The text of `n` (from 1), put in one copy of fixed size: 20 bytes are written.
-    char *put(char *p, std::int64_t n)
-    {
-        if (n != m_value) {
-            char digits[20];
-            const std::size_t size =
-                static_cast<std::size_t>(std::to_chars(digits, digits + 20, n).ptr - digits);
-            m_first = End - size;
-            std::memcpy(m_text + m_first, digits, size);
-        }
-        std::memcpy(p, m_text + m_first, 20);
-        p += End - m_first;
-        // n + 1: the nines at the end turn to zeros, and the digit before them goes up.
-        std::size_t d = End;
-        while (d > m_first && m_text[d - 1] == '9')
-            m_text[--d] = '0';
-        if (d == m_first)
-            m_text[--m_first] = '1';
-        else
-            ++m_text[d - 1];
-        m_value = n + 1;
-        return p;
-    }
-
-private:
-    // The digits end at End: 19 at most and room for a carry into a new first digit; then room
-    // for the copy of fixed size to read.
-    static constexpr std::size_t End = 21;
-    char m_text[End + 20] = {};
-    std::size_t m_first = End;
-    std::int64_t m_value = 0; // the number the text holds; 0 for none
-};
-
 // What each Windows-1252 byte of a description becomes in the two formats. CSV (RFC 4180) has no
 // escape for control characters, so those other than tab and line ends become "?" (the system's
 // own records hold none); a quote is doubled, which only happens inside a quoted field. JSON
@@ -301,18 +201,6 @@ struct Translation
         return std::string_view(bytes[b], length[b]);
     }
 };
-
-constexpr std::uint64_t everyByte(unsigned char b)
-{
-    return 0x0101010101010101ull * b;
-}
-
-// The zero bytes of `word`, marked by their high bit: none is marked when there is none, and the
-// lowest marked byte is zero (a borrow may mark bytes above it).
-constexpr std::uint64_t zeroBytes(std::uint64_t word)
-{
-    return (word - everyByte(1)) & ~word & everyByte(0x80);
-}
 
 // True for the C0 and C1 control characters and DEL, as a byte of the code page gives them.
 bool isControl(int byte)

@@ -1,12 +1,15 @@
-// lg4_benchmark: times lg4 export and lg4 report on a log book of 1,000,000 records against one
-// plain read of the file.
+// lg4_benchmark: times lg4 on a log book of 1,000,000 records against the file's own speed.
 //
 // Usage: lg4_benchmark [FOLDER]   (FOLDER: where its scratch folder goes; default the system's
 // temporary folder). It works in a new folder of its own inside FOLDER and removes only that.
 //
-// Every figure is the median of 11 rounds, the operations taking turns within a round; the output
-// of export and report goes to a stream that discards it, so the figures are of reading, decoding
-// and formatting, not of a terminal or disk. Goal: each within 3 times the plain read.
+// Every figure is the median of 11 rounds, the operations taking turns within a round, and every
+// command runs as the program runs it, in this process (the program's own start is left out).
+// print, check and report write to a stream that discards what it gets, as to /dev/null, beside
+// one plain read of the file: goals print within 3 times the read, check within 2, report within
+// 3. The exports write a file beside the book, beside the input/output floor: the book read once
+// and as many bytes as the export writes written to a file in the same folder. Goal: within 1.5
+// times the floor.
 #include "logbook/LogRecordCodec.h"
 #include "platform/AtomicFile.h"
 #include "tools/lg4/Lg4.h"
@@ -19,10 +22,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,8 +40,9 @@ constexpr int Rounds = 11;
 
 constexpr const char *Usage =
     "usage: lg4_benchmark [FOLDER]\n"
-    "Times lg4 export and lg4 report on a log book of 1,000,000 records against one plain read of\n"
-    "the file, in a new folder inside FOLDER (default: the system's temporary folder), which is\n"
+    "Times lg4 print, check, export and report on a log book of 1,000,000 records against one\n"
+    "plain read of the file (the exports, written to a file, against reading the file and writing\n"
+    "as much), in a new folder inside FOLDER (default: the system's temporary folder), which is\n"
     "removed afterwards.\n";
 
 // Counts what is written and keeps nothing.
@@ -137,29 +143,70 @@ int main(int argc, char **argv)
         };
     };
     std::string buffer(1 << 20, '\0');
-    Operation read{"read the file once (plain)",
-                   [&] {
-                       int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
-                       std::size_t total = 0;
-                       for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
-                           total += static_cast<std::size_t>(n);
-                       ::close(fd);
-                       if (total != content.size())
-                           std::exit(1);
-                   },
-                   {}};
+    auto readOnce = [&] {
+        int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+        std::size_t total = 0;
+        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+            total += static_cast<std::size_t>(n);
+        ::close(fd);
+        if (total != content.size())
+            std::exit(1);
+    };
+    Operation read{"read the file once (plain)", readOnce, {}};
     std::vector<Operation> operations = {
-        {"export --format csv", lg4({"export", "Tally.lg4"}), {}},
-        {"export --format json", lg4({"export", "--format", "json", "Tally.lg4"}), {}},
-        {"export --format json --lines",
-         lg4({"export", "--format", "json", "--lines", "Tally.lg4"}),
-         {}},
+        {"print", lg4({"print", "Tally.lg4"}), {}},
+        {"check", lg4({"check", "Tally.lg4"}), {}},
         {"report --by month", lg4({"report", "--limit", "100", "Tally.lg4"}), {}},
         {"report --by description",
          lg4({"report", "--by", "description", "--limit", "100", "Tally.lg4"}),
          {}},
         {"report --by area", lg4({"report", "--by", "area", "--limit", "100", "Tally.lg4"}), {}},
     };
+    const double goals[] = {3, 2, 3, 3, 3};
+    // The exports into a file beside the book, and the floor for as many bytes as each writes.
+    const std::filesystem::path exported = folder / "export.txt";
+    struct Export
+    {
+        const char *name;
+        std::vector<std::string> command;
+        std::size_t bytes = 0;
+        Operation op, floor;
+    };
+    std::vector<Export> exports = {
+        {"export --format csv", {"export", "Tally.lg4"}, 0, {}, {}},
+        {"export --format json", {"export", "--format", "json", "Tally.lg4"}, 0, {}, {}},
+        {"export --format json --lines",
+         {"export", "--format", "json", "--lines", "Tally.lg4"},
+         0,
+         {},
+         {}},
+    };
+    for (Export &e : exports) {
+        e.op = {e.name,
+                [&] {
+                    std::ofstream file(exported, std::ios::binary | std::ios::trunc);
+                    if (runLg4(e.command, places, file, sink) != 0 || !file.flush())
+                        std::exit(1);
+                    e.bytes = static_cast<std::size_t>(file.tellp());
+                },
+                {}};
+        e.op.work();
+        e.floor = {"floor",
+                   [&] {
+                       readOnce();
+                       int fd =
+                           ::open(exported.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                       for (std::size_t left = e.bytes; left > 0;) {
+                           const ssize_t n =
+                               ::write(fd, buffer.data(), std::min(left, buffer.size()));
+                           if (n <= 0)
+                               std::exit(1);
+                           left -= static_cast<std::size_t>(n);
+                       }
+                       ::close(fd);
+                   },
+                   {}};
+    }
     auto timed = [](Operation &op) {
         auto start = std::chrono::steady_clock::now();
         op.work();
@@ -170,15 +217,24 @@ int main(int argc, char **argv)
         timed(read);
         for (Operation &op : operations)
             timed(op);
+        for (Export &e : exports) {
+            timed(e.floor);
+            timed(e.op);
+        }
     }
     std::filesystem::remove_all(folder);
 
     const double floor = median(read.millis);
-    std::printf("log book of %d records (%zu bytes), median of %d rounds\n", Records,
-                content.size(), Rounds);
+    std::printf("log book of %d records (%zu bytes), median of %d rounds, %u processors\n", Records,
+                content.size(), Rounds, std::thread::hardware_concurrency());
     std::printf("  %-30s %9.1f ms\n", read.name, floor);
-    for (const Operation &op : operations)
-        std::printf("  %-30s %9.1f ms  %6.2f x read   (goal: at most 3)\n", op.name,
-                    median(op.millis), median(op.millis) / floor);
+    for (std::size_t i = 0; i < operations.size(); ++i)
+        std::printf("  %-30s %9.1f ms  %6.2f x read   (goal: at most %.0f)\n", operations[i].name,
+                    median(operations[i].millis), median(operations[i].millis) / floor, goals[i]);
+    for (const Export &e : exports)
+        std::printf("  %-30s %9.1f ms  %6.2f x floor  (floor: read and write %zu bytes, %.1f ms; "
+                    "goal: at most 1.5)\n",
+                    e.name, median(e.op.millis), median(e.op.millis) / median(e.floor.millis),
+                    e.bytes, median(e.floor.millis));
     return 0;
 }

@@ -83,13 +83,15 @@ const char *usage()
 struct Place
 {
     TestContext test;
+    Settings settings;
+    ShownLog shown;
     Operation read{"plain read of the file", [this] { failOn(readWholeFile(log()).status()); }};
     Operation exportText{"export as text (written beside, flushed, renamed)", [this] {
                              test.dialogs.fileAnswers.push_back({false, "bench.txt"});
-                             ConvertLogToText(test.context);
+                             ConvertLogToText(test.context, shown);
                          }};
 
-    Place() { test.shared.LogFile = "TALLY.LG4"; }
+    Place() { shown.LogFile = "TALLY.LG4"; }
     std::filesystem::path folder(const char *name) const
     {
         return test.programFolder.path() / name;
@@ -178,7 +180,8 @@ int main(int argc, char **argv)
     Operation open{"log window shown with its grid", [&] {
                        Form3 form;
                        windows.Form3 = &form;
-                       LogWindow behaviour(form, disk.test.context, windows);
+                       LogWindow behaviour(form, disk.test.context, windows, disk.settings,
+                                           disk.shown, nullptr);
                        form.Show();
                        // The activation fills the grid; then the window is painted once.
                        QApplication::processEvents();
@@ -188,7 +191,7 @@ int main(int argc, char **argv)
                        windows.Form3 = nullptr;
                    }};
     Operation layout{"  of which: grid content (read, amounts, balance)", [&] {
-                         if (!ReadLogGrid(disk.test.context))
+                         if (!ReadLogGrid(disk.test.context, disk.shown))
                              std::exit(1);
                      }};
     // The export's own work without its flush and rename: the same text to a plain file.

@@ -157,7 +157,9 @@ int main(int argc, char **argv)
         // The start-up window draws its welcome text, and as the About box the figures of this
         // machine, as in a run: the same drawing with nothing else of the start-up, which would
         // read the settings and start WinCIM.
-        Shared shared;
+        Settings settings;
+        ShownLog shown;
+        CimWindows cim;
         SystemClock clock;
         LinuxPrograms programs(toolkitArgc, argv);
         LinuxProfile profile([] { return std::string(); });
@@ -166,11 +168,11 @@ int main(int argc, char **argv)
         LinuxSystemInfo systemInfo;
         DesktopClient desktop;
         QtEventPump pump;
-        const Context context{shared, clock,      programs, profile, dialogs,
-                              screen, systemInfo, desktop,  pump,    {}};
+        const Context context{clock,      programs, profile, dialogs, screen,
+                              systemInfo, desktop,  pump,    {}};
         startupform startup;
         const ProgramWindows windows{&startup, nullptr, nullptr, nullptr};
-        StartupWindow view(context, startup, windows);
+        StartupWindow view(context, startup, windows, settings, shown, cim, nullptr);
         startup.onLoad = nullptr;
         startup.onActivate = nullptr;
         ShowWelcome(context, view);

@@ -599,7 +599,8 @@ int fail(const Place &place, const std::string &why)
 int main(int argc, char **argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
+    // Each option takes one number after it.
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::fputs(Usage, stdout);
@@ -622,7 +623,6 @@ int main(int argc, char **argv)
                          a.c_str());
             return 2;
         }
-        ++i;
     }
 
     Place place;
