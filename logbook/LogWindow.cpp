@@ -172,8 +172,8 @@ void LogWindow::LoadGrid()
     } catch (const std::bad_alloc &) {
         // Counted before it was read, the book is one too large to show, and the current log
         // keeps its way out: "Save Logs" and "Delete Logs".
-        const Expected<std::int64_t> count = ShownLog(m_context).count();
-        const bool currentLog = m_context.shared.LogFile == ShownCurrentLog;
+        const Expected<std::int64_t> count = m_shown.book(m_context).count();
+        const bool currentLog = m_shown.isCurrent();
         content.archiveButtons = currentLog && count && *count > 0;
         problem = count ? tooManyMessage(*count, currentLog, "there is memory to show")
                         : "The log book is larger than there is memory to show.";
