@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace tollmark {
 
@@ -197,6 +198,24 @@ char *CurrencyFormat::write(char *out, Currency amount) const
     else if (negativeShown && negative == Negative::TrailingSign)
         *out++ = '-';
     return out;
+}
+
+Currency CurrencyFormat::readBack(Currency amount) const
+{
+    constexpr std::array<std::uint64_t, 5> divisors{10000, 1000, 100, 10, 1};
+    const std::uint64_t divisor = divisors[static_cast<std::size_t>(std::clamp(fracDigits, 0, 4))];
+    const std::int64_t raw = amount.raw();
+    const std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    std::uint64_t q = magnitude / divisor;
+    if ((magnitude % divisor) * 2 >= divisor && divisor > 1)
+        ++q;
+    // The text's number is read as a magnitude first: one beyond the largest amount reads as
+    // nothing, whatever its sign.
+    if (q > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / divisor)
+        return amount;
+    const auto rounded = static_cast<std::int64_t>(q * divisor);
+    return Currency::fromRaw(raw < 0 ? -rounded : rounded);
 }
 
 std::optional<Currency> CurrencyFormat::parse(std::string_view input) const

@@ -46,6 +46,10 @@ struct CurrencyFormat
     // what it wrote: for the many amounts of a log book, without a text made for each.
     char *write(char *out, Currency amount) const;
     std::size_t maxLength() const;
+    // What format(amount) reads back as with parse(), found without a text: the amount rounded
+    // half away from zero to fracDigits decimals, or the amount itself where the rounded one lies
+    // outside the currency range and its text reads as nothing.
+    Currency readBack(Currency amount) const;
     // Reads what format() writes, and also a plain decimal number (with this format's decimal
     // point) with or without grouping, symbol or a leading minus. Blanks around are ignored.
     std::optional<Currency> parse(std::string_view text) const;

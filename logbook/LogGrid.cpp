@@ -13,36 +13,56 @@ std::int64_t LogGridContent::recordRows() const
     return std::max<std::int64_t>(records(), LogGridMinimumRows);
 }
 
+std::string LogGridContent::cell(std::size_t index, int column) const
+{
+    const LogRecordView r =
+        viewLogRecord(std::string_view(bytes).substr(index * LogRecordSize, LogRecordSize));
+    switch (column) {
+    case 0:
+        return std::to_string(index + 1);
+    case 1:
+        return fromWindows1252(r.description);
+    case 2:
+        return fromWindows1252(r.dayText);
+    case 3:
+        return fromWindows1252(r.timeText);
+    case 4:
+        return format.format(Currency::fromRaw(r.amount));
+    case 5:
+        return index < balances.size() ? format.format(balances[index]) : std::string();
+    default:
+        return {};
+    }
+}
+
 LogGridContent::Row LogGridContent::row(std::size_t index) const
 {
     Row r;
-    std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(index * LogGridColumns), LogGridColumns,
-                r.begin());
+    for (int c = 0; c < LogGridColumns; ++c)
+        r[static_cast<std::size_t>(c)] = cell(index, c);
     return r;
 }
 
-LogGridLayout::LogGridLayout(const CurrencyFormat &format, std::size_t records) : m_format(format)
+LogGridLayout::LogGridLayout(const CurrencyFormat &format, std::size_t records)
 {
-    m_content.cells.reserve(records * LogGridColumns);
+    m_content.format = format;
+    m_content.bytes.reserve(records * LogRecordSize);
+    m_content.balances.reserve(records);
 }
 
-void LogGridLayout::add(std::string description, std::string day, std::string time, Currency amount)
+void LogGridLayout::add(std::string_view records)
 {
-    std::vector<std::string> &cells = m_content.cells;
-    cells.push_back(std::to_string(cells.size() / LogGridColumns + 1));
-    cells.push_back(std::move(description));
-    cells.push_back(std::move(day));
-    cells.push_back(std::move(time));
-    std::string shownAmount = m_format.format(amount);
-    // The shown amount read back; format and parse are inverses, so this is the amount rounded
-    // to the shown decimals.
-    const Currency shown = m_format.parse(shownAmount).value_or(amount);
-    cells.push_back(std::move(shownAmount));
-    // The previous balance is what its text reads too: the sum of shown amounts has no more
-    // decimals than the format shows, so its text reads back as exactly that sum.
-    if (m_balance)
-        m_balance = m_balance->plus(shown);
-    cells.push_back(m_balance ? m_format.format(*m_balance) : std::string());
+    m_content.bytes.append(records);
+    for (std::size_t at = 0; m_balance && at + LogRecordSize <= records.size();
+         at += LogRecordSize) {
+        // The shown amount read back (the amount rounded to the shown decimals) and the previous
+        // balance as its text reads: the sum of shown amounts has no more decimals than the
+        // format shows, so it reads back as exactly that sum.
+        const std::int64_t raw = viewLogRecord(records.substr(at, LogRecordSize)).amount;
+        m_balance = m_balance->plus(m_content.format.readBack(Currency::fromRaw(raw)));
+        if (m_balance)
+            m_content.balances.push_back(*m_balance);
+    }
 }
 
 LogGridContent LogGridLayout::take(bool currentLog)
@@ -55,8 +75,10 @@ LogGridContent LayOutLogGrid(std::vector<LogRecord> records, bool currentLog,
                              const CurrencyFormat &format)
 {
     LogGridLayout layout(format, records.size());
-    for (LogRecord &r : records)
-        layout.add(std::move(r.Description), std::move(r.Day), std::move(r.Time), r.Amount);
+    for (const LogRecord &r : records) {
+        const LogRecordBytes bytes = encodeLogRecord(r);
+        layout.add(std::string_view(bytes.data(), bytes.size()));
+    }
     return layout.take(currentLog);
 }
 
@@ -76,14 +98,9 @@ Expected<LogGridContent> ReadLogGrid(const Context &context, const ShownLog &sho
         return refused;
     }
     LogGridLayout layout(format, static_cast<std::size_t>(log->count()));
-    // Each record is read where it lies in its block: only the grid's own cells are made.
-    const Status s = log->forEachBlock([&](std::int64_t, std::string_view block) {
-        for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
-            const LogRecordView r = viewLogRecord(block.substr(at, LogRecordSize));
-            layout.add(fromWindows1252(r.description), fromWindows1252(r.dayText),
-                       fromWindows1252(r.timeText), Currency::fromRaw(r.amount));
-        }
-    });
+    // The records are kept as read; only the balance is worked out now.
+    const Status s =
+        log->forEachBlock([&layout](std::int64_t, std::string_view block) { layout.add(block); });
     if (!s)
         return s;
     return layout.take(currentLog);

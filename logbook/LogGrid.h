@@ -4,6 +4,7 @@
 #include "common/CurrencyFormat.h"
 #include "common/Expected.h"
 #include "logbook/LogBook.h"
+#include "logbook/LogRecordCodec.h"
 #include "logbook/ShownLog.h"
 #include "platform/Context.h"
 
@@ -12,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tollmark {
@@ -30,20 +32,23 @@ struct LogGridContent
 {
     using Row = std::array<std::string, LogGridColumns>;
 
-    // The record rows' cells as the grid holds them, row by row, so that they move into it whole:
-    // record k's number, Description (all 30 characters), Day, Time, amount and balance in the
-    // currency format are cells[6 (k - 1)] to cells[6 k - 1].
-    std::vector<std::string> cells;
+    // The records as read, 70 bytes each in the file's order: the cells are made from them when
+    // they are shown. Record k's number, Description (all 30 characters), Day, Time, amount and
+    // balance in the currency format are cell(k - 1, 0) to cell(k - 1, 5).
+    std::string bytes;
+    // The balance after each record, as far as it stays within the currency range: past it the
+    // balance cells are empty.
+    std::vector<Currency> balances;
+    CurrencyFormat format;
     // "Save Logs" and "Delete Logs": only for the current log with at least one record.
     bool archiveButtons = false;
     // A log book of more records than the grid may hold is not read at all: how many it holds;
-    // 0 when its records are in `cells`.
+    // 0 when its records are in `bytes`.
     std::int64_t refusedRecords = 0;
 
-    std::int64_t records() const
-    {
-        return static_cast<std::int64_t>(cells.size()) / LogGridColumns;
-    }
+    std::int64_t records() const { return static_cast<std::int64_t>(bytes.size() / LogRecordSize); }
+    // The text of record `index` + 1 in column `column`.
+    std::string cell(std::size_t index, int column) const;
     // The row of record `index` + 1.
     Row row(std::size_t index) const;
     // Record rows of the grid, title row not counted: max(records, 20).
@@ -58,11 +63,11 @@ class LogGridLayout
 {
 public:
     LogGridLayout(const CurrencyFormat &format, std::size_t records);
-    void add(std::string description, std::string day, std::string time, Currency amount);
+    // Records of 70 bytes each.
+    void add(std::string_view records);
     LogGridContent take(bool currentLog);
 
 private:
-    const CurrencyFormat &m_format;
     LogGridContent m_content;
     std::optional<Currency> m_balance = Currency();
 };

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -35,6 +36,21 @@ int share(int twips, double part)
 
 // The most records the grid can hold: their rows and the title row within its cells.
 constexpr std::int64_t MaxGridRecords = GridModel::MaxCells / LogGridColumns - 1;
+
+// The grid's record rows, made from the records as read when they are drawn.
+class LogCells : public GridCells
+{
+public:
+    explicit LogCells(LogGridContent content) : m_content(std::move(content)) {}
+    int rows() const override { return static_cast<int>(m_content.records()); }
+    std::string cell(int row, int col) const override
+    {
+        return m_content.cell(static_cast<std::size_t>(row), col);
+    }
+
+private:
+    LogGridContent m_content;
+};
 
 std::string tooManyMessage(std::int64_t records, bool currentLog, std::string_view what)
 {
@@ -158,6 +174,8 @@ void LogWindow::LoadGrid()
     // to show is told and the grid shown blank.
     LogGridContent content;
     std::string problem;
+    // The records shown so far go before the book is read again, so that it is not held twice.
+    m_form.Grid1->gridModel()->setSource(1, nullptr);
     try {
         Expected<LogGridContent> read =
             ReadLogGrid(m_context, m_shown, CurrencyFormat::system(), MaxGridRecords);
@@ -219,7 +237,7 @@ bool LogWindow::fillGrid(LogGridContent &content)
     for (int c = 0; c < LogGridColumns; ++c)
         grid.setTextMatrix(0, c, LogGridTitles[static_cast<std::size_t>(c)]);
 
-    grid.gridModel()->setRect(1, 0, LogGridColumns, std::move(content.cells));
+    grid.gridModel()->setSource(1, std::make_shared<LogCells>(std::move(content)));
     // Rows below the last record stay blank, numbers included, whatever they showed before.
     grid.gridModel()->fillRect(records + 1, 0, static_cast<int>(recordRows), LogGridColumns - 1,
                                std::string());

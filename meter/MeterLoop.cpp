@@ -98,7 +98,7 @@ void ScanConnected(Meter &meter)
                 state.SegmentStart = context.clock.Now();
                 MeterSurchargeArea(meter);
             }
-            state.hCimTop = context.windows.FindWindow("#32770", std::nullopt);
+            state.hCimTop = context.windows.FindWindow(DialogClass, std::nullopt);
             if (IsTerminalTitle(ReadWindowText(context, state.hCimTop, RibbonTextBuffer)))
                 MeterTerminal(meter);
             SyncMeterVisibility(meter);

@@ -156,55 +156,37 @@ ChargedTime NetworkSeconds(const ConnectionTime &time)
     return seconds;
 }
 
-void BookBasicCharges(const Context &context, const Settings &settings, MeterState &state)
+void BookConnectionCharges(const Context &context, const Settings &settings, MeterState &state,
+                           const ConnectionFee &fee, const DateTime &end)
 {
-    BookBasicCharges(context, settings, state, context.clock.Now());
+    std::optional<DateTime> &start = state.*fee.start;
+    if (!start)
+        return;
+    const Currency off = settings.*fee.offRate;
+    const Currency prime = settings.*fee.primeRate;
+    if (prime.isZero() && off.isZero()) {
+        start.reset();
+        return;
+    }
+    const ChargedTime units = fee.charged(MeasureConnection(context.clock, *start, end));
+    const double nonPrime = units.nonPrime();
+    if (nonPrime > 0)
+        book(context, fee.nonPrimeEntry, nonPrime * off.toReal() / fee.perHour);
+    if (units.prime > 0)
+        book(context, fee.primeEntry, units.prime * prime.toReal() / fee.perHour);
+    start.reset();
 }
 
 void BookBasicCharges(const Context &context, const Settings &settings, MeterState &state,
                       const DateTime &end)
 {
-    if (!state.BasicStart)
-        return;
-    if (settings.BasicPrime.isZero() && settings.BasicOff.isZero()) {
-        state.BasicStart.reset();
-        return;
-    }
-    const ChargedTime minutes =
-        BasicMinutes(MeasureConnection(context.clock, *state.BasicStart, end));
-    const double nonPrime = minutes.nonPrime();
-    if (nonPrime > 0)
-        book(context, "Non-Prime Basic Charges", nonPrime * settings.BasicOff.toReal() / 60.0);
-    if (minutes.prime > 0)
-        book(context, "Prime-Time Basic Charges",
-             minutes.prime * settings.BasicPrime.toReal() / 60.0);
-    state.BasicStart.reset();
-}
-
-void BookNetworkCharges(const Context &context, const Settings &settings, MeterState &state)
-{
-    BookNetworkCharges(context, settings, state, context.clock.Now());
+    BookConnectionCharges(context, settings, state, BasicFee, end);
 }
 
 void BookNetworkCharges(const Context &context, const Settings &settings, MeterState &state,
                         const DateTime &end)
 {
-    if (!state.NetworkStart)
-        return;
-    if (settings.NetworkPrime.isZero() && settings.NetworkOff.isZero()) {
-        state.NetworkStart.reset();
-        return;
-    }
-    const ChargedTime seconds =
-        NetworkSeconds(MeasureConnection(context.clock, *state.NetworkStart, end));
-    const double nonPrime = seconds.nonPrime();
-    if (nonPrime > 0)
-        book(context, "Non-Prime Network Charges",
-             nonPrime * settings.NetworkOff.toReal() / 3600.0);
-    if (seconds.prime > 0)
-        book(context, "Prime-Time Network Charges",
-             seconds.prime * settings.NetworkPrime.toReal() / 3600.0);
-    state.NetworkStart.reset();
+    BookConnectionCharges(context, settings, state, NetworkFee, end);
 }
 
 std::int16_t StartedMinuteCount(const DateTime &segmentStart, const DateTime &now)

@@ -65,19 +65,48 @@ ChargedTime BasicMinutes(const ConnectionTime &time);
 // non-prime = total - prime, so a connection wholly in prime time still leaves one second.
 ChargedTime NetworkSeconds(const ConnectionTime &time);
 
-// The basic connection charges of the connection since BasicStart, up to now: "Non-Prime Basic
-// Charges" (non-prime minutes x BasicOff / 60), then "Prime-Time Basic Charges" (prime minutes x
-// BasicPrime / 60), each booked only when its minutes are above zero. Every amount is formed in
-// real arithmetic in that order and then rounded to the nearest ten-thousandth, halves to even.
-// Empties BasicStart. With both basic rates zero nothing is booked. Does nothing when BasicStart
-// is empty.
-void BookBasicCharges(const Context &context, const Settings &settings, MeterState &state);
-// The same, for a connection that ended at `end`.
+// A connection fee as the tariff charges it: the entries it books, its non-prime and prime rate,
+// the stamp its time runs from, and how its time is counted, in units of which an hour holds
+// `perHour`.
+struct ConnectionFee
+{
+    const char *nonPrimeEntry;
+    const char *primeEntry;
+    Currency Settings::*offRate;
+    Currency Settings::*primeRate;
+    std::optional<DateTime> MeterState::*start;
+    ChargedTime (*charged)(const ConnectionTime &time);
+    double perHour;
+};
+// The basic fee, by the minute, and the network fee, by the second.
+inline constexpr ConnectionFee BasicFee{"Non-Prime Basic Charges",
+                                        "Prime-Time Basic Charges",
+                                        &Settings::BasicOff,
+                                        &Settings::BasicPrime,
+                                        &MeterState::BasicStart,
+                                        BasicMinutes,
+                                        60.0};
+inline constexpr ConnectionFee NetworkFee{"Non-Prime Network Charges",
+                                          "Prime-Time Network Charges",
+                                          &Settings::NetworkOff,
+                                          &Settings::NetworkPrime,
+                                          &MeterState::NetworkStart,
+                                          NetworkSeconds,
+                                          3600.0};
+
+// The charges of `fee` for the connection from its start stamp to `end`: the non-prime entry
+// (non-prime units x the non-prime rate / perHour), then the prime entry (prime units x the prime
+// rate / perHour), each booked only when its units are above zero. Every amount is formed in real
+// arithmetic in that order and then rounded to the nearest ten-thousandth, halves to even. Empties
+// the stamp. With both rates zero nothing is booked; with the stamp empty nothing happens.
+void BookConnectionCharges(const Context &context, const Settings &settings, MeterState &state,
+                           const ConnectionFee &fee, const DateTime &end);
+// The basic connection charges since BasicStart ("Non-Prime Basic Charges", "Prime-Time Basic
+// Charges", minutes x BasicOff or BasicPrime / 60), and the network charges since NetworkStart
+// ("Non-Prime Network Charges", "Prime-Time Network Charges", seconds x NetworkOff or
+// NetworkPrime / 3600), up to `end`.
 void BookBasicCharges(const Context &context, const Settings &settings, MeterState &state,
                       const DateTime &end);
-// The same for the network fee since NetworkStart, in seconds: "Non-Prime Network Charges"
-// (seconds x NetworkOff / 3600), then "Prime-Time Network Charges". Empties NetworkStart.
-void BookNetworkCharges(const Context &context, const Settings &settings, MeterState &state);
 void BookNetworkCharges(const Context &context, const Settings &settings, MeterState &state,
                         const DateTime &end);
 

@@ -14,8 +14,10 @@
 # scdoc makes the manual pages, which man (man-db) shows to the test that holds them against each
 # program's --help; desktop-file-utils and appstream validate the menu entry and the metadata, and
 # bash-completion runs lg4's completion in its test. clang (with its sanitizer runtimes,
-# libclang-rt) builds ./test's checking build and the fuzz targets.
-TOLLMARK_PACKAGES=(g++ clang libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime openbox icewm tesseract-ocr tesseract-ocr-eng dbus-daemon dbus-bin scdoc desktop-file-utils appstream man-db bash-completion)
+# libclang-rt) builds ./test's checking build and the fuzz targets; llvm brings llvm-symbolizer,
+# which the sanitizers need to match their suppressions by function name (without it a program of
+# that build warns on its standard error at exit, which the tests that read it would see).
+TOLLMARK_PACKAGES=(g++ clang libclang-rt-14-dev llvm cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xdotool libxcb1-dev x11-utils locales python3 tzdata faketime openbox icewm tesseract-ocr tesseract-ocr-eng dbus-daemon dbus-bin scdoc desktop-file-utils appstream man-db bash-completion)
 
 # Locales the tests start programs under, to see money shown in the user's own format.
 TOLLMARK_LOCALES=(de_DE.UTF-8 en_US.UTF-8)

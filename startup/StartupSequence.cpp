@@ -56,7 +56,7 @@ void StartupSequence::run()
     c.screen.SetMousePointer(POINTER_HOURGLASS);
     for (int i = 0; i < 10; ++i)
         c.pump.DoEvents();
-    m_shown.LogFile = "tally.lg4";
+    m_shown.LogFile = CurrentLogName;
 
     // A client inside a service area carries another title, so its window class counts too.
     if (c.windows.ActivateWindowByTitle(CimTitle).ok() ||

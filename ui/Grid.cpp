@@ -299,18 +299,25 @@ void Grid::applyRowHeights() const
     if (m_rowHeights.empty())
         return;
     // The most frequent height becomes the default; only the other rows are resized one by one.
-    std::vector<int> sorted = m_rowHeights;
-    std::sort(sorted.begin(), sorted.end());
-    int common = sorted.front(), best = 0;
-    for (std::size_t i = 0; i < sorted.size();) {
-        std::size_t j = i;
-        while (j < sorted.size() && sorted[j] == sorted[i])
-            ++j;
-        if (static_cast<int>(j - i) > best) {
-            best = static_cast<int>(j - i);
-            common = sorted[i];
+    // Mostly one height holds more than half the rows, which is then the most frequent: found
+    // without sorting a million heights.
+    int common = m_rowHeights.front();
+    if (static_cast<std::size_t>(std::count(m_rowHeights.begin(), m_rowHeights.end(), common)) *
+            2 <=
+        m_rowHeights.size()) {
+        std::vector<int> sorted = m_rowHeights;
+        std::sort(sorted.begin(), sorted.end());
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < sorted.size();) {
+            std::size_t j = i;
+            while (j < sorted.size() && sorted[j] == sorted[i])
+                ++j;
+            if (j - i > best) {
+                best = j - i;
+                common = sorted[i];
+            }
+            i = j;
         }
-        i = j;
     }
     if (header->defaultSectionSize() != common)
         header->setDefaultSectionSize(common);

@@ -5,11 +5,7 @@
 
 namespace tollmark {
 
-namespace {
-const std::string emptyCell;
-}
-
-GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), m_cells(4) {}
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 bool GridModel::resize(int rows, int cols)
 {
@@ -19,17 +15,17 @@ bool GridModel::resize(int rows, int cols)
         return true;
     if (static_cast<long long>(rows) * cols > MaxCells)
         return false;
-    // Allocated before the views hear of a reset: when memory refuses the cells, the grid and its
-    // views stay as they were.
-    std::vector<std::string> cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    // Made before the views hear of a reset: when memory refuses it, the grid and its views stay
+    // as they were.
+    std::vector<bool> emptied = m_sourceEmptied;
+    emptied.resize(static_cast<std::size_t>(cols), false);
     beginResetModel();
-    const int keepRows = std::min(rows, m_rows);
-    const int keepCols = std::min(cols, m_cols);
-    for (int r = 0; r < keepRows; ++r)
-        for (int c = 0; c < keepCols; ++c)
-            cells[static_cast<std::size_t>(r) * cols + c] =
-                std::move(m_cells[static_cast<std::size_t>(r) * m_cols + c]);
-    m_cells = std::move(cells);
+    for (auto i = m_cells.begin(); i != m_cells.end();) {
+        const int r = static_cast<int>(i->first >> 32);
+        const int c = static_cast<int>(i->first & 0xffffffffu);
+        i = r >= rows || c >= cols ? m_cells.erase(i) : std::next(i);
+    }
+    m_sourceEmptied = std::move(emptied);
     m_rows = rows;
     m_cols = cols;
     endResetModel();
@@ -45,21 +41,33 @@ void GridModel::setFixed(int fixedRows, int fixedCols)
     resize(m_rows, m_cols);
 }
 
-const std::string &GridModel::cell(int row, int col) const
+std::string GridModel::cell(int row, int col) const
 {
     if (!contains(row, col))
-        return emptyCell;
-    return m_cells[static_cast<std::size_t>(row) * m_cols + col];
+        return {};
+    const auto stored = m_cells.find(key(row, col));
+    if (stored != m_cells.end())
+        return stored->second;
+    if (inSource(row) && !m_sourceEmptied[static_cast<std::size_t>(col)])
+        return m_source->cell(row - m_sourceRow, col);
+    return {};
+}
+
+void GridModel::put(int row, int col, const std::string &text)
+{
+    // Outside the source an empty cell is one not stored; over it, the empty text stands over
+    // the source's.
+    if (text.empty() && !inSource(row))
+        m_cells.erase(key(row, col));
+    else
+        m_cells[key(row, col)] = text;
 }
 
 void GridModel::setCell(int row, int col, const std::string &text)
 {
-    if (!contains(row, col))
+    if (!contains(row, col) || cell(row, col) == text)
         return;
-    std::string &cell = m_cells[static_cast<std::size_t>(row) * m_cols + col];
-    if (cell == text)
-        return;
-    cell = text;
+    put(row, col, text);
     cellChanged(row, col);
 }
 
@@ -71,9 +79,27 @@ void GridModel::fillRect(int row1, int col1, int row2, int col2, const std::stri
     col2 = std::min(col2, m_cols - 1);
     if (row1 > row2 || col1 > col2)
         return;
-    for (int r = row1; r <= row2; ++r)
+    const int first = m_sourceRow;
+    const int last = m_source ? std::min(m_sourceRow + m_source->rows(), m_rows) - 1 : -1;
+    if (text.empty() && first <= last && row1 <= first && row2 >= last) {
+        // Columns of the source emptied over all its rows are emptied as columns, not cell by
+        // cell: clearing a grid of a million rows stores nothing.
         for (int c = col1; c <= col2; ++c)
-            m_cells[static_cast<std::size_t>(r) * m_cols + c] = text;
+            m_sourceEmptied[static_cast<std::size_t>(c)] = true;
+        for (auto i = m_cells.begin(); i != m_cells.end();) {
+            const int r = static_cast<int>(i->first >> 32);
+            const int c = static_cast<int>(i->first & 0xffffffffu);
+            i = r >= first && r <= last && c >= col1 && c <= col2 ? m_cells.erase(i) : std::next(i);
+        }
+        for (int r = row1; r <= row2; ++r)
+            if (r < first || r > last)
+                for (int c = col1; c <= col2; ++c)
+                    put(r, c, text);
+    } else {
+        for (int r = row1; r <= row2; ++r)
+            for (int c = col1; c <= col2; ++c)
+                put(r, c, text);
+    }
     rectChanged(row1, col1, row2, col2);
 }
 
@@ -87,7 +113,7 @@ void GridModel::setRect(int row1, int col1, int cols, std::vector<std::string> t
         const int c = col1 + static_cast<int>(i % static_cast<std::size_t>(cols));
         if (!contains(r, c))
             continue;
-        m_cells[static_cast<std::size_t>(r) * m_cols + c] = std::move(texts[i]);
+        put(r, c, texts[i]);
         top = std::min(top, r);
         left = std::min(left, c);
         bottom = std::max(bottom, r);
@@ -95,6 +121,35 @@ void GridModel::setRect(int row1, int col1, int cols, std::vector<std::string> t
     }
     if (bottom >= 0)
         rectChanged(top, left, bottom, right);
+}
+
+void GridModel::setSource(int row1, std::shared_ptr<const GridCells> cells)
+{
+    // The rows the old source and the new one fill lose the texts set over them, and are drawn
+    // again.
+    int top = m_rows, bottom = -1;
+    const auto take = [&top, &bottom](int first, int count) {
+        if (count > 0) {
+            top = std::min(top, first);
+            bottom = std::max(bottom, first + count - 1);
+        }
+    };
+    if (m_source)
+        take(m_sourceRow, m_source->rows());
+    if (cells)
+        take(row1, cells->rows());
+    const auto within = [this, row1, &cells](int r) {
+        return inSource(r) || (cells && r >= row1 && r - row1 < cells->rows());
+    };
+    for (auto i = m_cells.begin(); i != m_cells.end();)
+        i = within(static_cast<int>(i->first >> 32)) ? m_cells.erase(i) : std::next(i);
+    m_source = std::move(cells);
+    m_sourceRow = row1;
+    m_sourceEmptied.assign(static_cast<std::size_t>(m_cols), false);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, m_rows - 1);
+    if (top <= bottom)
+        rectChanged(top, 0, bottom, m_cols - 1);
 }
 
 void GridModel::rectChanged(int row1, int col1, int row2, int col2)

@@ -19,6 +19,18 @@ ChildProcess::ChildProcess(const std::vector<std::string> &command, const std::s
                            const std::vector<std::string> &extraEnvironment,
                            const std::string &stdoutFile)
 {
+    start(command, extraEnvironment, {stdoutFile, stderrFile, false});
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string> &command, const SharedLog &log,
+                           const std::vector<std::string> &extraEnvironment)
+{
+    start(command, extraEnvironment, {log.path, log.path, true});
+}
+
+void ChildProcess::start(const std::vector<std::string> &command,
+                         const std::vector<std::string> &extraEnvironment, const Output &output)
+{
     if (command.empty())
         return;
     std::vector<std::string> args(command);
@@ -46,11 +58,17 @@ ChildProcess::ChildProcess(const std::vector<std::string> &command, const std::s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!stdoutFile.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(),
+    if (output.shared) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.stdoutFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        if (!output.stdoutFile.empty())
+            posix_spawn_file_actions_addopen(&actions, 1, output.stdoutFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, output.stderrFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    }
     if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -58,13 +76,16 @@ ChildProcess::ChildProcess(const std::vector<std::string> &command, const std::s
 
 ChildProcess::~ChildProcess()
 {
+    end();
+}
+
+void ChildProcess::end()
+{
     if (m_pid <= 0 || m_status)
         return;
     ::kill(m_pid, SIGTERM);
-    if (!exitCode(std::chrono::seconds(2))) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
+    if (!exitCode(std::chrono::seconds(2)))
+        stop(SIGKILL);
 }
 
 void ChildProcess::signal(int signal)

@@ -20,6 +20,13 @@ public:
     ChildProcess(const std::vector<std::string> &command, const std::string &stderrFile,
                  const std::vector<std::string> &extraEnvironment = {},
                  const std::string &stdoutFile = {});
+    // A log that several programs write into: both output streams go to its end.
+    struct SharedLog
+    {
+        std::string path;
+    };
+    ChildProcess(const std::vector<std::string> &command, const SharedLog &log,
+                 const std::vector<std::string> &extraEnvironment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
@@ -30,11 +37,22 @@ public:
     void signal(int signal);
     // Sends a signal and waits until the program has ended.
     void stop(int signal);
+    // Ends the program as going out of scope does: SIGTERM, then SIGKILL after two seconds.
+    void end();
     // The exit code (128 + the signal for a killed program) once it has ended within `limit`;
     // nothing while it still runs.
     std::optional<int> exitCode(std::chrono::milliseconds limit);
 
 private:
+    struct Output
+    {
+        std::string stdoutFile; // empty: the test's own
+        std::string stderrFile;
+        bool shared = false; // one file for both, appended to
+    };
+    void start(const std::vector<std::string> &command,
+               const std::vector<std::string> &extraEnvironment, const Output &output);
+
     pid_t m_pid = -1;
     std::optional<int> m_status;
 };

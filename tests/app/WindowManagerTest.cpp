@@ -4,6 +4,7 @@
 // caption from a picture of the screen.
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
+#include "platform/testing/SanitizerSuppressions.h"
 #include "platform/testing/TestFolder.h"
 #include "platform/testing/VirtualDisplay.h"
 
@@ -217,11 +218,8 @@ protected:
         ASSERT_TRUE(screen->display.started()) << screen->display.error();
         ASSERT_TRUE(screen->ready)
             << windowManager << " did not start: " << screen->folder.read("wm.log");
-        // In the sanitizer build: the X keyboard library copies names with strndup out of
-        // buffers that hold no NUL, which strict string checks take for an overflow.
-        if (const char *asan = std::getenv("ASAN_OPTIONS");
-            asan && std::string(asan).find("strict_string_checks=0") == std::string::npos)
-            ::setenv("ASAN_OPTIONS", (std::string(asan) + ":strict_string_checks=0").c_str(), 1);
+        // In the sanitizer build, the programs started here run without strict string checks.
+        withoutStrictStringChecks();
         for (const char *dir : {"win", "home", "run", "cserve"})
             std::filesystem::create_directories(folder.path() / dir);
         ::chmod((folder.path() / "run").c_str(), 0700);

@@ -134,3 +134,23 @@ TEST(CurrencyFormat, EveryConventionFromTheSmallestToTheLargestAmount)
         }
     }
 }
+
+TEST(CurrencyFormat, ReadBackIsWhatTheTextReadsAs)
+{
+    CurrencyFormat whole = CurrencyFormat::us();
+    whole.fracDigits = 0;
+    CurrencyFormat four = german();
+    four.fracDigits = 4;
+    CurrencyFormat three = CurrencyFormat::us();
+    three.fracDigits = 3;
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t amounts[] = {
+        0,    5,    -5,    49,   50,        -50,        10060, -10060,    12345678,   -12345678,
+        4999, 5000, -5000, most, most - 49, most - 100, -most, -most - 1, most - 5000};
+    for (const CurrencyFormat &f : {CurrencyFormat::us(), german(), whole, three, four})
+        for (std::int64_t raw : amounts) {
+            const Currency amount = Currency::fromRaw(raw);
+            EXPECT_EQ(f.readBack(amount), f.parse(f.format(amount)).value_or(amount))
+                << raw << " as " << f.format(amount);
+        }
+}

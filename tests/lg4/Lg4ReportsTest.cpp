@@ -768,3 +768,48 @@ TEST(Lg4Chart, FilesAndWhatIsRefused)
     }
     EXPECT_EQ(f.here.read("Tally.lg4").size(), 9u * 70);
 }
+
+// A file named by mistake (text, zeros, a photo) is no log book: report, chart and export refuse it
+// before they make anything of the files named with it. A real book's trailing fragment that is
+// no record is named, and the book reported.
+TEST(Lg4Reports, WhatIsNoLogBookIsRefused)
+{
+    Fixture f;
+    f.here.write("Tally.lg4", awkwardBook());
+    f.here.write("notes.txt", "hello world\n");
+    f.here.write("zeros.lg4", std::string(140, '\0'));
+    const std::string here = f.here.path().string() + "/";
+    struct Case
+    {
+        std::string file, message;
+    } cases[] = {
+        {"notes.txt", "not a log book: its 12 bytes hold no record"},
+        {"zeros.lg4", "not a log book: none of its 2 records can be read"},
+    };
+    for (const Case &c : cases)
+        for (std::vector<std::string> command : {std::vector<std::string>{"report"},
+                                                 {"report", "--by", "area"},
+                                                 {"chart"},
+                                                 {"export"},
+                                                 {"export", "--format", "json"}}) {
+            command.push_back("Tally.lg4");
+            command.push_back(c.file);
+            ToolRun run = f.lg4(command);
+            EXPECT_EQ(run.status, 2) << command[0] << " " << c.file;
+            EXPECT_EQ(run.out, "") << command[0] << " " << c.file;
+            EXPECT_EQ(run.err, "lg4: " + here + c.file + ": " + c.message + "\n");
+        }
+
+    f.here.write("Empty.lg4", "");
+    f.here.write("Cut.lg4",
+                 bytesOf("Monthly Basic Fee", 89500, "Mon-01/03/00") + std::string(20, 'x'));
+    ToolRun report = f.lg4({"report", "Empty.lg4", "Cut.lg4"});
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(lineOf(report.out, "Total"), "1               $8.95");
+    EXPECT_EQ(report.err, "lg4: " + here +
+                              "Cut.lg4: trailing fragment of 20 bytes: not a record, the next "
+                              "record appended overwrites it\n");
+    ToolRun json = f.lg4({"export", "--format", "json", "Empty.lg4"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out, "[]\n");
+}

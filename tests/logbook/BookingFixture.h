@@ -18,7 +18,7 @@ class BookingFixture : public ::testing::Test
 protected:
     BookingFixture()
     {
-        shown.LogFile = "tally.lg4";
+        shown.LogFile = CurrentLogName;
         context.checkMeterLimit = [this] { CheckMeterLimit(context, settings, shown, gauge); };
     }
 

@@ -3,6 +3,8 @@
 
 #include "tests/logbook/LogFixture.h"
 
+#include <limits>
+
 using namespace tollmark;
 
 namespace {
@@ -87,6 +89,21 @@ TEST_F(LogGridTest, NegativeEntriesAndOtherFormatsBalanceAsShown)
     EXPECT_EQ(content.row(1)[5], "121,96 €");
     // 0.0005 shows as 0,00 and adds nothing to the balance.
     EXPECT_EQ(content.row(2)[5], "121,96 €");
+}
+
+TEST_F(LogGridTest, BalancePastTheCurrencyRangeStaysEmpty)
+{
+    const std::int64_t most = std::numeric_limits<std::int64_t>::max() / 10000 * 10000;
+    LogGridContent content = LayOutLogGrid({record("Forum", most - 10000), record("Forum", 20000),
+                                            record("Refund", -30000), record("Forum", 10000)},
+                                           true, CurrencyFormat::us());
+    ASSERT_EQ(content.records(), 4);
+    EXPECT_EQ(content.row(0)[5], "$922,337,203,685,476.00");
+    EXPECT_EQ(content.row(1)[4], "$2.00");
+    // Once past the range the balance stays empty, even where the sum would come back into it.
+    for (std::size_t i : {1u, 2u, 3u})
+        EXPECT_EQ(content.row(i)[5], "") << i;
+    EXPECT_EQ(content.row(3)[4], "$1.00");
 }
 
 TEST_F(LogGridTest, UnreadableLogIsAFailureNamingIt)

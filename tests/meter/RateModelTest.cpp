@@ -286,8 +286,8 @@ TEST(RateModel, ConnectionChargesAreBookedNonPrimeFirstAndEmptyTheirStamps)
         state.BasicStart = c.start;
         state.NetworkStart = c.start;
         test.clock.set(c.end);
-        BookBasicCharges(test.context, settings, state);
-        BookNetworkCharges(test.context, settings, state);
+        BookBasicCharges(test.context, settings, state, c.end);
+        BookNetworkCharges(test.context, settings, state, c.end);
         EXPECT_EQ(bookedIn(test.programFolder.path()), c.booked);
         EXPECT_FALSE(state.BasicStart);
         EXPECT_FALSE(state.NetworkStart);

@@ -33,6 +33,27 @@ TEST(SoakPlan, HalfAnHourGoesRoundTheWholeCatalogueInAScriptTheClientTakes)
     EXPECT_GT(plan.end, 29 * 60);
 }
 
+// The short pass of the tests: a minute and a half of three connections, each with stays of
+// another kind, every one of them a whole started minute.
+TEST(SoakPlan, ABriskMinuteAndAHalfMakesThreeConnectionsOfDifferentStays)
+{
+    const SoakPlan plan = planSoak(90, SoakPace::Brisk);
+    const Expected<CimScript::Actions> parsed = CimScript::parse(plan.script);
+    ASSERT_TRUE(parsed.ok()) << parsed.message();
+    ASSERT_EQ(plan.connections.size(), 3u);
+    std::vector<std::string> stays;
+    for (const SoakConnection &c : plan.connections)
+        for (const SoakEntry &e : c.surcharges) {
+            stays.push_back(e.description);
+            EXPECT_EQ(e.amount % 10, 0) << e.description; // a whole minute at a whole rate
+        }
+    EXPECT_EQ(stays, (std::vector<std::string>{"CB Simulator", "Executive News Service",
+                                               "Stock Quotes +", "Research Library $"}));
+    EXPECT_LE(plan.end, 90);
+    // The memory is judged from the end of the first connection: a minute of the run is left.
+    EXPECT_LE(plan.connections.front().offline + 60, plan.end);
+}
+
 TEST(SoakCheck, FindsEveryDepartureFromThePlan)
 {
     // One connection of 100 seconds with two stays: basic (100 + 60) seconds at 6.00 an hour is

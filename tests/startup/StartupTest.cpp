@@ -335,7 +335,7 @@ TEST_F(StartupTest, AStartRunsInItsOrderUpToTheMeterWindow)
             seen.push_back(pointer);
     };
     view.onShowMeter = [&] {
-        EXPECT_EQ(shown.LogFile, "tally.lg4");
+        EXPECT_EQ(shown.LogFile, CurrentLogName);
         EXPECT_NE(found.hCimStatic, 0);
     };
     start();

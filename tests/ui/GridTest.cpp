@@ -181,3 +181,73 @@ TEST_F(GridFixture, CornerTitleIsDrawnLikeTheOtherTitles)
     EXPECT_EQ(darkest(corner->grab().toImage()), darkest(title));
     grid.hide();
 }
+
+namespace {
+// Cells "s<row>c<col>" over `rows` rows, counting how often a text is asked for.
+struct CountingCells : GridCells
+{
+    explicit CountingCells(int rows) : count(rows) {}
+    int rows() const override { return count; }
+    std::string cell(int row, int col) const override
+    {
+        ++asked;
+        return "s" + std::to_string(row) + "c" + std::to_string(col);
+    }
+    int count;
+    mutable long long asked = 0;
+};
+} // namespace
+
+TEST_F(GridFixture, SourceRowsShowTheirCellsUnderTextsSetOverThem)
+{
+    constexpr int sourceRows = 200'000;
+    auto cells = std::make_shared<CountingCells>(sourceRows);
+    ASSERT_TRUE(grid.setRows(sourceRows + 21));
+    grid.gridModel()->setSource(1, cells);
+    GridModel *m = grid.gridModel();
+    EXPECT_EQ(grid.textMatrix(1, 0), "s0c0");
+    EXPECT_EQ(grid.textMatrix(sourceRows, 5), "s199999c5");
+    EXPECT_EQ(grid.textMatrix(0, 3), "r0c3"); // the title row is no part of it
+    // The source took the place of what its rows held ("r1c0" to "r20c5"); rows below it are
+    // empty.
+    EXPECT_EQ(grid.textMatrix(sourceRows + 1, 2), "");
+    EXPECT_EQ(m->headerData(9, Qt::Vertical, Qt::DisplayRole).toString(), "s9c0");
+    EXPECT_EQ(m->data(m->index(9, 0), Qt::DisplayRole).toString(), "s9c1");
+
+    // Drawn, the grid asks for the cells on the screen, not for all of them.
+    grid.show();
+    grid.setTopRow(150'000);
+    cells->asked = 0;
+    grid.grab();
+    EXPECT_GT(cells->asked, 0);
+    EXPECT_LT(cells->asked, 2000);
+
+    grid.setTextMatrix(5, 2, "own");
+    EXPECT_EQ(grid.textMatrix(5, 2), "own");
+    EXPECT_EQ(grid.textMatrix(5, 3), "s4c3");
+    // A part of the rows emptied: those cells only.
+    grid.setSelection(2, 1, 3, 2);
+    grid.setSelectionText("");
+    EXPECT_EQ(grid.clip(), "\t\r\t");
+    EXPECT_EQ(grid.textMatrix(4, 1), "s3c1");
+    // Every row emptied, as the log window clears its grid: numbers and titles stay.
+    grid.setSelection(1, 1, grid.rows() - 1, grid.cols() - 1);
+    grid.setSelectionText("");
+    for (int r : {1, 5, 100'000, sourceRows, sourceRows + 20})
+        for (int c = 1; c < 6; ++c)
+            EXPECT_EQ(grid.textMatrix(r, c), "") << r << " " << c;
+    EXPECT_EQ(grid.textMatrix(100'000, 0), "s99999c0");
+    EXPECT_EQ(grid.textMatrix(0, 1), "r0c1");
+    grid.setTextMatrix(7, 4, "again");
+    EXPECT_EQ(grid.textMatrix(7, 4), "again");
+
+    // A new source replaces the old one with whatever was set over it.
+    grid.gridModel()->setSource(1, std::make_shared<CountingCells>(3));
+    EXPECT_EQ(grid.textMatrix(3, 4), "s2c4");
+    EXPECT_EQ(grid.textMatrix(7, 4), "");
+    EXPECT_EQ(grid.textMatrix(5, 2), "");
+    grid.setRows(3);
+    EXPECT_EQ(grid.textMatrix(2, 1), "s1c1");
+    EXPECT_EQ(grid.textMatrix(3, 1), "");
+    grid.hide();
+}

@@ -14,7 +14,7 @@ CrashContext::CrashContext(const std::filesystem::path &program,
     programs.programDirectory = program.string();
     programs.windowsDirectory = windowsDirectory.string();
     programs.currentDirectory = program.string();
-    shown.LogFile = "tally.lg4";
+    shown.LogFile = CurrentLogName;
     context.checkMeterLimit = [this] { CheckMeterLimit(context, settings, shown, gauge); };
 }
 

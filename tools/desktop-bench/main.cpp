@@ -15,6 +15,8 @@
 #include "platform/desktop/DesktopClient.h"
 #include "platform/desktop/DesktopPaths.h"
 #include "platform/desktop/VisibleText.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/ProcessFigures.h"
 #include "ui/QtEventPump.h"
 #include "ui/ToolkitMessages.h"
 
@@ -31,7 +33,6 @@
 #include <poll.h>
 #include <random>
 #include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -118,29 +119,6 @@ double cpuOfSelf()
     ::getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The processor time a process has used, from /proc (clock ticks).
-double cpuOf(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::vector<std::string> fields;
-    std::string field;
-    for (char ch : text.substr(close + 2)) {
-        if (ch == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else
-            field += ch;
-    }
-    // After the name: state is field 0, utime 11, stime 12.
-    if (fields.size() < 13)
-        return 0;
-    return double(std::stoll(fields[11]) + std::stoll(fields[12])) / double(::sysconf(_SC_CLK_TCK));
 }
 
 struct Share
@@ -387,16 +365,12 @@ int main(int argc, char **argv)
     const std::string folder = folderTemplate;
     const std::string socket = folder + "/desktop";
 
-    std::vector<std::string> args{server, "--socket", socket};
-    std::vector<char *> argv2;
-    for (std::string &a : args)
-        argv2.push_back(a.data());
-    argv2.push_back(nullptr);
-    pid_t serverPid = 0;
-    if (::posix_spawn(&serverPid, server.c_str(), nullptr, nullptr, argv2.data(), environ) != 0) {
+    ChildProcess serverProcess({server, "--socket", socket}, folder + "/server.log");
+    if (!serverProcess.started()) {
         std::perror("tollmark-desktop-bench: posix_spawn");
         return 1;
     }
+    const pid_t serverPid = serverProcess.pid();
     for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
         std::this_thread::sleep_for(10ms);
 
@@ -467,12 +441,13 @@ int main(int argc, char **argv)
 
         // Off line, nothing changing.
         auto measure = [&](auto step) {
-            const double self0 = cpuOfSelf(), server0 = cpuOf(serverPid);
+            const double self0 = cpuOfSelf(), server0 = processorSeconds(serverPid).value_or(0);
             const auto start = Clock::now();
             while (Clock::now() - start < std::chrono::duration<double>(seconds))
                 step();
             const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-            return Share{(cpuOfSelf() - self0) / wall, (cpuOf(serverPid) - server0) / wall};
+            return Share{(cpuOfSelf() - self0) / wall,
+                         (processorSeconds(serverPid).value_or(0) - server0) / wall};
         };
         f.offLine = measure([&] { (void)observer.offLinePass(); });
 
@@ -538,8 +513,7 @@ int main(int argc, char **argv)
     }
     tell('q');
     ::waitpid(clientPid, nullptr, 0);
-    ::kill(serverPid, SIGTERM);
-    ::waitpid(serverPid, nullptr, 0);
+    serverProcess.stop(SIGTERM);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     if (rc != 0) {

@@ -75,28 +75,6 @@ bool recordFaults(const LogRecordView &v, RunningTotal &running, Report &&report
     return sound;
 }
 
-// What the last bytes are when the length is not a multiple of 70.
-std::string fragmentNote(std::uint64_t length)
-{
-    std::uint64_t rest = length % LogRecordSize;
-    if (rest == 0)
-        return {};
-    std::ostringstream s;
-    s << "trailing fragment of " << rest << " bytes: ";
-    std::int64_t n = recordCountFor(length);
-    if (static_cast<std::uint64_t>(n) > length / LogRecordSize)
-        s << "counted as record " << n << ", its missing " << LogRecordSize - rest
-          << " bytes read as zeros";
-    else
-        s << "not a record, the next record appended overwrites it";
-    return s.str();
-}
-
-std::string recordsText(std::int64_t n)
-{
-    return std::to_string(n) + (n == 1 ? " record" : " records");
-}
-
 // Faults print names before it points to check for the rest.
 constexpr int PrintedFaults = 10;
 
@@ -449,6 +427,28 @@ bool isOption(const std::string &arg)
 }
 
 } // namespace
+
+// What the last bytes are when the length is not a multiple of 70.
+std::string fragmentNote(std::uint64_t length)
+{
+    std::uint64_t rest = length % LogRecordSize;
+    if (rest == 0)
+        return {};
+    std::ostringstream s;
+    s << "trailing fragment of " << rest << " bytes: ";
+    std::int64_t n = recordCountFor(length);
+    if (static_cast<std::uint64_t>(n) > length / LogRecordSize)
+        s << "counted as record " << n << ", its missing " << LogRecordSize - rest
+          << " bytes read as zeros";
+    else
+        s << "not a record, the next record appended overwrites it";
+    return s.str();
+}
+
+std::string recordsText(std::int64_t n)
+{
+    return std::to_string(n) + (n == 1 ? " record" : " records");
+}
 
 std::string printable(std::string_view text)
 {

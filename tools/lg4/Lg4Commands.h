@@ -39,6 +39,11 @@ std::filesystem::path findLogFile(const std::string &name, const Lg4Places &plac
 // That file opened for reading; a bare name found in neither place is reported naming both.
 Expected<LogFileReader> openLogFile(const std::string &name, const Lg4Places &places);
 
+// What the last bytes of a file are when its length is not a multiple of 70 ("" when it is).
+std::string fragmentNote(std::uint64_t length);
+// "1 record", "2 records".
+std::string recordsText(std::int64_t n);
+
 // An amount of ten-thousandths in plain decimal with exactly four places ("2.5000", "-0.0100") at
 // `p`; answers where it ends (21 bytes at most).
 char *putFourPlaces(char *p, std::int64_t raw);

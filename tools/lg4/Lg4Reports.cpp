@@ -147,29 +147,69 @@ std::string_view withoutTrailingBlanks(std::string_view d)
     return d.substr(0, n);
 }
 
+// A file that holds bytes but not one record whose stamps can be read (a photo or a text file named
+// by mistake) is no log book. A log book is seldom damaged at its start, so for a real one the
+// search ends at its first record.
+Status judgeLogBook(const LogFileReader &log, const std::string &file)
+{
+    const std::int64_t count = log.count();
+    if (count == 0 && log.length() > 0)
+        return Status::failure(file + ": not a log book: its " + std::to_string(log.length()) +
+                               (log.length() == 1 ? " byte holds" : " bytes hold") + " no record");
+    constexpr std::size_t Chunk = 1024;
+    std::vector<char> buffer(Chunk * LogRecordSize);
+    DayStamps days;
+    for (std::int64_t first = 1; first <= count;) {
+        Expected<std::size_t> got = log.readRecords(first, Chunk, buffer.data());
+        if (!got)
+            return got.status();
+        if (*got == 0)
+            break;
+        for (std::size_t i = 0; i < *got; ++i)
+            if (stampsOf(viewLogRecord({buffer.data() + i * LogRecordSize, LogRecordSize}), days)
+                    .readable())
+                return Status::success();
+        first += static_cast<std::int64_t>(*got);
+    }
+    if (count == 0)
+        return Status::success(); // an empty log book
+    return Status::failure(file + ": not a log book: none of its " + recordsText(count) +
+                           " can be read");
+}
+
 // Reads the files named on the command line (none: the current log book) in the order given,
 // each once: tells `open(file)` of each file as it is opened, `file` being its name as shown, and
-// hands every record to `visit(file, number, view)`. A file that cannot be opened or read ends the
-// run with its message.
+// hands every record to `visit(file, number, view)`. Every file is opened and judged before any is
+// read, so a file that cannot be opened or is no log book ends the run with its message before
+// anything is made of the others. A trailing fragment that is no record is named on `err`.
 template <class Open, class Visit>
-Status forEachRecord(const CommandLine &line, const Lg4Places &places, Open &&open, Visit &&visit)
+Status forEachRecord(const CommandLine &line, const Lg4Places &places, std::ostream &err,
+                     Open &&open, Visit &&visit)
 {
     std::vector<std::string> names = line.files;
     if (names.empty())
         names.push_back("");
+    std::vector<LogFileReader> logs;
     for (const std::string &name : names) {
         Expected<LogFileReader> log = openLogFile(name, places);
         if (!log)
             return log.status();
-        const std::string file = printable(log->path().string());
+        if (Status s = judgeLogBook(*log, printable(log->path().string())); !s)
+            return s;
+        logs.push_back(std::move(*log));
+    }
+    for (const LogFileReader &log : logs) {
+        const std::string file = printable(log.path().string());
         open(file);
-        Status s = log->forEachBlock([&](std::int64_t first, std::string_view block) {
+        Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
             for (std::size_t at = 0; at < block.size(); at += LogRecordSize)
                 visit(file, first + static_cast<std::int64_t>(at / LogRecordSize),
                       viewLogRecord(block.substr(at, LogRecordSize)));
         });
         if (!s)
             return s;
+        if (static_cast<std::uint64_t>(log.count()) * LogRecordSize < log.length())
+            err << "lg4: " << file << ": " << fragmentNote(log.length()) << "\n";
     }
     return Status::success();
 }
@@ -423,18 +463,22 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
     const bool csv = format == Format::Csv;
     const Translation &table = csv ? csvTranslation() : jsonTranslation();
     Sink sink(out);
-    if (csv)
-        sink.write(CsvHeader);
-    else if (format == Format::Json)
-        sink.write("[");
     std::int64_t running = 0;
-    bool totalLost = false, first = true;
+    bool totalLost = false, first = true, started = false;
     std::string fileField; // the file's name as a field of the format
     DayStamps days;
     NumberText numbers;
     Status s = forEachRecord(
-        line, places,
-        [&](const std::string &file) { fileField = csv ? csvText(file) : jsonText(file); },
+        line, places, err,
+        [&](const std::string &file) {
+            // The header once every file is known to be a log book.
+            if (!started && csv)
+                sink.write(CsvHeader);
+            else if (!started && format == Format::Json)
+                sink.write("[");
+            started = true;
+            fileField = csv ? csvText(file) : jsonText(file);
+        },
         [&](const std::string &file, std::int64_t number, const LogRecordView &v) {
             const Stamps stamps = stampsOf(v, days);
             // A record without a readable date is never dropped: it is exported with its flag.
@@ -521,7 +565,7 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
             p = Sink::put(p, format == Format::JsonLines ? "}\n" : "}");
             sink.commit(p);
         });
-    if (format == Format::Json)
+    if (started && format == Format::Json)
         sink.write(first ? "]\n" : "\n]\n");
     sink.flush();
     if (!s)
@@ -612,7 +656,7 @@ Expected<SpendingOfFiles> tallySpending(const CommandLine &line, const Lg4Places
     SpendingTally &tally = spending.tally;
     DayStamps dayStamps;
     Status s = forEachRecord(
-        line, places, [&](const std::string &file) { spending.files.push_back(file); },
+        line, places, err, [&](const std::string &file) { spending.files.push_back(file); },
         [&](const std::string &file, std::int64_t number, const LogRecordView &v) {
             const Stamps stamps = stampsOf(v, dayStamps);
             if (!stamps.date)

@@ -1,5 +1,7 @@
 // logwindow_benchmark: opening the log window on a log book of 100,000 records, and exporting it
-// as text, each beside the time a plain read of the file takes in the same run.
+// as text, each beside the time a plain read of the file takes in the same run; then the window
+// on 100,000 and 1,000,000 records, each in a process of its own, with the resident memory it adds
+// beside the file's size.
 //
 // Every figure is the median of the rounds (default 11), the operations taking turns within a
 // round so that each sees the same caches and load. Goals: the grid shown within 300 ms; the export
@@ -13,6 +15,7 @@
 #include "logbook/LogGrid.h"
 #include "logbook/LogWindow.h"
 #include "platform/AtomicFile.h"
+#include "platform/testing/ChildProcess.h"
 #include "platform/testing/TestContext.h"
 #include "ui/Grid.h"
 #include "ui/ToolkitMessages.h"
@@ -23,7 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -118,13 +123,93 @@ std::string loadAverage()
     return fields;
 }
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when there is none.
+std::int64_t statusBytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::strtoll(line.c_str() + prefix.size(), nullptr, 10) * 1024;
+    return 0;
+}
+
+std::string logContent(int records)
+{
+    std::string content;
+    content.reserve(static_cast<std::size_t>(records) * LogRecordSize);
+    for (int i = 0; i < records; ++i) {
+        const LogRecord r{fixedDescription("Computer Club Forum (+) " + std::to_string(i % 1000)),
+                          Currency::fromRaw(10000 + (i * 37) % 90000), "Mon-01/15/96", "17:05"};
+        const LogRecordBytes bytes = encodeLogRecord(r);
+        content.append(bytes.data(), bytes.size());
+    }
+    return content;
+}
+
+// Opens the log window on the "Tally.lg4" in `folder`, as F12 does, `rounds` times, each beside a
+// plain read of the file, and prints one line: the median times of both, and the resident memory
+// the first opening added while the window was shown and at its peak (in a fresh process, so
+// that nothing before it is counted).
+int openOnce(const std::string &folder, int rounds)
+{
+    TestContext test;
+    test.programs.programDirectory = folder;
+    Settings settings;
+    ShownLog shown;
+    ProgramWindows windows;
+    std::vector<double> open, read;
+    std::int64_t added = 0, peak = 0, rows = 0;
+    const std::filesystem::path log = std::filesystem::path(folder) / "Tally.lg4";
+    for (int r = 0; r < rounds; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        failOn(readWholeFile(log).status());
+        read.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        auto form = std::make_unique<Form3>();
+        windows.Form3 = form.get();
+        LogWindow behaviour(*form, test.context, windows, settings, shown, nullptr);
+        QApplication::processEvents();
+        ::malloc_trim(0);
+        const std::int64_t before = statusBytes("VmRSS");
+        // The peak from here on: the kernel sets it back to what is resident now.
+        if (r == 0)
+            std::ofstream("/proc/self/clear_refs") << "5";
+        start = std::chrono::steady_clock::now();
+        form->Show();
+        QApplication::processEvents();
+        form->repaint();
+        open.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (r == 0) {
+            added = statusBytes("VmRSS") - before;
+            peak = statusBytes("VmHWM") - before;
+        }
+        rows = form->Grid1->rows();
+        form->hide();
+        windows.Form3 = nullptr;
+    }
+    std::printf("rows %lld open %.3f ms read %.3f ms added %lld peak %lld\n",
+                static_cast<long long>(rows), median(open), median(read),
+                static_cast<long long>(added), static_cast<long long>(peak));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     int rounds = 11;
+    std::string openFolder; // in a process of its own: the window on the log book there
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--open" && i + 1 < argc) {
+            openFolder = argv[++i];
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             std::fputs(usage(), stdout);
             return 0;
@@ -149,6 +234,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!openFolder.empty())
+        return openOnce(openFolder, rounds);
 
     // A log book in the usual temporary folder, on disk, and one in memory where there is tmpfs.
     Place disk;
@@ -163,14 +250,7 @@ int main(int argc, char **argv)
         else
             ::unsetenv("TMPDIR");
     }
-    std::string content;
-    content.reserve(static_cast<std::size_t>(Records) * LogRecordSize);
-    for (int i = 0; i < Records; ++i) {
-        const LogRecord r{fixedDescription("Computer Club Forum (+) " + std::to_string(i % 1000)),
-                          Currency::fromRaw(10000 + (i * 37) % 90000), "Mon-01/15/96", "17:05"};
-        const LogRecordBytes bytes = encodeLogRecord(r);
-        content.append(bytes.data(), bytes.size());
-    }
+    const std::string content = logContent(Records);
     for (Place *place : {&disk, memory.get()})
         if (place)
             failOn(replaceFileAtomically(place->log(), content));
@@ -273,5 +353,59 @@ int main(int argc, char **argv)
         std::printf(", in memory %.1f x",
                     median(memory->exportText.millis) / median(memory->read.millis));
     std::printf("\n");
+
+    // The window at scale: each size in a fresh process (this program again), so that the memory
+    // it adds is its own.
+    std::printf(
+        "the log window from its opening to its last repaint, each size in a process of its "
+        "own (median of %d rounds; memory of the first)\n",
+        std::max(rounds / 2, 3));
+    // The window on an empty book first: what it adds whatever the book, for the reference.
+    bool met = true;
+    double emptyAdded = 0, emptyPeak = 0;
+    for (const int records : {0, 100000, 1000000}) {
+        TestFolder folder;
+        const std::string bytes = logContent(records);
+        failOn(replaceFileAtomically(folder.path() / "Tally.lg4", bytes));
+        const std::filesystem::path out = folder.path() / "open.txt";
+        ChildProcess child({"/proc/self/exe", "--open", folder.str(), "--rounds",
+                            std::to_string(std::max(rounds / 2, 3))},
+                           (folder.path() / "open.err").string(), {}, out.string());
+        const std::optional<int> code = child.exitCode(std::chrono::minutes(5));
+        long long rows = 0, added = 0, peak = 0;
+        double shownMs = 0, readMs = 0;
+        const std::string answer = folder.read("open.txt");
+        if (!code || *code != 0 ||
+            std::sscanf(answer.c_str(), "rows %lld open %lf ms read %lf ms added %lld peak %lld",
+                        &rows, &shownMs, &readMs, &added, &peak) != 5 ||
+            rows != std::max(records, LogGridMinimumRows) + 1) {
+            std::fprintf(stderr,
+                         "logwindow_benchmark: the window on %d records did not open: %s%s\n",
+                         records, answer.c_str(), folder.read("open.err").c_str());
+            return 1;
+        }
+        const double addedBytes = static_cast<double>(added), peakBytes = static_cast<double>(peak);
+        if (records == 0) {
+            emptyAdded = addedBytes;
+            emptyPeak = peakBytes;
+            std::printf("  %7d records: shown in %8.2f ms; resident memory added %.1f MiB, at its "
+                        "peak %.1f MiB\n",
+                        records, shownMs, addedBytes / 1048576.0, peakBytes / 1048576.0);
+            continue;
+        }
+        const double file = static_cast<double>(bytes.size());
+        const double goal = records == 100000 ? 100 : 300;
+        const double net = addedBytes - emptyAdded, netPeak = peakBytes - emptyPeak;
+        met = met && shownMs <= goal && net <= 1.5 * file && netPeak <= 1.5 * file;
+        std::printf("  %7d records: shown in %8.2f ms (goal %.0f ms), a plain read of the file "
+                    "%.2f ms: %.1f x read\n",
+                    records, shownMs, goal, readMs, shownMs / readMs);
+        std::printf("  %7d records: resident memory added %.1f MiB, at its peak %.1f MiB; beyond "
+                    "the window on an empty book %.1f MiB, at its peak %.1f MiB, for a file of "
+                    "%.1f MiB: %.2f x and %.2f x the file (goal at most 1.5 x)\n",
+                    records, addedBytes / 1048576.0, peakBytes / 1048576.0, net / 1048576.0,
+                    netPeak / 1048576.0, file / 1048576.0, net / file, netPeak / file);
+    }
+    std::printf("goals of the window at scale: %s\n", met ? "met" : "NOT met");
     return 0;
 }

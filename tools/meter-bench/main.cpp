@@ -1,610 +1,631 @@
-// tollmark-meter-bench: what the real tollmark costs at rest, and how soon it reacts.
+// tollmark-meter-bench: the real meter, measured from outside as a person would watch it.
 //
-// Each program measured runs as a user runs it: the desktop server on a socket of its own,
-// tollmark on a private X display (Xvfb), and the simulated client that tollmark starts, playing a
-// script. The bench watches from outside: the client's windows through the desktop (a copy kept
-// current by notices), the meter window's caption through X, the log book through inotify, and
-// the processor time and the wake-ups of tollmark and the server through /proc (the voluntary
-// context switches of every thread: each is a sleep that something ended). It measures them over
-// wall time off line and connected inside a "+" area, and over a few rounds the delay from
-// "Disconnect" appearing to the caption "Basic", from an area's "Leave" going to its booking, from
-// "Disconnect" going to the connection's first entry, and from the client's end to tollmark's.
-// Then, in runs of their own, the same figures while a box stands open over the meter: the
-// "Meter Maximum has been reached" message, the input box that asks for the client's folder, and
-// the file dialog of the log window's "See Logs" (opened with xdotool, as a person would).
-#include "common/Text.h"
-#include "platform/desktop/DesktopClient.h"
-#include "platform/desktop/VisibleText.h"
-#include "platform/testing/VirtualDisplay.h"
+// A private X display (Xvfb), a desktop server on a socket of its own, and tollmark, which starts
+// the simulated client (through a small wrapper that hands it a script). The benchmark watches
+// three things, each change stamped with the moment it arrived: the client's windows on the
+// desktop (an observer keeping a copy of the window tree), tollmark's windows and their titles on
+// the X display, and the size of the log book. From these, and from /proc, it measures:
+//   - start-up: tollmark started until its meter window is mapped, and the part of it after the
+//     client's windows were up; beside the client alone started until its windows are up;
+//   - processor time over wall time of tollmark and tollmark-desktop, and tollmark's wake-ups
+//     (the voluntary context switches of all its threads: each a sleep that something ended),
+//     off line, connected and inside a "+" area, beside the client's own in the same window;
+//   - the same while a box stands open over the meter, each in a run of its own: "Meter Maximum
+//     has been reached", the input box that asks for the client's folder, and the file dialog of
+//     the log window's "See Logs" (opened with xdotool, as a person would);
+//   - reactions: "Disconnect" appearing until the title reads "Basic"; "Leave" going until its
+//     record is in the log book; "Disconnect" going until the last connection charge is; beside
+//     a keystroke's round trip to the client in the same run;
+//   - tollmark's resident memory while the client goes through every area of its catalogue, again
+//     and again, and its growth rate, from which the figure for an hour of metering is projected.
+// With a reference program (an older build of tollmark) every figure is measured for both in the
+// same run, the reference first, and shown side by side.
+#include "tools/meter-bench/ClientWatch.h"
+#include "tools/meter-bench/LogGrowthWatch.h"
+#include "tools/meter-bench/TitleWatch.h"
 
-#include <xcb/xcb.h>
+#include "platform/desktop/VisibleText.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/ProcessFigures.h"
+#include "platform/testing/VirtualDisplay.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
+#include <sstream>
 #include <string>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 using namespace tollmark;
 using Clock = std::chrono::steady_clock;
+using Time = Clock::time_point;
 using namespace std::chrono_literals;
 
 namespace {
 
 const char Usage[] =
-    "usage: tollmark-meter-bench [--seconds N] [--rounds N] [--reference TOLLMARK] [TOLLMARK]\n"
-    "  Runs TOLLMARK (default: the one built beside this bench) with the desktop server and the\n"
-    "  simulated client on a private X display, and measures the processor time of tollmark and\n"
-    "  the server over N seconds (default 30) off line and N seconds connected inside a \"+\"\n"
-    "  area, and over the given rounds (default 4) how soon the meter shows \"Basic\" after\n"
-    "  \"Disconnect\" appears, books an area after its \"Leave\" goes and books the connection\n"
-    "  after \"Disconnect\" goes (every other round from inside the area). Then, N seconds each,\n"
-    "  the same while a message box, the input box and a file dialog stand open. With\n"
-    "  --reference, another tollmark program (an older build) is measured the same way in the\n"
-    "  same run and every figure is shown beside it; without, the processor figures are shown\n"
-    "  beside the simulated client's, an idle Qt program.\n";
+    "usage: tollmark-meter-bench [--seconds N] [--reactions N] [--starts N] [--memory-minutes M]\n"
+    "                            [--reference OTHER-TOLLMARK] [TOLLMARK]\n"
+    "  Runs TOLLMARK (default: the one built beside this bench), tollmark-desktop and the\n"
+    "  simulated client on a private X display and measures from outside: the start-up to the\n"
+    "  meter window (N starts, default 5); processor time over wall time and wake-ups off line,\n"
+    "  connected and inside a \"+\" area, and then, each in a run of its own, behind a message\n"
+    "  box, the input box and a file dialog (N seconds each, default 30); the meter's reactions\n"
+    "  to a connection, a Leave and a disconnection (N rounds, default 10); and tollmark's\n"
+    "  resident memory while the client goes through every area of its catalogue for M minutes\n"
+    "  (default 10), projected to an hour of metering. --seconds 0 and --reactions 0 leave those\n"
+    "  measurements out. With --reference, OTHER-TOLLMARK (an older build) is measured the same\n"
+    "  way in the same run and every figure is shown beside it; without, the processor figures\n"
+    "  stand beside the simulated client's, an idle Qt program, and the reactions beside a\n"
+    "  keystroke's round trip to the client.\n";
 
 struct Options
 {
     double seconds = 30;
-    int rounds = 4;
+    int reactions = 10;
+    int starts = 5;
+    double memoryMinutes = 10;
     std::string program = TOLLMARK_EXE;
     std::string reference;
 };
 
-// What one run of one program gave.
-// Processor time over wall time and wake-ups a second of tollmark, the server and the client over
-// one stretch of wall time.
-struct Rest
+double millis(Clock::duration d)
 {
-    double tollmark = 0, server = 0, client = 0;
-    double tollmarkWakes = 0, clientWakes = 0;
-};
-
-struct Figures
-{
-    Rest off, plus;
-    Rest limitBox, inputBox, fileDialog;
-    // Milliseconds; a connection ended from inside an area apart from one ended off it.
-    std::vector<double> basic, area, connection, connectionFromArea;
-    std::optional<double> ended; // milliseconds
-    std::string error;
-};
-
-double since(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
+    return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The voluntary context switches of every thread of a process so far: each one a sleep that
-// something ended, so a wake-up.
-long long wakeups(pid_t pid)
+Time at(Time origin, double seconds)
 {
-    if (pid <= 0)
-        return 0;
-    long long sum = 0;
-    std::error_code ec;
-    for (const auto &task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                sum += std::atoll(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
-        }
-    }
-    return sum;
+    return origin +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// Seconds a process has run on a processor: /proc's scheduler figures (nanoseconds), else its
-// clock ticks.
-double cpuSeconds(pid_t pid)
+struct Spread
 {
-    if (pid <= 0)
-        return 0;
-    std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
-    unsigned long long ns = 0;
-    if (sched >> ns)
-        return double(ns) / 1e9;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::vector<std::string> fields;
-    std::string field;
-    for (char ch : text.substr(close + 2)) {
-        if (ch == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += ch;
-        }
-    }
-    if (fields.size() < 13)
-        return 0;
-    return double(std::stoll(fields[11]) + std::stoll(fields[12])) / double(::sysconf(_SC_CLK_TCK));
+    std::size_t n = 0;
+    double median = 0, p90 = 0, max = 0;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    Spread s;
+    s.n = v.size();
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    s.p90 = v[static_cast<std::size_t>(std::ceil(0.9 * double(v.size()))) - 1];
+    s.max = v.back();
+    return s;
+}
+
+std::string readText(const std::filesystem::path &path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool writeText(const std::filesystem::path &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out.flush());
 }
 
 std::string loadAverage()
 {
-    std::ifstream in("/proc/loadavg");
-    double a = 0, b = 0, c = 0;
+    std::istringstream in(readText("/proc/loadavg"));
+    std::string a, b, c;
     in >> a >> b >> c;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a, b, c);
+    return in ? a + " " + b + " " + c : "unknown";
+}
+
+// Seconds of the client's script, as it reads them: three decimals.
+std::string clientSeconds(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", s);
     return text;
 }
 
-pid_t spawn(const std::vector<std::string> &command, const std::vector<std::string> &environment,
-            const std::string &logFile)
+// ---- the session the client plays in the main run ----
+
+// Times are seconds since the client started. Each measurement window leaves the client alone;
+// the reactions come in rounds whose moments are spread over the meter's own one-second rhythm.
+struct Schedule
 {
-    std::vector<std::string> env = environment;
-    for (char **e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        const bool overridden = std::any_of(env.begin(), env.end(), [&](const std::string &x) {
-            return x.compare(0, name.size() + 1, name + "=") == 0;
-        });
-        if (!overridden)
-            env.push_back(entry);
+    double offLineFrom = 0, offLineTo = 0;
+    double connectedFrom = 0, connectedTo = 0;
+    double plusFrom = 0, plusTo = 0;
+    double reactionsFrom = 0, memoryFrom = 0, memoryTo = 0, exitAt = 0;
+    int memoryRounds = 0;
+    std::string script;
+};
+
+// One round of the catalogue: every area with a surcharge, a free one, the forum marked "+", the
+// terminal, minimising and restoring, then off line again. 32 seconds.
+const struct
+{
+    double at;
+    const char *action;
+} CatalogueRound[] = {
+    {0, "connect"},
+    {2, "go QUOTES"},
+    {4, "go IQUEST"},
+    {6, "go CB"},
+    {8, "go ENS"},
+    {10, "go GAMES"},
+    {12, "go PREMIUM"},
+    {14, "go PROFILES"},
+    {16, "go INVESTORS"},
+    {18, "go MAIL"},
+    {20, "leave"},
+    {21, "go PCFORUM"},
+    {24, "close PC Forum +"},
+    {25, "go TERMINAL"},
+    {27, "close Terminal Emulation"},
+    {28, "minimize"},
+    {29, "restore"},
+    {30, "disconnect"},
+};
+constexpr double CatalogueRoundSeconds = 32;
+
+Schedule makeSchedule(const Options &o)
+{
+    Schedule s;
+    std::string &script = s.script;
+    auto line = [&](double t, const std::string &action) {
+        script += clientSeconds(t) + " " + action + "\n";
+    };
+    const double p = o.seconds;
+    s.offLineFrom = s.offLineTo = 8; // tollmark's meter is up long before
+    s.reactionsFrom = s.offLineTo + 1;
+    if (p > 0) {
+        s.offLineTo = s.offLineFrom + p;
+        const double connect = s.offLineTo + 1;
+        line(connect, "connect");
+        s.connectedFrom = connect + 4; // the client takes a second to connect
+        s.connectedTo = s.connectedFrom + p;
+        const double area = s.connectedTo + 1;
+        line(area, "go QUOTES");
+        s.plusFrom = area + 3;
+        s.plusTo = s.plusFrom + p;
+        line(s.plusTo + 1, "leave");
+        line(s.plusTo + 4, "disconnect");
+        s.reactionsFrom = s.plusTo + 7;
     }
-    std::vector<char *> argv, envp;
-    std::vector<std::string> args = command;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    for (int i = 0; i < o.reactions; ++i) {
+        const double b = s.reactionsFrom + 13.0 * i;
+        const double early = std::fmod(0.618 * i, 1.0), late = std::fmod(0.5 + 0.382 * i, 1.0);
+        line(b + early, "connect");
+        line(b + 3.5, "go QUOTES");
+        line(b + 6.5 + late, "leave");
+        line(b + 10.5, "disconnect");
+    }
+    s.memoryFrom = s.reactionsFrom + 13.0 * o.reactions + 1;
+    s.memoryRounds = std::max(1, static_cast<int>(o.memoryMinutes * 60 / CatalogueRoundSeconds));
+    for (int r = 0; r < s.memoryRounds; ++r)
+        for (const auto &step : CatalogueRound)
+            line(s.memoryFrom + CatalogueRoundSeconds * r + step.at, step.action);
+    s.memoryTo = s.memoryFrom + CatalogueRoundSeconds * s.memoryRounds;
+    s.exitAt = s.memoryTo + 2;
+    line(s.exitAt, "exit");
+    return s;
 }
 
-void writeFile(const std::string &path, const std::string &text)
+// ---- the benchmark's place and its watchers ----
+
+struct Place
 {
-    std::ofstream(path, std::ios::binary) << text;
-}
+    std::filesystem::path root, win, home, run, cserve, socket, session;
+};
 
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-// The names of the X windows on the display, for the meter window's caption.
-class XWatch
+class Bench
 {
 public:
-    explicit XWatch(const std::string &display)
+    Bench(const Place &where, TitleWatch &watchedTitles, ClientWatch &watchedClient,
+          LogGrowthWatch &watchedLog)
+        : place(where), titles(watchedTitles), client(watchedClient), log(watchedLog)
     {
-        m_conn = xcb_connect(display.c_str(), nullptr);
-        if (xcb_connection_has_error(m_conn))
-            return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
-        m_name = atom("_NET_WM_NAME");
-        m_utf8 = atom("UTF8_STRING");
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_conn);
     }
-    ~XWatch()
-    {
-        if (m_conn)
-            xcb_disconnect(m_conn);
-    }
-    bool ok() const { return m_conn && !xcb_connection_has_error(m_conn); }
-    int descriptor() const { return xcb_get_file_descriptor(m_conn); }
 
-    // Takes in what the server said; answers the meter window's caption when it changed.
-    std::optional<std::string> process()
+    // Takes in what the three watchers are told until `until`.
+    void pumpUntil(Time until)
     {
-        std::optional<std::string> changed;
-        while (xcb_generic_event_t *e = xcb_poll_for_event(m_conn)) {
-            const std::uint8_t type = e->response_type & 0x7f;
-            xcb_window_t w = 0;
-            if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
-                const xcb_window_t gone =
-                    type == XCB_UNMAP_NOTIFY
-                        ? reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window
-                        : reinterpret_cast<xcb_destroy_notify_event_t *>(e)->window;
-                for (auto it = m_named.begin(); it != m_named.end();)
-                    it = it->second == gone ? m_named.erase(it) : std::next(it);
+        while (pumpOnce(until))
+            ;
+    }
+    // Until `condition` holds (true) or `limit` passes (false).
+    bool waitFor(const std::function<bool()> &condition, Time limit)
+    {
+        while (!condition())
+            if (!pumpOnce(limit))
+                return condition();
+        return true;
+    }
+    // Every `every`, `sample` runs, until `until`.
+    void pumpSampling(Time until, Clock::duration every, const std::function<void()> &sample)
+    {
+        for (Time next = Clock::now(); Clock::now() < until;) {
+            if (Clock::now() >= next) {
+                sample();
+                next += every;
             }
-            if (type == XCB_CREATE_NOTIFY)
-                w = reinterpret_cast<xcb_create_notify_event_t *>(e)->window;
-            else if (type == XCB_MAP_NOTIFY)
-                w = reinterpret_cast<xcb_map_notify_event_t *>(e)->window;
-            else if (type == XCB_PROPERTY_NOTIFY &&
-                     reinterpret_cast<xcb_property_notify_event_t *>(e)->atom == m_name)
-                w = reinterpret_cast<xcb_property_notify_event_t *>(e)->window;
-            std::free(e);
-            if (!w)
-                continue;
-            if (type != XCB_PROPERTY_NOTIFY) {
-                const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-                xcb_change_window_attributes(m_conn, w, XCB_CW_EVENT_MASK, &mask);
-            }
-            const std::string name = nameOf(w);
-            if (type != XCB_PROPERTY_NOTIFY || !name.empty())
-                m_named[name] = w;
-            // The meter is the window that opens as "Off-Line".
-            if (!m_meter && name == "Off-Line")
-                m_meter = w;
-            if (w == m_meter && name != m_caption) {
-                m_caption = name;
-                changed = name;
-            }
+            pumpUntil(std::min(next, until));
         }
-        xcb_flush(m_conn);
-        return changed;
     }
 
-    // The window last seen with this name, or 0.
-    xcb_window_t named(const std::string &name) const
-    {
-        auto it = m_named.find(name);
-        return it == m_named.end() ? 0 : it->second;
-    }
+    const Place &place;
+    TitleWatch &titles;
+    ClientWatch &client;
+    LogGrowthWatch &log;
+    pid_t desktop = 0; // the desktop server
+    bool lost = false;
 
 private:
-    xcb_atom_t atom(const char *name)
+    // One wait for any of the three; false once `until` has passed.
+    bool pumpOnce(Time until)
     {
-        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
-            m_conn, xcb_intern_atom(m_conn, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : 0;
-        std::free(r);
-        return a;
-    }
-    std::string nameOf(xcb_window_t w)
-    {
-        xcb_get_property_reply_t *p = xcb_get_property_reply(
-            m_conn, xcb_get_property(m_conn, 0, w, m_name, m_utf8, 0, 64), nullptr);
-        std::string name;
-        if (p)
-            name.assign(static_cast<const char *>(xcb_get_property_value(p)),
-                        std::size_t(xcb_get_property_value_length(p)));
-        std::free(p);
-        return name;
-    }
-
-    xcb_connection_t *m_conn = nullptr;
-    xcb_window_t m_root = 0, m_meter = 0;
-    xcb_atom_t m_name = 0, m_utf8 = 0;
-    std::string m_caption;
-    std::map<std::string, xcb_window_t> m_named;
-};
-
-// What the client's windows show, read from the bench's copy of the desktop.
-struct ClientState
-{
-    bool up = false;        // the client's main window is there
-    bool connected = false; // a ribbon child reads "Disconnect"
-    bool inArea = false;    // a ribbon child reads "Leave"
-};
-
-ClientState readClient(DesktopClient &desktop)
-{
-    ClientState s;
-    const Hwnd main = desktop.FindWindow("Cim:Main", std::nullopt);
-    s.up = main != 0;
-    for (Hwnd w = desktop.GetWindow(main, GW_CHILD); w; w = desktop.GetWindow(w, GW_HWNDNEXT)) {
-        char name[32] = {};
-        desktop.GetClassName(w, name, sizeof name);
-        if (!startsWith(name, "RibbonClass"))
-            continue;
-        for (Hwnd b = desktop.GetWindow(w, GW_CHILD); b; b = desktop.GetWindow(b, GW_HWNDNEXT)) {
-            char text[50] = {};
-            desktop.GetWindowText(b, text, sizeof text);
-            s.connected = s.connected || startsWith(text, "Disconnect");
-            s.inArea = s.inArea || startsWith(text, "Leave");
+        const Time now = Clock::now();
+        if (now >= until)
+            return false;
+        if (lost) {
+            // Nothing more will come; the run fails once it looks.
+            std::this_thread::sleep_until(until);
+            return false;
         }
+        const long wait = static_cast<long>(std::ceil(millis(until - now)));
+        // The client's changes first: what tollmark did about them, told in the same wake-up,
+        // is stamped after them.
+        pollfd fds[3] = {{client.descriptor(), POLLIN, 0},
+                         {log.descriptor(), POLLIN, 0},
+                         {titles.descriptor(), POLLIN, 0}};
+        const int n = ::poll(fds, 3, static_cast<int>(std::min(wait, 1000L)));
+        if (n > 0) {
+            if (fds[0].revents && !client.process())
+                lost = true;
+            if (fds[1].revents)
+                log.process();
+            if (fds[2].revents && !titles.process())
+                lost = true;
+        }
+        return true;
     }
-    return s;
-}
-
-// A stretch of wall time over which processor time is measured.
-struct Stretch
-{
-    std::optional<Clock::time_point> from, until;
-    double t0 = 0, s0 = 0, c0 = 0;
-    long long tw0 = 0, cw0 = 0;
-    bool done = false;
 };
 
-// Starts a stretch's measurement.
-void beginStretch(Stretch &s, pid_t tollmark, pid_t server, pid_t client)
-{
-    s.t0 = cpuSeconds(tollmark);
-    s.s0 = cpuSeconds(server);
-    s.c0 = cpuSeconds(client);
-    s.tw0 = wakeups(tollmark);
-    s.cw0 = wakeups(client);
-}
-
-// Ends it `wall` seconds after it began.
-Rest endStretch(Stretch &s, double wall, pid_t tollmark, pid_t server, pid_t client)
-{
-    s.done = true;
-    return {(cpuSeconds(tollmark) - s.t0) / wall, (cpuSeconds(server) - s.s0) / wall,
-            (cpuSeconds(client) - s.c0) / wall, double(wakeups(tollmark) - s.tw0) / wall,
-            double(wakeups(client) - s.cw0) / wall};
-}
-
-// The client's script: `seconds` at rest off line, then rounds of connecting, entering a "+" area
-// and disconnecting; the first round stays `seconds` in the area. Even rounds leave the area before
-// disconnecting, odd ones disconnect from inside it. Times count from the client's start; the
-// meter opens within a few seconds of it.
-std::string sessionScript(const Options &o)
-{
-    const int rest = static_cast<int>(o.seconds + 0.999);
-    std::string s;
-    int t = rest + 10;
-    for (int r = 0; r < o.rounds; ++r) {
-        s += std::to_string(t) + " connect\n";       // "Disconnect" a second later
-        s += std::to_string(t + 3) + " go QUOTES\n"; // Stock Quotes +
-        int end = t + 3 + (r == 0 ? rest + 8 : 4);
-        if (r % 2 == 0) {
-            s += std::to_string(end) + " leave\n";
-            end += 3;
-        }
-        s += std::to_string(end) + " disconnect\n";
-        t = end + 4;
-    }
-    s += std::to_string(t) + " exit\n";
-    return s;
-}
-
-// A folder for one run: settings, an empty log book, the client behind a wrapper that notes its
-// process id, and the client's script. `settings` goes into [Startup] after the common keys;
-// WinCimPath names `clientFolder` in it. Empty on failure, with `error` set.
-std::string makeFolder(const std::string &settings, const std::string &script, std::string &error,
-                       const std::string &clientFolder = "cserve")
-{
-    char folderTemplate[] = "/tmp/tollmark-meter-bench-XXXXXX";
-    if (!::mkdtemp(folderTemplate)) {
-        error = std::string("mkdtemp: ") + std::strerror(errno);
-        return {};
-    }
-    const std::string folder = folderTemplate;
-    for (const char *dir : {"win", "home", "cserve", "run"})
-        std::filesystem::create_directories(folder + "/" + dir);
-    ::chmod((folder + "/run").c_str(), 0700);
-    writeFile(folder + "/cserve/wincim.exe",
-              "#!/bin/sh\necho $$ > '" + folder + "/wincim.pid'\nexec '" WINCIM_EXE "' \"$@\"\n");
-    ::chmod((folder + "/cserve/wincim.exe").c_str(), 0755);
-    // Start option C: the client stays off line until its script connects it. Prime and
-    // non-prime rates alike, so that the entries do not depend on the time of day.
-    writeFile(folder + "/win/Tollmark.Ini",
-              "[Startup]\r\nStart-OPT=C\r\nBasic-Prime=6\r\nBasic-off=6\r\nNetwork-Prime=2.4\r\n"
-              "Network-off=2.4\r\nExtended-Rate=4.8\r\nWinCimPath=" +
-                  folder + "/" + clientFolder + "\r\n" + settings);
-    writeFile(folder + "/session.txt", script);
-    return folder;
-}
-
-// tollmark's environment for a run in `folder`.
-std::vector<std::string> tollmarkEnvironment(const std::string &folder, const std::string &display)
+// The environment the programs run in: the private display, desktop and folders.
+std::vector<std::string> environmentOf(const Place &place, const std::string &display)
 {
     return {"DISPLAY=" + display,
             "QT_QPA_PLATFORM=xcb",
-            "WINDIR=" + folder + "/win",
-            "TOLLMARK_HOME=" + folder + "/home",
-            "TOLLMARK_DESKTOP=" + folder + "/desktop",
-            "XDG_RUNTIME_DIR=" + folder + "/run",
-            "WINCIM_SCRIPT=" + folder + "/session.txt"};
+            "WAYLAND_DISPLAY=",
+            "WINDIR=" + place.win.string(),
+            "TOLLMARK_HOME=" + place.home.string(),
+            "TOLLMARK_DESKTOP=" + place.socket.string(),
+            "XDG_RUNTIME_DIR=" + place.run.string(),
+            "WINCIM_SCRIPT="};
 }
 
-Figures run(const std::string &program, const Options &o, const std::string &display)
+std::optional<pid_t> clientPid(const Place &place)
 {
-    Figures f;
-    const std::string folder = makeFolder("", sessionScript(o), f.error);
-    if (folder.empty())
-        return f;
-    const std::string socket = folder + "/desktop";
-    const std::string log = folder + "/log.txt";
-
-    const pid_t server = spawn({DESKTOP_SERVER, "--socket", socket}, {}, log);
-    DesktopClient desktop;
-    DesktopClient::Options d;
-    d.socketPath = socket;
-    d.programName = "tollmark-meter-bench";
-    d.startServer = false;
-    d.observe = true;
-    for (int i = 0; i < 500 && !desktop.isConnected(); ++i) {
-        if (!desktop.open(d).ok())
-            std::this_thread::sleep_for(10ms);
-    }
-    XWatch x(display);
-    const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ::inotify_add_watch(notify, (folder + "/home").c_str(),
-                        IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
-    pid_t tollmark = -1;
-    if (server > 0 && desktop.isConnected() && x.ok() && notify >= 0)
-        tollmark = spawn({program}, tollmarkEnvironment(folder, display), log);
-    if (tollmark <= 0)
-        f.error = "could not start the desktop server, the X watch or " + program;
-    const int tollmarkEnd = tollmark > 0 ? int(::syscall(SYS_pidfd_open, tollmark, 0)) : -1;
-
-    pid_t client = -1;
-    ClientState state;
-    // Moments the bench saw; Never while not seen (or taken as a reaction's start).
-    const Clock::time_point Never = Clock::time_point::min();
-    Clock::time_point offLine = Never, appeared = Never, leaveGone = Never, disconnectGone = Never,
-                      clientGone = Never;
-    bool fromArea = false;
-    Stretch off, plus;
-    std::uintmax_t records = 0;
-    const auto limit =
-        Clock::now() + std::chrono::duration<double>(4 * o.seconds + 60.0 + 15.0 * o.rounds);
-    auto stretchAt = [&](Stretch &s, Clock::time_point now) {
-        if (s.done || !s.from)
-            return;
-        if (!s.until && now >= *s.from) {
-            s.until = now + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(o.seconds));
-            beginStretch(s, tollmark, server, client);
-        }
-    };
-    auto stretchEnd = [&](Stretch &s, Clock::time_point now, Rest &r) {
-        if (s.done || !s.until || now < *s.until)
-            return;
-        r = endStretch(s, since(*s.until, now) / 1000.0 + o.seconds, tollmark, server, client);
-    };
-    bool ended = tollmark <= 0;
-    while (!ended && f.error.empty()) {
-        const auto now0 = Clock::now();
-        if (now0 > limit) {
-            f.error = "the session did not end in time";
-            break;
-        }
-        int timeout = 1000;
-        for (const Stretch *s : {&off, &plus}) {
-            const std::optional<Clock::time_point> next = !s->until ? s->from : s->until;
-            if (!s->done && next)
-                timeout = std::clamp(int(since(now0, *next)) + 1, 0, timeout);
-        }
-        pollfd fds[] = {{desktop.descriptor(), POLLIN, 0},
-                        {x.descriptor(), POLLIN, 0},
-                        {notify, POLLIN, 0},
-                        {tollmarkEnd, POLLIN, 0}};
-        ::poll(fds, tollmarkEnd >= 0 ? 4 : 3, tollmarkEnd >= 0 ? timeout : std::min(timeout, 5));
-        const auto now = Clock::now();
-        if (fds[0].revents) {
-            desktop.processIncoming();
-            const ClientState was = state;
-            state = readClient(desktop);
-            if (client <= 0 && state.up) {
-                const std::string pid = readFile(folder + "/wincim.pid");
-                client = pid.empty() ? -1 : pid_t(std::atoi(pid.c_str()));
-            }
-            if (!was.connected && state.connected)
-                appeared = now;
-            if (was.inArea && !state.inArea)
-                leaveGone = now;
-            if (was.connected && !state.connected) {
-                disconnectGone = now;
-                // The area's Leave went with the connection and its booking is still to come.
-                fromArea = leaveGone != Never;
-            }
-            if (was.up && !state.up)
-                clientGone = now;
-            if (state.inArea && !plus.from)
-                plus.from = now + 3s;
-            if ((off.from && !off.done && state.connected) ||
-                (plus.from && !plus.done && !state.inArea))
-                f.error = "the script moved on before a measurement ended; the start took too long";
-        }
-        if (fds[1].revents) {
-            if (const std::optional<std::string> caption = x.process()) {
-                if (*caption == "Off-Line" && offLine == Never) {
-                    offLine = now;
-                    off.from = now + 3s;
-                }
-                if (*caption == "Basic" && appeared != Never) {
-                    f.basic.push_back(since(appeared, now));
-                    appeared = Never;
-                }
-            }
-        }
-        if (fds[2].revents) {
-            char buffer[4096];
-            while (::read(notify, buffer, sizeof buffer) > 0) {
-            }
-            std::error_code ec;
-            const std::uintmax_t size = std::filesystem::file_size(folder + "/home/Tally.lg4", ec);
-            const std::uintmax_t now70 = ec ? 0 : size / 70;
-            // Each new entry answers the oldest change still waiting for one; an area's entry and
-            // the connection's can come in one read.
-            for (; records < now70; ++records) {
-                if (leaveGone != Never) {
-                    f.area.push_back(since(leaveGone, now));
-                    leaveGone = Never;
-                } else if (disconnectGone != Never) {
-                    (fromArea ? f.connectionFromArea : f.connection)
-                        .push_back(since(disconnectGone, now));
-                    disconnectGone = Never;
-                }
-            }
-        }
-        stretchAt(off, now);
-        stretchAt(plus, now);
-        stretchEnd(off, now, f.off);
-        stretchEnd(plus, now, f.plus);
-        if (tollmarkEnd < 0 || fds[3].revents) {
-            int status = 0;
-            if (::waitpid(tollmark, &status, tollmarkEnd < 0 ? WNOHANG : 0) == tollmark) {
-                ended = true;
-                if (clientGone != Never)
-                    f.ended = since(clientGone, now);
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                    f.error = "tollmark did not end normally";
-            }
-        }
-    }
-    if (!f.error.empty() && !off.done)
-        f.error += " (off line not measured)";
-    if (f.error.empty() && (!off.done || !plus.done))
-        f.error = "a measurement did not happen";
-    const int leaving = (o.rounds + 1) / 2;
-    if (f.error.empty() && (int(f.basic.size()) != o.rounds || int(f.area.size()) != o.rounds ||
-                            int(f.connection.size()) != leaving ||
-                            int(f.connectionFromArea.size()) != o.rounds - leaving))
-        f.error = "not every round was seen: " + std::to_string(f.basic.size()) + " connections, " +
-                  std::to_string(f.area.size()) + " areas booked, " +
-                  std::to_string(f.connection.size()) + " + " +
-                  std::to_string(f.connectionFromArea.size()) + " connections booked";
-    if (!ended) {
-        ::kill(tollmark, SIGKILL);
-        ::waitpid(tollmark, nullptr, 0);
-    }
-    if (client > 0)
-        ::kill(client, SIGKILL);
-    desktop.close();
-    if (server > 0) {
-        ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
-    }
-    if (tollmarkEnd >= 0)
-        ::close(tollmarkEnd);
-    if (notify >= 0)
-        ::close(notify);
-    if (!f.error.empty()) {
-        f.error += "\n--- log of the run:\n" + readFile(log);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return f;
+    const std::string text = readText(place.root / "wincim.pid");
+    char *end = nullptr;
+    const long pid = std::strtol(text.c_str(), &end, 10);
+    if (pid <= 0 || end == text.c_str())
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
 }
 
-// The boxes measured standing open, each in a run of its own.
+bool clientGone(Bench &bench)
+{
+    return bench.waitFor([&] { return !bench.client.state().present; }, Clock::now() + 10s);
+}
+
+// ---- start-up ----
+
+struct Start
+{
+    double total = 0;       // tollmark started until its meter window was mapped, ms
+    double afterClient = 0; // the client's windows complete until then, ms
+};
+
+// The client alone, started as tollmark starts it: until its windows are complete, in ms.
+std::optional<double> clientAlone(Bench &bench, const std::string &display)
+{
+    const Time started = Clock::now();
+    ChildProcess cim({WINCIM_EXE},
+                     ChildProcess::SharedLog{(bench.place.root / "client-alone.log").string()},
+                     environmentOf(bench.place, display));
+    if (!cim.started())
+        return std::nullopt;
+    const bool up =
+        bench.waitFor([&] { return bench.client.state().complete; }, Clock::now() + 30s);
+    const Time ready = Clock::now();
+    cim.end();
+    if (!up || !clientGone(bench))
+        return std::nullopt;
+    return millis(ready - started);
+}
+
+// The moment the client's windows were first complete after `since`.
+std::optional<Time> clientComplete(const ClientWatch &client, Time since)
+{
+    for (const ClientWatch::Change &c : client.history())
+        if (c.at >= since && c.state.complete)
+            return c.at;
+    return std::nullopt;
+}
+
+std::optional<Start> tollmarkStart(Bench &bench, const std::string &program,
+                                   const std::string &display)
+{
+    std::error_code ec;
+    std::filesystem::remove(bench.place.root / "wincim.pid", ec);
+    if (!writeText(bench.place.session, "600 exit\n"))
+        return std::nullopt;
+    const Time started = Clock::now();
+    ChildProcess tollmark(
+        {program}, ChildProcess::SharedLog{(bench.place.root / "tollmark-start.log").string()},
+        environmentOf(bench.place, display));
+    if (!tollmark.started())
+        return std::nullopt;
+    bench.titles.follow(tollmark.pid(), "Off-Line");
+    const bool shown =
+        bench.waitFor([&] { return bench.titles.shown().has_value(); }, Clock::now() + 60s);
+    const std::optional<Time> client = clientComplete(bench.client, started);
+    // Ending the client ends tollmark.
+    if (std::optional<pid_t> pid = clientPid(bench.place); pid && bench.client.state().present)
+        ::kill(*pid, SIGTERM);
+    const std::optional<int> exit = tollmark.exitCode(20s);
+    if (!shown || !client || exit != 0 || !clientGone(bench))
+        return std::nullopt;
+    return Start{millis(*bench.titles.shown() - started), millis(*bench.titles.shown() - *client)};
+}
+
+// ---- processor time and wake-ups ----
+
+struct Processors
+{
+    pid_t tollmark = 0, desktop = 0, client = 0;
+};
+
+struct Sample
+{
+    Time at;
+    double tollmark = 0, desktop = 0, client = 0;
+    long long tollmarkWakes = 0, clientWakes = 0;
+};
+
+Sample sampleOf(const Processors &p)
+{
+    Sample s{Clock::now()};
+    s.tollmark = processorSeconds(p.tollmark).value_or(NAN);
+    s.desktop = processorSeconds(p.desktop).value_or(NAN);
+    s.client = processorSeconds(p.client).value_or(NAN);
+    s.tollmarkWakes = wakeups(p.tollmark).value_or(0);
+    s.clientWakes = wakeups(p.client).value_or(0);
+    return s;
+}
+
+// One stretch of wall time: shares of one core, and wake-ups a second.
+struct Share
+{
+    double wall = 0;
+    double tollmark = 0, desktop = 0, client = 0;
+    double tollmarkWakes = 0, clientWakes = 0;
+    bool quiet = true; // the client changed nothing meanwhile
+    double meter() const { return tollmark + desktop; }
+};
+
+Share shareBetween(const Sample &a, const Sample &b)
+{
+    Share s;
+    s.wall = std::chrono::duration<double>(b.at - a.at).count();
+    auto of = [&](double x, double y) { return std::max(0.0, y - x) / s.wall; };
+    s.tollmark = of(a.tollmark, b.tollmark);
+    s.desktop = of(a.desktop, b.desktop);
+    s.client = of(a.client, b.client);
+    s.tollmarkWakes = of(double(a.tollmarkWakes), double(b.tollmarkWakes));
+    s.clientWakes = of(double(a.clientWakes), double(b.clientWakes));
+    return s;
+}
+
+bool clientChangedBetween(const ClientWatch &client, Time from, Time to)
+{
+    for (const ClientWatch::Change &c : client.history())
+        if (c.at > from && c.at <= to)
+            return true;
+    return false;
+}
+
+// ---- reactions, read off the records of the main run ----
+
+struct Reactions
+{
+    std::vector<double> connectSeen, leaveBooked, disconnectBooked; // ms
+    int missed = 0; // changes after which the expected reaction never came
+};
+
+std::optional<Time> firstTitleAfter(const TitleWatch &titles, Time after, Time limit,
+                                    const std::function<bool(const std::string &)> &wanted)
+{
+    for (const TitleWatch::Title &t : titles.titles())
+        if (t.at > after && t.at <= limit && wanted(t.text))
+            return t.at;
+    return std::nullopt;
+}
+
+// The client's change reaches tollmark and the benchmark on two sockets at once; when tollmark
+// is quicker than the benchmark, its answer can be told before the change itself. Answers this
+// close before a change count as answers to it (with their negative delay).
+constexpr auto Crossing = 20ms;
+
+Reactions reactionsBetween(const ClientWatch &client, const TitleWatch &titles,
+                           const LogGrowthWatch &log, Time from, Time to)
+{
+    Reactions r;
+    const std::vector<ClientWatch::Change> &h = client.history();
+    for (std::size_t i = 1; i < h.size(); ++i) {
+        const Time t = h[i].at;
+        if (t < from || t > to)
+            continue;
+        const ClientState &before = h[i - 1].state, &now = h[i].state;
+        if (!before.connected && now.connected) {
+            const std::optional<Time> seen = firstTitleAfter(
+                titles, t - Crossing, t + 5s, [](const std::string &s) { return s == "Basic"; });
+            seen ? r.connectSeen.push_back(millis(*seen - t)) : void(++r.missed);
+        }
+        if (before.leave && !now.leave) {
+            std::optional<Time> booked;
+            for (const LogGrowthWatch::Size &s : log.sizes())
+                if (!booked && s.at > t - Crossing && s.at <= t + 5s)
+                    booked = s.at;
+            booked ? r.leaveBooked.push_back(millis(*booked - t)) : void(++r.missed);
+        }
+        if (before.connected && !now.connected) {
+            // The meter shows "Off-Line" once the connection charges are booked: the last
+            // growth of the log book by then is the booking's end. The title and the file are
+            // told of on two channels, so one that arrives a moment after the other is the same.
+            const std::optional<Time> offLine = firstTitleAfter(
+                titles, t - Crossing, t + 5s, [](const std::string &s) { return s == "Off-Line"; });
+            std::optional<Time> booked;
+            for (const LogGrowthWatch::Size &s : log.sizes())
+                if (offLine && s.at > t - Crossing && s.at <= *offLine + 100ms)
+                    booked = s.at;
+            booked ? r.disconnectBooked.push_back(millis(*booked - t)) : void(++r.missed);
+        }
+    }
+    return r;
+}
+
+// Everything the watchers recorded, in seconds of the client's clock, for a run to be looked into.
+void writeTrace(const std::filesystem::path &file, Time c0, const ClientWatch &client,
+                const TitleWatch &titles, const LogGrowthWatch &log)
+{
+    std::vector<std::pair<double, std::string>> lines;
+    auto seconds = [&](Time t) { return std::chrono::duration<double>(t - c0).count(); };
+    for (const ClientWatch::Change &c : client.history())
+        lines.emplace_back(seconds(c.at), std::string("client") +
+                                              (c.state.present ? " present" : "") +
+                                              (c.state.complete ? " complete" : "") +
+                                              (c.state.connected ? " connected" : "") +
+                                              (c.state.leave ? " leave" : ""));
+    for (const TitleWatch::Title &t : titles.titles())
+        lines.emplace_back(seconds(t.at), "title \"" + t.text + "\"");
+    for (const LogGrowthWatch::Size &s : log.sizes())
+        lines.emplace_back(seconds(s.at), "log " + std::to_string(s.bytes / 70) + " records");
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::ofstream out(file);
+    for (const auto &[t, what] : lines) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%10.3f ", t);
+        out << stamp << what << "\n";
+    }
+}
+
+// ---- memory ----
+
+struct Resident
+{
+    double minutes; // since the meter window was shown
+    long tollmark, desktop;
+};
+
+// Least squares slope of tollmark's resident memory, KiB a minute.
+double slopeOf(const std::vector<Resident> &v)
+{
+    if (v.size() < 2)
+        return 0;
+    double mx = 0, my = 0;
+    for (const Resident &r : v) {
+        mx += r.minutes;
+        my += double(r.tollmark);
+    }
+    mx /= double(v.size());
+    my /= double(v.size());
+    double sxy = 0, sxx = 0;
+    for (const Resident &r : v) {
+        sxy += (r.minutes - mx) * (double(r.tollmark) - my);
+        sxx += (r.minutes - mx) * (r.minutes - mx);
+    }
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
+std::string mib(double kib)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", kib / 1024);
+    return text;
+}
+
+void printSpread(const char *what, const std::vector<double> &v)
+{
+    const Spread s = spreadOf(v);
+    std::printf("  %-58s median %8.2f ms, p90 %8.2f ms, max %8.2f ms (n = %zu)\n", what, s.median,
+                s.p90, s.max, s.n);
+}
+
+bool readNumber(const char *text, double low, double high, double &value)
+{
+    char *end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !(v >= low && v <= high))
+        return false;
+    value = v;
+    return true;
+}
+
+std::filesystem::path freshFolder()
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tollmark-meter-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "tollmark-meter-bench: mkdtemp: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    return pattern;
+}
+
+int fail(const Place &place, const std::string &why)
+{
+    std::fprintf(stderr, "tollmark-meter-bench: %s (the programs' output is in %s)\n", why.c_str(),
+                 place.root.c_str());
+    return 1;
+}
+
+// The settings of a run. Start option "C": the client starts off line. Every area has a rate, so
+// every stay books. `limit` closes [Startup].
+bool writeSettings(const Place &place, const std::filesystem::path &clientFolder,
+                   const std::string &limit)
+{
+    return writeText(place.win / "Tollmark.Ini",
+                     "[Startup]\r\nStart-OPT=C\r\nWinCimPath=" + clientFolder.string() +
+                         "\r\nBasic-Prime=6\r\nBasic-off=6\r\nNetwork-Prime=6\r\nNetwork-off=6\r\n"
+                         "Extended-Rate=4.8\r\nPremium-Rate=12\r\nCB-Rate=6\r\nNews-Rate=15\r\n"
+                         "Special-Rate=3\r\n" +
+                         limit);
+}
+// In the main run no limit and no monthly fee, so that no message box ever waits for an answer.
+const char NoLimit[] = "Meter-Limit=0\r\n";
+
+// ---- boxes standing open over the meter ----
+
 enum class Box
 {
     Limit, // "Meter Maximum has been reached", over the meter as it opens
@@ -612,129 +633,244 @@ enum class Box
     File,  // the file dialog of the log window's "See Logs", opened by key and click
 };
 
-// Runs a command to its end with DISPLAY set; answers whether it exited with 0.
+// Runs a command to its end on the display; answers whether it exited with 0.
 bool runCommand(const std::vector<std::string> &command, const std::string &display)
 {
-    std::vector<std::string> args = command;
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"DISPLAY=" + display};
-    for (char **e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
-            env.push_back(*e);
-    }
-    std::vector<char *> envp;
-    for (std::string &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return false;
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ChildProcess run(command, "/dev/null", {"DISPLAY=" + display});
+    return run.exitCode(30s) == std::optional<int>(0);
 }
 
-// tollmark with one box open over it: its figures over o.seconds, from 3 s after the box was
-// mapped. The client stays off line meanwhile (there is none behind the input box).
-Rest runBox(const std::string &program, Box box, const Options &o, const std::string &display,
-            std::string &error)
+// `program` with one box open over it: its figures over `seconds`, from 3 s after the box was
+// mapped, with settings and a log book of the run's own. The client stays off line meanwhile
+// (there is none behind the input box). Nothing, with `error` set, when the box did not stand.
+std::optional<Share> runBox(Bench &bench, const std::string &program, Box box, double seconds,
+                            const std::string &display, std::string &error)
 {
-    const int length = static_cast<int>(o.seconds + 0.999) + 60;
-    std::string settings;
-    if (box == Box::Limit)
-        settings = "Meter-Limit=1\r\nMonthly-Basic-Rate=9.95\\\r\n";
-    // Behind the input box: a WinCimPath without the client.
-    const std::string folder = makeFolder(settings, std::to_string(length) + " exit\n", error,
-                                          box == Box::Input ? "none" : "cserve");
-    if (folder.empty())
-        return {};
-    const std::string log = folder + "/log.txt";
-    const pid_t server = spawn({DESKTOP_SERVER, "--socket", folder + "/desktop"}, {}, log);
-    XWatch x(display);
-    const pid_t tollmark =
-        server > 0 && x.ok() ? spawn({program}, tollmarkEnvironment(folder, display), log) : -1;
-    if (tollmark <= 0)
-        error = "could not start the desktop server, the X watch or " + program;
-
-    // Waits for a window of that name on the display.
-    auto waitFor = [&](const std::string &name) -> xcb_window_t {
-        const auto limit = Clock::now() + 20s;
-        while (error.empty() && Clock::now() < limit) {
-            x.process();
-            if (const xcb_window_t w = x.named(name))
-                return w;
-            pollfd p{x.descriptor(), POLLIN, 0};
-            ::poll(&p, 1, 100);
-        }
-        if (error.empty())
-            error = "no window \"" + name + "\" appeared";
-        return 0;
+    const std::string name = box == Box::Limit ? "limit" : box == Box::Input ? "input" : "file";
+    Place place = bench.place;
+    place.win = place.root / ("win-" + name);
+    place.home = place.root / ("home-" + name);
+    std::error_code ec;
+    for (const std::filesystem::path &folder : {place.win, place.home}) {
+        std::filesystem::remove_all(folder, ec);
+        std::filesystem::create_directories(folder, ec);
+    }
+    std::filesystem::remove(place.root / "wincim.pid", ec);
+    // Behind the input box: no WinCimPath, which is asked for at once (a folder without the
+    // client would first be told in a message box). Behind the limit box: a limit below the
+    // monthly fee that the start books.
+    if (!writeSettings(place, box == Box::Input ? std::filesystem::path() : place.cserve,
+                       box == Box::Limit ? "Meter-Limit=1\r\nMonthly-Basic-Rate=9.95\\\r\n"
+                                         : NoLimit) ||
+        !writeText(place.session, std::to_string(static_cast<int>(seconds) + 60) + " exit\n")) {
+        error = "cannot write the settings of the " + name + " box's run";
+        return std::nullopt;
+    }
+    ChildProcess tollmark(
+        {program}, ChildProcess::SharedLog{(place.root / ("tollmark-" + name + ".log")).string()},
+        environmentOf(place, display));
+    if (!tollmark.started()) {
+        error = "cannot start " + program;
+        return std::nullopt;
+    }
+    // A window of tollmark's with that title, once it is mapped.
+    auto waitFor = [&](const std::string &title) -> xcb_window_t {
+        xcb_window_t window = 0;
+        bench.waitFor([&] { return (window = bench.titles.windowOf(tollmark.pid(), title)) != 0; },
+                      Clock::now() + 20s);
+        if (!window && error.empty())
+            error = "no window \"" + title + "\" appeared before the " + name + " box's run";
+        return window;
     };
-    const char *title = box == Box::Input ? " C:\\Cserve\\Wincim" : "Tollmark4";
+    std::string title = box == Box::Input ? " C:\\Cserve\\Wincim" : "Tollmark4";
     if (box == Box::File) {
         // F12 on the meter opens the log window; a click on "See Logs" (its place in twips,
-        // 7350 + 1605 / 2 and 1680 + 270 / 2, at 15 twips a pixel) opens the file dialog.
+        // 7350 + 1605 / 2 and 1680 + 270 / 2, at 15 twips a pixel, inside the window's border of
+        // a pixel and below the 20 pixels of the caption bar it draws) opens the file dialog.
         if (const xcb_window_t meter = waitFor("Off-Line")) {
-            if (!runCommand(
-                    {"xdotool", "windowfocus", "--sync", std::to_string(meter), "key", "F12"},
-                    display))
+            if (!runCommand({"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(meter),
+                             "key", "F12"},
+                            display))
                 error = "xdotool could not press F12 on the meter";
         }
         title = "Open Logfile";
         if (const xcb_window_t logWindow = error.empty() ? waitFor("Log Form") : 0) {
-            std::this_thread::sleep_for(500ms);
-            if (!runCommand({"xdotool", "mousemove", "--window", std::to_string(logWindow), "543",
-                             "121", "click", "1"},
+            bench.pumpUntil(Clock::now() + 500ms);
+            if (!runCommand({"/usr/bin/xdotool", "mousemove", "--window", std::to_string(logWindow),
+                             "544", "142", "click", "1"},
                             display))
                 error = "xdotool could not click \"See Logs\"";
         }
     }
-    Rest figures;
+    std::optional<Share> figures;
     if (error.empty() && waitFor(title)) {
-        std::this_thread::sleep_for(3s);
-        const std::string pid = readFile(folder + "/wincim.pid");
-        const pid_t client = pid.empty() ? -1 : pid_t(std::atoi(pid.c_str()));
-        Stretch stretch;
-        const auto start = Clock::now();
-        beginStretch(stretch, tollmark, server, client);
-        std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
-        figures =
-            endStretch(stretch, since(start, Clock::now()) / 1000.0, tollmark, server, client);
-        x.process();
-        if (!x.named(title))
-            error = "the box closed before the measurement ended";
-        if (client > 0)
-            ::kill(client, SIGKILL);
+        bench.pumpUntil(Clock::now() + 3s);
+        const Processors pids{tollmark.pid(), bench.desktop, clientPid(place).value_or(-1)};
+        const Sample a = sampleOf(pids);
+        bench.pumpUntil(at(a.at, seconds));
+        figures = shareBetween(a, sampleOf(pids));
+        if (!bench.titles.windowOf(tollmark.pid(), title)) {
+            error = "the " + name + " box closed before the measurement ended";
+            figures.reset();
+        }
     }
-    if (tollmark > 0) {
-        ::kill(tollmark, SIGKILL);
-        ::waitpid(tollmark, nullptr, 0);
-    }
-    if (server > 0) {
-        ::kill(server, SIGTERM);
-        ::waitpid(server, nullptr, 0);
-    }
-    if (!error.empty())
-        error += "\n--- log of the run:\n" + readFile(log);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    if (const std::optional<pid_t> started = clientPid(place))
+        ::kill(*started, SIGKILL);
+    tollmark.stop(SIGKILL);
+    // The next run must not meet this one's client.
+    if (!clientGone(bench) && error.empty())
+        error = "the client of the " + name + " box's run did not go";
     return figures;
 }
 
-double median(std::vector<double> v)
+// ---- one program measured ----
+
+struct Figures
 {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    std::vector<double> starts, startsAfterClient, alone; // ms
+    Share offLine, connected, plusArea, limitBox, inputBox, fileDialog;
+    std::vector<double> keystrokes; // ms
+    Reactions reactions;
+    std::size_t expectedReactions = 0;
+    std::vector<Resident> resident;
+    std::size_t memoryFrom = 0; // the first sample of the catalogue rounds
+    int memoryRounds = 0;
+    std::size_t changes = 0;                         // of the client in the catalogue rounds
+    std::uintmax_t memoryBookings = 0, bookings = 0; // in the rounds, in the whole run
+    // Every window quiet, every change answered.
+    bool complete() const
+    {
+        const std::size_t n = expectedReactions;
+        return offLine.quiet && connected.quiet && plusArea.quiet && reactions.missed == 0 &&
+               reactions.connectSeen.size() == n && reactions.leaveBooked.size() == n &&
+               reactions.disconnectBooked.size() == n;
+    }
+};
+
+// Start-ups, the main run and the boxes of one program; the reason when it could not be measured.
+// `label` names its files in the run's folder.
+std::string measure(Bench &bench, const Options &o, const std::string &program,
+                    const std::string &label, const std::string &display, Figures &f)
+{
+    const Place &place = bench.place;
+    ClientWatch &client = bench.client;
+    TitleWatch &titles = bench.titles;
+    LogGrowthWatch &log = bench.log;
+    if (!writeSettings(place, place.cserve, NoLimit))
+        return "cannot write Tollmark.Ini";
+
+    // Start-ups, each beside a start of the client alone.
+    for (int i = 0; i < o.starts; ++i) {
+        const std::optional<double> a = clientAlone(bench, display);
+        const std::optional<Start> s = tollmarkStart(bench, program, display);
+        if (!a || !s)
+            return "a start of " + program +
+                   " did not come to its meter window and end with its client";
+        f.alone.push_back(*a);
+        f.starts.push_back(s->total);
+        f.startsAfterClient.push_back(s->afterClient);
+    }
+
+    // The main run.
+    const Schedule schedule = makeSchedule(o);
+    f.memoryRounds = schedule.memoryRounds;
+    std::error_code ec;
+    std::filesystem::remove(place.root / "wincim.pid", ec);
+    if (!writeText(place.session, schedule.script))
+        return "cannot write the client's script";
+    const std::uintmax_t logBefore = log.bytes();
+    const Time started = Clock::now();
+    ChildProcess tollmark({program},
+                          ChildProcess::SharedLog{(place.root / (label + ".log")).string()},
+                          environmentOf(place, display));
+    titles.follow(tollmark.pid(), "Off-Line");
+    if (!bench.waitFor([&] { return client.state().present; }, started + 30s))
+        return "the client did not appear";
+    // The client's clock starts a moment before its main window appears; near enough.
+    Time c0 = started;
+    for (const ClientWatch::Change &c : client.history())
+        if (c.at >= started && c.state.present) {
+            c0 = c.at;
+            break;
+        }
+    if (!bench.waitFor([&] { return titles.shown().has_value(); },
+                       at(c0, schedule.offLineFrom - 3)))
+        return "the meter window did not open within 5 s of the client's start";
+    const Time meterShown = *titles.shown();
+    const std::optional<pid_t> cimPid = clientPid(place);
+    if (!cimPid)
+        return "the client's process id is unknown";
+    const Processors pids{tollmark.pid(), bench.desktop, *cimPid};
+
+    auto noteMemory = [&] {
+        const std::optional<long> t = residentKiB(pids.tollmark), d = residentKiB(pids.desktop);
+        if (t && d)
+            f.resident.push_back(
+                {std::chrono::duration<double>(Clock::now() - meterShown).count() / 60, *t, *d});
+    };
+    auto pumpTo = [&](double clientTime) {
+        bench.pumpSampling(at(c0, clientTime), 5s, noteMemory);
+    };
+
+    // The reference for the reactions: keystrokes that change nothing, answered by the client.
+    pumpTo(schedule.offLineFrom - 2);
+    f.expectedReactions = (o.seconds > 0 ? 1 : 0) + std::size_t(o.reactions);
+    for (int i = 0; i < 20 && f.expectedReactions > 0; ++i)
+        if (std::optional<double> ms = client.keystrokeRoundTrip())
+            f.keystrokes.push_back(*ms);
+
+    auto window = [&](double from, double to) {
+        if (from >= to)
+            return Share{};
+        pumpTo(from);
+        const Sample a = sampleOf(pids);
+        pumpTo(to);
+        const Sample b = sampleOf(pids);
+        Share s = shareBetween(a, b);
+        s.quiet = !clientChangedBetween(client, a.at, b.at);
+        return s;
+    };
+    f.offLine = window(schedule.offLineFrom, schedule.offLineTo);
+    f.connected = window(schedule.connectedFrom, schedule.connectedTo);
+    f.plusArea = window(schedule.plusFrom, schedule.plusTo);
+
+    pumpTo(schedule.memoryFrom);
+    f.memoryFrom = f.resident.size();
+    const std::size_t changesBefore = client.history().size();
+    const std::uintmax_t logAtMemory = log.bytes();
+    pumpTo(schedule.memoryTo);
+    noteMemory();
+    f.changes = client.history().size() - changesBefore;
+    f.memoryBookings = (log.bytes() - logAtMemory) / 70;
+    f.bookings = (log.bytes() - logBefore) / 70;
+    const bool ended = bench.waitFor([&] { return tollmark.exitCode(0ms).has_value(); },
+                                     at(c0, schedule.exitAt + 30));
+    if (!ended || tollmark.exitCode(0ms) != 0)
+        return program + " did not end with its client";
+    if (bench.lost)
+        return "the display or the desktop went away";
+    if (f.resident.empty())
+        return "the resident memory of " + program + " could not be read";
+
+    writeTrace(place.root / (label + "-trace.txt"), c0, client, titles, log);
+    f.reactions = reactionsBetween(client, titles, log, at(c0, schedule.offLineTo),
+                                   at(c0, schedule.memoryFrom - 0.5));
+
+    if (o.seconds > 0) {
+        std::string error;
+        const std::pair<Box, Share *> boxes[] = {
+            {Box::Limit, &f.limitBox}, {Box::Input, &f.inputBox}, {Box::File, &f.fileDialog}};
+        for (const auto &[box, into] : boxes) {
+            const std::optional<Share> s = runBox(bench, program, box, o.seconds, display, error);
+            if (!s)
+                return error;
+            *into = *s;
+        }
+    }
+    return {};
 }
 
-double worst(const std::vector<double> &v)
-{
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
+// ---- the figures ----
 
 std::string padded(std::string text, std::size_t width)
 {
@@ -750,6 +886,123 @@ std::string format(const char *pattern, double a, double b = 0, double c = 0)
     return text;
 }
 
+void printStartUp(const char *whose, const Figures &f)
+{
+    const Spread t = spreadOf(f.starts), c = spreadOf(f.startsAfterClient), a = spreadOf(f.alone);
+    std::printf("start-up%s, median of %zu: tollmark started until its meter window is shown %.1f "
+                "ms, of which after the client's windows were up %.1f ms; the client alone "
+                "started until its windows are up %.1f ms\n",
+                whose, t.n, t.median, c.median, a.median);
+}
+
+// Processor time and wake-ups in each state, beside the reference program or else the client.
+void printRest(const Options &o, const Figures &mine, const Figures *reference)
+{
+    struct State
+    {
+        const char *what;
+        Share Figures::*share;
+        // Behind the input box no client runs yet: the one of the off-line window stands in.
+        Share Figures::*client;
+        const char *wakeGoal;
+    };
+    const State states[] = {
+        {"off line", &Figures::offLine, &Figures::offLine, "at most 1"},
+        {"connected", &Figures::connected, &Figures::connected, "at most 1"},
+        {"connected, inside a \"+\" area", &Figures::plusArea, &Figures::plusArea, "at most 2"},
+        {"a message box open", &Figures::limitBox, &Figures::limitBox, "at most 1"},
+        {"the input box open", &Figures::inputBox, &Figures::offLine, "at most 1"},
+        {"a file dialog open", &Figures::fileDialog, &Figures::fileDialog, "at most 1"},
+    };
+    std::printf("processor time over wall time, %.0f s each, tollmark + tollmark-desktop:\n",
+                o.seconds);
+    std::printf("  %s%s%s%sgoal\n", padded("", 30).c_str(), padded("this", 26).c_str(),
+                padded("reference", 26).c_str(), padded("ratio", 7).c_str());
+    for (const State &st : states) {
+        const Share &s = mine.*st.share;
+        const double me = 100 * s.meter();
+        const double ref =
+            reference ? 100 * ((*reference).*st.share).meter() : 100 * (mine.*st.client).client;
+        const std::string refText = reference ? format("%.3f %% (%.3f + %.3f)", ref,
+                                                       100 * ((*reference).*st.share).tollmark,
+                                                       100 * ((*reference).*st.share).desktop)
+                                              : format("%.3f %%", ref);
+        std::printf(
+            "  %s%s%s%s%s%s\n", padded(st.what, 30).c_str(),
+            padded(format("%.3f %% (%.3f + %.3f)", me, 100 * s.tollmark, 100 * s.desktop), 26)
+                .c_str(),
+            padded(refText, 26).c_str(),
+            padded(ref > 0 ? format("%.3f", me / ref) : "-", 7).c_str(),
+            reference ? "" : "at most the client's",
+            s.quiet ? "" : " (DISTURBED: the client changed meanwhile)");
+    }
+    std::printf("\nwake-ups a second of tollmark (voluntary context switches, all threads), %.0f s "
+                "each:\n",
+                o.seconds);
+    std::printf("  %s%s%s%sgoal\n", padded("", 30).c_str(), padded("this", 12).c_str(),
+                padded("reference", 12).c_str(), padded("ratio", 7).c_str());
+    for (const State &st : states) {
+        const double me = (mine.*st.share).tollmarkWakes;
+        const double ref =
+            reference ? ((*reference).*st.share).tollmarkWakes : (mine.*st.client).clientWakes;
+        std::printf("  %s%s%s%s%s\n", padded(st.what, 30).c_str(),
+                    padded(format("%.2f", me), 12).c_str(), padded(format("%.2f", ref), 12).c_str(),
+                    padded(ref > 0 ? format("%.3f", me / ref) : "-", 7).c_str(), st.wakeGoal);
+    }
+    std::printf("\n");
+}
+
+void printReactions(const Figures &mine, const Figures *reference)
+{
+    std::printf("reactions, beside a keystroke's round trip to the client: median %.2f ms "
+                "(n = %zu)\n",
+                spreadOf(mine.keystrokes).median, mine.keystrokes.size());
+    const struct
+    {
+        const char *what;
+        std::vector<double> Reactions::*delays;
+    } kinds[] = {
+        {"connect seen (\"Disconnect\" appeared until the title is \"Basic\")",
+         &Reactions::connectSeen},
+        {"Leave booked (\"Leave\" went until its record is in the log)", &Reactions::leaveBooked},
+        {"disconnect booked (\"Disconnect\" went until the last charge)",
+         &Reactions::disconnectBooked},
+    };
+    for (const auto &kind : kinds) {
+        printSpread(kind.what, mine.reactions.*kind.delays);
+        if (reference)
+            printSpread("  the reference", reference->reactions.*kind.delays);
+    }
+    for (const Figures *f : {&mine, reference})
+        if (f && f->reactions.missed)
+            std::printf("  MISSED%s: %d changes of the client brought no reaction within 5 s\n",
+                        f == reference ? " by the reference" : "", f->reactions.missed);
+}
+
+void printMemory(const char *whose, const char *whoseDesktop, const Figures &f)
+{
+    // The growth over the second half of the catalogue rounds, carried on to an hour.
+    const std::vector<Resident> rounds(f.resident.begin() + static_cast<long>(f.memoryFrom),
+                                       f.resident.end());
+    const std::vector<Resident> late(rounds.begin() + static_cast<long>(rounds.size() / 2),
+                                     rounds.end());
+    const double slope = slopeOf(late);
+    const Resident first = f.resident.front(), last = f.resident.back();
+    const double hour =
+        double(last.tollmark) + std::max(0.0, slope) * std::max(0.0, 60 - last.minutes);
+    std::printf("resident memory of %s: %s when metering began; %s after %.1f min of "
+                "metering, %d round%s through the catalogue (%zu changes of the client, %ju "
+                "bookings of %ju in the whole run); growth %.1f KiB a minute over the last %.1f "
+                "min; after an hour, projected: %s (%.3f x the start)\n",
+                whose, mib(double(first.tollmark)).c_str(), mib(double(last.tollmark)).c_str(),
+                last.minutes, f.memoryRounds, f.memoryRounds == 1 ? "" : "s", f.changes,
+                f.memoryBookings, f.bookings, slope,
+                late.empty() ? 0.0 : last.minutes - late.front().minutes, mib(hour).c_str(),
+                hour / double(first.tollmark));
+    std::printf("resident memory of %s: %s when metering began, %s at the end\n", whoseDesktop,
+                mib(double(first.desktop)).c_str(), mib(double(last.desktop)).c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -761,154 +1014,126 @@ int main(int argc, char **argv)
             std::fputs(Usage, stdout);
             return 0;
         }
-        if ((a == "--seconds" || a == "--rounds") && i + 1 < argc) {
-            char *end = nullptr;
-            const double v = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(v >= 1) || v > 3600) {
-                std::fprintf(stderr, "tollmark-meter-bench: %s needs a number from 1 to 3600\n",
-                             a.c_str());
-                return 2;
-            }
-            if (a == "--seconds")
-                o.seconds = v;
-            else
-                o.rounds = static_cast<int>(v);
+        double v = 0;
+        const bool number = i + 1 < argc;
+        bool known = true;
+        if (a == "--seconds" && number && readNumber(argv[i + 1], 0, 3600, v) && (v == 0 || v >= 1))
+            o.seconds = v;
+        else if (a == "--reactions" && number && readNumber(argv[i + 1], 0, 1000, v))
+            o.reactions = static_cast<int>(v);
+        else if (a == "--starts" && number && readNumber(argv[i + 1], 1, 100, v))
+            o.starts = static_cast<int>(v);
+        else if (a == "--memory-minutes" && number && readNumber(argv[i + 1], 0.5, 600, v))
+            o.memoryMinutes = v;
+        else if (a == "--reference" && number)
+            o.reference = argv[i + 1];
+        else
+            known = false;
+        if (known) {
+            ++i;
             continue;
         }
-        if (a == "--reference" && i + 1 < argc) {
-            o.reference = argv[++i];
-            continue;
+        if (a.empty() || a[0] == '-') {
+            std::fprintf(stderr,
+                         "tollmark-meter-bench: \"%s\" is not an option or lacks its value "
+                         "(--help lists them)\n",
+                         VisibleText::escaped(a).c_str());
+            return 2;
         }
-        if (!a.empty() && a[0] != '-') {
-            o.program = a;
-            continue;
-        }
-        std::fprintf(stderr, "tollmark-meter-bench: unknown option \"%s\" (see --help)\n",
-                     VisibleText::escaped(a).c_str());
-        return 2;
+        o.program = a;
     }
     for (const std::string &p : {o.program, o.reference}) {
         if (!p.empty() && ::access(p.c_str(), X_OK) != 0) {
-            std::fprintf(stderr, "tollmark-meter-bench: %s: %s\n", p.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "tollmark-meter-bench: %s: %s\n", VisibleText::escaped(p).c_str(),
+                         std::strerror(errno));
             return 2;
         }
     }
-    VirtualDisplay display;
-    if (!display.started()) {
-        std::fprintf(stderr, "tollmark-meter-bench: %s\n", display.error().c_str());
-        return 1;
-    }
-    std::printf("tollmark-meter-bench: %u processors, load %s at the start\n",
-                std::thread::hardware_concurrency(), loadAverage().c_str());
-    std::fflush(stdout);
-    // The reference first, so that neither program always has the machine's later load.
+
+    Place place;
+    place.root = freshFolder();
+    place.win = place.root / "win";
+    place.home = place.root / "home";
+    place.run = place.root / "run";
+    place.cserve = place.root / "cserve";
+    place.socket = place.root / "desktop";
+    place.session = place.root / "session.txt";
+    for (const auto &dir : {place.win, place.home, place.run, place.cserve})
+        std::filesystem::create_directories(dir);
+    ::chmod(place.run.c_str(), 0700);
+    // The client tollmark starts: the simulated one with its script, noting its process id.
+    const std::filesystem::path wrapper = place.cserve / "wincim.exe";
+    if (!writeText(wrapper, "#!/bin/sh\necho $$ > '" + (place.root / "wincim.pid").string() +
+                                "'\nexec '" WINCIM_EXE "' --script '" + place.session.string() +
+                                "'\n") ||
+        ::chmod(wrapper.c_str(), 0755) != 0)
+        return fail(place, "cannot write the client's wrapper");
+
+    const std::string loadBefore = loadAverage();
+    VirtualDisplay screen;
+    if (!screen.started())
+        return fail(place, screen.error());
+    ChildProcess server({DESKTOP_SERVER, "--socket", place.socket.string()},
+                        ChildProcess::SharedLog{(place.root / "server.log").string()}, {});
+    ClientWatch client;
+    bool open = false;
+    for (int i = 0; i < 500 && server.started() && !(open = client.open(place.socket).ok()); ++i)
+        std::this_thread::sleep_for(10ms);
+    if (!open)
+        return fail(place, "the desktop server did not start");
+    TitleWatch titles;
+    if (!titles.open(screen.name()))
+        return fail(place, titles.error());
+    LogGrowthWatch log;
+    if (!log.open(place.home, "Tally.lg4"))
+        return fail(place, log.error());
+    Bench bench(place, titles, client, log);
+    bench.desktop = server.pid();
+
+    // The reference first, so that neither program always meets the machine's later load.
     std::optional<Figures> reference;
-    if (!o.reference.empty())
-        reference = run(o.reference, o, display.name());
-    Figures figures = run(o.program, o, display.name());
-    Figures *runs[] = {reference ? &*reference : nullptr, &figures};
-    const std::string *names[] = {&o.reference, &o.program};
-    for (int i = 0; i < 2; ++i) {
-        Figures *f = runs[i];
-        if (!f)
-            continue;
-        const std::pair<Box, Rest *> boxes[] = {
-            {Box::Limit, &f->limitBox}, {Box::Input, &f->inputBox}, {Box::File, &f->fileDialog}};
-        for (const auto &[box, into] : boxes) {
-            if (f->error.empty())
-                *into = runBox(*names[i], box, o, display.name(), f->error);
-        }
-        if (!f->error.empty()) {
-            std::fprintf(stderr, "tollmark-meter-bench: %s: %s\n", names[i]->c_str(),
-                         f->error.c_str());
-            return 1;
-        }
+    if (!o.reference.empty()) {
+        reference.emplace();
+        if (const std::string error =
+                measure(bench, o, o.reference, "reference", screen.name(), *reference);
+            !error.empty())
+            return fail(place, error);
     }
-    std::printf("load %s at the end\n", loadAverage().c_str());
-    const bool withReference = reference.has_value();
+    Figures mine;
+    if (const std::string error = measure(bench, o, o.program, "tollmark", screen.name(), mine);
+        !error.empty())
+        return fail(place, error);
+    const Figures *ref = reference ? &*reference : nullptr;
+
+    std::printf("tollmark-meter-bench: %u processors, load average %s before\n",
+                std::thread::hardware_concurrency(), loadBefore.c_str());
     std::printf("this:      %s\n", o.program.c_str());
     std::printf("reference: %s\n\n",
-                withReference ? o.reference.c_str()
-                              : "the simulated client beside it, an idle Qt program (the client "
-                                "of the off-line stretch for the boxes, before which none runs)");
-
-    const Figures none;
-    const Figures &r = withReference ? *reference : none;
-    // The states measured, with the client idling beside each (none behind the input box, which
-    // comes before the client: the one of the off-line stretch stands in).
-    struct State
-    {
-        const char *what;
-        const Rest &mine, &ref, &client;
-        const char *wakeGoal;
-    };
-    const State states[] = {
-        {"off line", figures.off, r.off, figures.off, "at most 1"},
-        {"connected, inside a \"+\" area", figures.plus, r.plus, figures.plus, "at most 2"},
-        {"a message box open", figures.limitBox, r.limitBox, figures.limitBox, "at most 1"},
-        {"the input box open", figures.inputBox, r.inputBox, figures.off, "at most 1"},
-        {"a file dialog open", figures.fileDialog, r.fileDialog, figures.fileDialog, "at most 1"},
-    };
-    std::printf("processor time over wall time, %.0f s each, tollmark + tollmark-desktop:\n",
-                o.seconds);
-    std::printf("  %s%s%s%sgoal\n", padded("", 30).c_str(), padded("this", 26).c_str(),
-                padded("reference", 26).c_str(), padded("ratio", 7).c_str());
-    for (const State &st : states) {
-        const double mine = 100 * (st.mine.tollmark + st.mine.server);
-        const double ref =
-            withReference ? 100 * (st.ref.tollmark + st.ref.server) : 100 * st.client.client;
-        std::printf("  %s%s%s%s%s\n", padded(st.what, 30).c_str(),
-                    padded(format("%.3f %% (%.3f + %.3f)", mine, 100 * st.mine.tollmark,
-                                  100 * st.mine.server),
-                           26)
-                        .c_str(),
-                    padded(withReference ? format("%.3f %% (%.3f + %.3f)", ref,
-                                                  100 * st.ref.tollmark, 100 * st.ref.server)
-                                         : format("%.3f %%", ref),
-                           26)
-                        .c_str(),
-                    padded(ref > 0 ? format("%.3f", mine / ref) : "-", 7).c_str(),
-                    withReference ? "" : "at most the client's");
+                ref ? o.reference.c_str()
+                    : "the simulated client beside it, an idle Qt program (the client of the "
+                      "off-line window for the input box, before which none runs), and a "
+                      "keystroke's round trip to the client");
+    printStartUp("", mine);
+    if (ref)
+        printStartUp(" of the reference", *ref);
+    if (o.seconds > 0)
+        printRest(o, mine, ref);
+    if (mine.expectedReactions > 0)
+        printReactions(mine, ref);
+    printMemory("tollmark", "tollmark-desktop", mine);
+    if (ref)
+        printMemory("the reference", "tollmark-desktop beside the reference", *ref);
+    std::printf("load average %s after\n", loadAverage().c_str());
+    std::fflush(stdout);
+    if (!mine.complete() || (ref && !ref->complete())) {
+        std::fprintf(stderr,
+                     "tollmark-meter-bench: the run did not go as planned; its files are kept in "
+                     "%s\n",
+                     place.root.c_str());
+        return 1;
     }
-    std::printf("\nwake-ups a second of tollmark (voluntary context switches, all threads), %.0f s "
-                "each:\n",
-                o.seconds);
-    std::printf("  %s%s%s%sgoal\n", padded("", 30).c_str(), padded("this", 12).c_str(),
-                padded("reference", 12).c_str(), padded("ratio", 7).c_str());
-    for (const State &st : states) {
-        const double ref = withReference ? st.ref.tollmarkWakes : st.client.clientWakes;
-        std::printf("  %s%s%s%s%s\n", padded(st.what, 30).c_str(),
-                    padded(format("%.2f", st.mine.tollmarkWakes), 12).c_str(),
-                    padded(format("%.2f", ref), 12).c_str(),
-                    padded(ref > 0 ? format("%.3f", st.mine.tollmarkWakes / ref) : "-", 7).c_str(),
-                    st.wakeGoal);
-    }
-
-    std::printf("\nreactions over %d rounds, median / worst:\n", o.rounds);
-    std::printf("  %s%s%s%sgoal\n", padded("", 50).c_str(), padded("this", 20).c_str(),
-                padded(withReference ? "reference" : "", 20).c_str(),
-                padded(withReference ? "ratio" : "", 7).c_str());
-    auto delayLine = [&](const char *what, const std::vector<double> &mine,
-                         const std::vector<double> &ref, const char *goal) {
-        std::string line = "  " + padded(what, 50) +
-                           padded(format("%.1f / %.1f ms", median(mine), worst(mine)), 20);
-        line += padded(withReference ? format("%.1f / %.1f ms", median(ref), worst(ref)) : "", 20);
-        line += padded(
-            withReference && median(ref) > 0 ? format("%.3f", median(mine) / median(ref)) : "", 7);
-        std::printf("%s%s\n", line.c_str(), goal);
-    };
-    delayLine("caption \"Basic\" after \"Disconnect\" appeared", figures.basic, r.basic,
-              "within 100 ms");
-    delayLine("area booked after its \"Leave\" went", figures.area, r.area, "within 1500 ms");
-    delayLine("connection booked after \"Disconnect\" went", figures.connection, r.connection,
-              "within 1000 ms");
-    delayLine("  the same, disconnected inside the area", figures.connectionFromArea,
-              r.connectionFromArea, "");
-    std::vector<double> end, refEnd;
-    if (figures.ended)
-        end.push_back(*figures.ended);
-    if (r.ended)
-        refEnd.push_back(*r.ended);
-    delayLine("tollmark ended after the client's windows went", end, refEnd, "");
+    server.end();
+    std::error_code ec;
+    std::filesystem::remove_all(place.root, ec);
     return 0;
 }

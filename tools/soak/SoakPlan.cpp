@@ -46,7 +46,10 @@ const Place &place(const std::string &word)
 
 constexpr double ConnectDelay = 1; // the client's default
 constexpr double Gap = 3;          // between two stays, and before the disconnect
-constexpr std::array<double, 3> Stays = {15, 45, 100};
+constexpr std::array<double, 3> SteadyStays = {15, 45, 100};
+// Long enough for the items that act during a stay (the ENS stay minimises at 5 s and restores at
+// 10 s), far from the 30 seconds where the count of started minutes changes.
+constexpr std::array<double, 1> BriskStays = {12};
 
 std::string seconds(double at)
 {
@@ -134,7 +137,8 @@ std::vector<Item> round()
     };
 }
 
-constexpr int ItemsPerConnection = 4;
+constexpr int SteadyItemsPerConnection = 4;
+constexpr int BriskItemsPerConnection = 1;
 
 } // namespace
 
@@ -150,8 +154,13 @@ std::string SoakRates::settings()
            "\r\nNetwork-Prime=" + amount(Network) + "\r\nNetwork-off=" + amount(Network) + "\r\n";
 }
 
-SoakPlan planSoak(double length)
+SoakPlan planSoak(double length, SoakPace pace)
 {
+    const bool brisk = pace == SoakPace::Brisk;
+    const std::vector<double> stays =
+        brisk ? std::vector<double>(BriskStays.begin(), BriskStays.end())
+              : std::vector<double>(SteadyStays.begin(), SteadyStays.end());
+    const int itemsPerConnection = brisk ? BriskItemsPerConnection : SteadyItemsPerConnection;
     SoakPlan plan;
     const std::vector<Item> items = round();
     const auto line = [&plan](double at, const std::string &action) {
@@ -164,7 +173,7 @@ SoakPlan planSoak(double length)
     const auto staysOf = [&](const Item &item) {
         std::vector<double> d;
         for (int k = 0; k < item.stays; ++k)
-            d.push_back(Stays[(stay + k) % Stays.size()]);
+            d.push_back(stays[(stay + k) % stays.size()]);
         return d;
     };
     // Whether the next item fits into a connection that reaches it at `from`.
@@ -178,7 +187,7 @@ SoakPlan planSoak(double length)
         connection.places.push_back("BASIC");
         ++plan.visits["BASIC"];
         at += Gap;
-        for (int n = 0; n < ItemsPerConnection && fits(at); ++n) {
+        for (int n = 0; n < itemsPerConnection && fits(at); ++n) {
             const Item &item = items[next];
             const std::vector<double> d = staysOf(item);
             if (next == 0) // a round begins: every other one with the ribbon in capitals

@@ -58,7 +58,16 @@ struct SoakPlan
     std::map<std::string, int> visits; // GO word: how often
 };
 
-SoakPlan planSoak(double seconds);
+// How the script spends its time: a steady run as above, or a brisk one for a short pass, whose
+// stays all last 12 seconds (one started minute) and whose connections each make one item of the
+// round, so that a minute and a half holds three connections and as many kinds of stay.
+enum class SoakPace
+{
+    Steady,
+    Brisk,
+};
+
+SoakPlan planSoak(double seconds, SoakPace pace = SoakPace::Steady);
 
 // The GO words of the client's catalogue that the plan has no expectation for; empty when the
 // plan covers the whole catalogue.

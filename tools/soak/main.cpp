@@ -3,6 +3,7 @@
 #include "logbook/LogBook.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
+#include "platform/testing/ProcessFigures.h"
 #include "platform/testing/SocketProbe.h"
 #include "tools/soak/SoakCheck.h"
 #include "tools/soak/SoakPlan.h"
@@ -30,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const char Usage[] =
-    "usage: tollmark-soak [--minutes M] [--settle MINUTES] [--folder DIR] [--keep]\n"
+    "usage: tollmark-soak [--minutes M] [--settle MINUTES] [--brisk] [--folder DIR] [--keep]\n"
     "\n"
     "Runs tollmark (offscreen), the desktop server and the simulated client for M minutes\n"
     "(default 30; decimals allowed), the client's script going round every place of its\n"
@@ -40,6 +41,9 @@ const char Usage[] =
     "network fees (amounts that fit its length), in order, nothing missing, nothing extra.\n"
     "The memory of either program may grow by less than 10 % after the first SETTLE minutes\n"
     "(default 5); a run too short for that reports the memory without judging it.\n"
+    "  --brisk        stays of 12 seconds and one place a connection, for a short pass: a\n"
+    "                 minute and a half holds three connections; the memory settles by the end\n"
+    "                 of the first connection unless --settle says otherwise\n"
     "  --folder DIR   make the run's folder in DIR (default: $TMPDIR or /tmp)\n"
     "  --keep         keep the run's folder (kept anyway when the run fails)\n"
     "Exit status 0 when every check held.\n";
@@ -50,7 +54,8 @@ constexpr double GrowthLimit = 0.10;
 struct Options
 {
     double minutes = 30;
-    double settleMinutes = 5;
+    std::optional<double> settleMinutes;
+    bool brisk = false;
     std::string folder;
     bool keep = false;
 };
@@ -73,12 +78,15 @@ std::optional<Options> parse(int argc, char **argv)
             return std::nullopt;
         }
         if (a == "--minutes" || a == "--settle") {
-            double &target = a == "--minutes" ? o.minutes : o.settleMinutes;
-            if (!parseMinutes(argv[++i], target)) {
+            double value = 0;
+            if (!parseMinutes(argv[++i], value)) {
                 std::fprintf(stderr, "tollmark-soak: %s takes minutes above 0, not \"%s\"\n",
                              a.c_str(), argv[i]);
                 return std::nullopt;
             }
+            (a == "--minutes" ? o.minutes : o.settleMinutes.emplace()) = value;
+        } else if (a == "--brisk") {
+            o.brisk = true;
         } else if (a == "--folder") {
             o.folder = argv[++i];
         } else if (a == "--keep") {
@@ -109,31 +117,15 @@ std::string readFile(const std::filesystem::path &path)
 struct ProcessUse
 {
     double rssMiB = 0;
-    double cpuSeconds = 0; // user and system time so far
+    double cpuSeconds = 0; // processor time so far
 };
 
 std::optional<ProcessUse> usageOf(pid_t pid)
 {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    const std::string status = readFile(proc + "/status");
-    const std::size_t rss = status.find("VmRSS:");
-    if (rss == std::string::npos)
+    const std::optional<long> rss = residentKiB(pid);
+    if (!rss)
         return std::nullopt;
-    ProcessUse u;
-    u.rssMiB = std::strtod(status.c_str() + rss + 6, nullptr) / 1024.0;
-    // Fields 14 and 15 of stat, counted after the command's closing parenthesis.
-    const std::string stat = readFile(proc + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close != std::string::npos) {
-        std::istringstream fields(stat.substr(close + 2));
-        std::string field;
-        long long ticks = 0;
-        for (int n = 3; n <= 15 && fields >> field; ++n)
-            if (n >= 14)
-                ticks += std::atoll(field.c_str());
-        u.cpuSeconds = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-    return u;
+    return ProcessUse{static_cast<double>(*rss) / 1024.0, processorSeconds(pid).value_or(0)};
 }
 
 struct Sample
@@ -214,7 +206,7 @@ int main(int argc, char **argv)
     }
 
     const double length = options->minutes * 60;
-    const SoakPlan plan = planSoak(length);
+    const SoakPlan plan = planSoak(length, options->brisk ? SoakPace::Brisk : SoakPace::Steady);
 
     std::string parent = options->folder;
     if (parent.empty())
@@ -334,7 +326,12 @@ int main(int argc, char **argv)
     std::printf("  %zu connections, %zu stays with a surcharge; %zu records booked, total %.4f\n",
                 plan.connections.size(), surcharges, booked.size(),
                 static_cast<double>(total) / 10000);
-    const double settle = options->settleMinutes * 60;
+    // A brisk pass judges the memory from the end of its first connection on, so that what each
+    // later connection leaves behind shows; a steady one after five minutes.
+    const double settle = options->settleMinutes ? *options->settleMinutes * 60
+                          : options->brisk && !plan.connections.empty()
+                              ? plan.connections.front().offline
+                              : 5 * 60;
     const bool judged = ran >= settle + 60;
     // A short run is only reported, from its middle on.
     const double from = judged ? settle : ran / 2;

@@ -2,10 +2,10 @@
 // once, and how long it keeps a keystroke waiting meanwhile.
 #include "platform/desktop/DesktopClient.h"
 #include "platform/desktop/DesktopPaths.h"
+#include "platform/testing/ChildProcess.h"
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,12 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 using namespace tollmark;
 using Clock = std::chrono::steady_clock;
@@ -39,44 +34,8 @@ double milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-pid_t spawn(const std::vector<std::string> &command, const std::string &stderrFile)
-{
-    std::vector<std::string> env;
-    for (char **e = environ; *e; ++e)
-        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
-            env.emplace_back(*e);
-    env.emplace_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char *> argv, envp;
-    std::vector<std::string> args = command;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
-}
-
-void stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 200; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
+// The programs run offscreen, whatever display the bench has.
+const std::vector<std::string> Offscreen = {"QT_QPA_PLATFORM=offscreen"};
 
 std::string textOf(DesktopClient &desktop, Hwnd w)
 {
@@ -107,9 +66,9 @@ std::optional<Run> measure(DesktopClient &desktop, const std::string &wincim,
             out << "0 open Document " << i << "\n";
     }
     const auto started = Clock::now();
-    const pid_t pid =
-        spawn({wincim, "--socket", socket, "--script", script}, folder + "/wincim.log");
-    if (pid <= 0)
+    ChildProcess client({wincim, "--socket", socket, "--script", script}, folder + "/wincim.log",
+                        Offscreen);
+    if (!client.started())
         return std::nullopt;
     const auto limit = started + std::chrono::minutes(5);
     Run run;
@@ -148,7 +107,7 @@ std::optional<Run> measure(DesktopClient &desktop, const std::string &wincim,
         }
         keys.push_back(milliseconds(Clock::now() - typed));
     }
-    stop(pid);
+    client.end();
     // Its windows go when the server notices it left; the next client must not meet them.
     while (desktop.FindWindow("Cim:Main", std::nullopt) && Clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -200,7 +159,7 @@ int main(int argc, char **argv)
     }
     const std::string folder = folderTemplate;
     const std::string socket = folder + "/desktop";
-    const pid_t serverPid = spawn({server, "--socket", socket}, folder + "/server.log");
+    ChildProcess serverProcess({server, "--socket", socket}, folder + "/server.log", Offscreen);
     DesktopClient desktop;
     DesktopClient::Options options;
     options.socketPath = socket;
@@ -247,7 +206,7 @@ int main(int argc, char **argv)
         }
     }
     desktop.close();
-    stop(serverPid);
+    serverProcess.end();
     std::filesystem::remove_all(folder);
     return code;
 }

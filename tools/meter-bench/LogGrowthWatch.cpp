@@ -1,5 +1,5 @@
 // LogGrowthWatch: inotify on the program's folder, and the log book's size after each event.
-#include "tools/session-bench/LogGrowthWatch.h"
+#include "tools/meter-bench/LogGrowthWatch.h"
 
 #include <cerrno>
 #include <cstring>

@@ -43,6 +43,8 @@ public:
     std::optional<Clock::time_point> shown() const { return m_shown; }
     // Its titles since then, the first one included.
     const std::vector<Title> &titles() const { return m_titles; }
+    // A mapped top-level window of the program `pid` with this title; 0 when there is none.
+    xcb_window_t windowOf(pid_t pid, const std::string &title) const;
 
 private:
     struct Window

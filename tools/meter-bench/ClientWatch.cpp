@@ -1,5 +1,5 @@
 // ClientWatch: reading the client's state out of the desktop's copy of the window tree.
-#include "tools/session-bench/ClientWatch.h"
+#include "tools/meter-bench/ClientWatch.h"
 
 #include "common/Text.h"
 
@@ -9,7 +9,7 @@ Status ClientWatch::open(const std::string &socket)
 {
     DesktopClient::Options o;
     o.socketPath = socket;
-    o.programName = "tollmark-session-bench";
+    o.programName = "tollmark-meter-bench";
     o.startServer = false;
     o.observe = true;
     Status s = m_desktop.open(o);

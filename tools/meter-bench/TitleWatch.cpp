@@ -1,5 +1,5 @@
 // TitleWatch: reading the X display's top-level windows and their titles as they change.
-#include "tools/session-bench/TitleWatch.h"
+#include "tools/meter-bench/TitleWatch.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +115,14 @@ void TitleWatch::follow(pid_t pid, const std::string &firstTitle)
     const Clock::time_point now = Clock::now();
     for (auto &[window, w] : m_windows)
         consider(window, w, now);
+}
+
+xcb_window_t TitleWatch::windowOf(pid_t pid, const std::string &title) const
+{
+    for (const auto &[window, w] : m_windows)
+        if (w.pid == pid && w.mapped && w.title == title)
+            return window;
+    return 0;
 }
 
 bool TitleWatch::process()
