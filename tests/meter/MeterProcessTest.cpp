@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopClient.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
+#include "platform/testing/SanitizerSuppressions.h"
 #include "platform/testing/TestFolder.h"
 #include "platform/testing/VirtualDisplay.h"
 #include "tests/meter/MeterTestSupport.h"
@@ -190,6 +191,8 @@ TEST_F(MeterProcessTest, ASessionAcrossAClockChangeIsBookedByTheTimeThatReallyPa
     VirtualDisplay display;
     ASSERT_TRUE(display.started()) << display.error();
     folder.write("faketime.txt", "2024-03-10 01:59:50\n");
+    // In the sanitizer build, tollmark on X runs without strict string checks.
+    withoutStrictStringChecks();
     std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     auto program = tollmark(
         "12 disconnect\n14 exit\n",
@@ -198,11 +201,9 @@ TEST_F(MeterProcessTest, ASessionAcrossAClockChangeIsBookedByTheTimeThatReallyPa
          "FAKETIME_NO_CACHE=1",
          // Timers and waits keep the real monotonic clock.
          "FAKETIME_DONT_FAKE_MONOTONIC=1",
-         // The preloaded library comes before the sanitizers' runtime in a sanitizer build, and
-         // the X keyboard library copies names out of buffers that hold no NUL, which strict
-         // string checks take for an overflow.
+         // The preloaded library comes before the sanitizers' runtime in a sanitizer build.
          "ASAN_OPTIONS=" + sanitizer + (sanitizer.empty() ? "" : ":") +
-             "verify_asan_link_order=0:strict_string_checks=0"});
+             "verify_asan_link_order=0"});
     ASSERT_TRUE(eventually([&] {
         return !commandOutput("DISPLAY=" + display.name() +
                               " xdotool search --onlyvisible --name '^Basic$'")
