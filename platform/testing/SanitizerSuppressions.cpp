@@ -18,4 +18,11 @@ std::vector<std::string> sanitizerSuppressions(const TestFolder &folder)
                        "suppressions=" + folder.str() + "/.lsan.supp:print_suppressions=0")};
 }
 
+void withoutStrictStringChecks()
+{
+    if (const char *asan = std::getenv("ASAN_OPTIONS");
+        asan && std::string(asan).find("strict_string_checks=0") == std::string::npos)
+        ::setenv("ASAN_OPTIONS", (std::string(asan) + ":strict_string_checks=0").c_str(), 1);
+}
+
 } // namespace tollmark

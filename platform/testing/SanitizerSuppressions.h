@@ -25,4 +25,9 @@ inline constexpr const char *SystemAddressSuppressions =
 // build reads none of it.
 std::vector<std::string> sanitizerSuppressions(const TestFolder &folder);
 
+// In a sanitizer build (ASAN_OPTIONS set): turns strict string checks off in this process's
+// environment, so that the programs it starts (tollmark, the client), which inherit it, run
+// without them, as the X keyboard library's reads above need.
+void withoutStrictStringChecks();
+
 } // namespace tollmark

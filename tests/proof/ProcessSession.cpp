@@ -2,6 +2,7 @@
 #include "tests/proof/ProcessSession.h"
 
 #include "platform/testing/Eventually.h"
+#include "platform/testing/SanitizerSuppressions.h"
 #include "platform/testing/SocketProbe.h"
 
 #include <csignal>
@@ -31,9 +32,7 @@ ProcessSession::ProcessSession()
     // In the sanitizer build: the X keyboard library copies names with strndup out of buffers
     // that hold no NUL, which is allowed but which strict string checks take for an overflow.
     // Tollmark and the client it starts, which inherit this, run without them.
-    if (const char *asan = std::getenv("ASAN_OPTIONS");
-        asan && std::string(asan).find("strict_string_checks=0") == std::string::npos)
-        ::setenv("ASAN_OPTIONS", (std::string(asan) + ":strict_string_checks=0").c_str(), 1);
+    withoutStrictStringChecks();
     for (const char *dir : {"win", "home", "run", "cserve", "user"})
         std::filesystem::create_directories(folder.path() / dir);
     ::chmod((folder.path() / "run").c_str(), 0700);
