@@ -188,7 +188,13 @@ void LogWindow::LoadGrid()
             content = std::move(*read);
         }
     } catch (const std::bad_alloc &) {
-        problem = "The log book is larger than there is memory to show.";
+        // Counted before it was read, the book is one too large to show, and the current log
+        // keeps its way out: "Save Logs" and "Delete Logs".
+        const Expected<std::int64_t> count = m_shown.book(m_context).count();
+        const bool currentLog = m_shown.isCurrent();
+        content.archiveButtons = currentLog && count && *count > 0;
+        problem = count ? tooManyMessage(*count, currentLog, "there is memory to show")
+                        : "The log book is larger than there is memory to show.";
     }
     const std::int64_t records = content.records();
     const bool archiveButtons = content.archiveButtons;

@@ -55,11 +55,22 @@ public:
             return;
         root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         if (!windowManager.empty()) {
+            // A window manager is ready once it names its check window on the root. Openbox names
+            // it before it has finished starting, and a window mapped in between is never
+            // managed: it stays unmapped, and the program that showed it waits for it to come up.
+            // Openbox is ready once it runs its start-up command.
+            std::vector<std::string> command{"/usr/bin/" + windowManager};
+            const std::filesystem::path started = folder.path() / "wm.started";
+            if (windowManager == "openbox")
+                command.insert(command.end(),
+                               {"--startup", "/usr/bin/touch '" + started.string() + "'"});
             wm = std::make_unique<ChildProcess>(
-                std::vector<std::string>{"/usr/bin/" + windowManager}, folder.str() + "/wm.log",
+                command, folder.str() + "/wm.log",
                 std::vector<std::string>{"DISPLAY=" + display.name()});
-            managed =
-                eventually([&] { return !property(root, "_NET_SUPPORTING_WM_CHECK").empty(); });
+            managed = eventually([&] {
+                return !property(root, "_NET_SUPPORTING_WM_CHECK").empty() &&
+                       (windowManager != "openbox" || std::filesystem::exists(started));
+            });
         }
         ready = windowManager.empty() || managed;
     }
@@ -279,6 +290,19 @@ protected:
         eventually([&] { return (w = window(title)) != 0; });
         return w;
     }
+    // The meter as the user finds it, once the client's window is on the screen below it. The
+    // client puts its windows on the desktop before it shows them on the screen, so the meter may
+    // open first; without a window manager the client's window then comes up above it for a
+    // moment, until the meter is put back on top, and a click meant for the meter would go to the
+    // client.
+    xcb_window_t meterAboveTheClient()
+    {
+        const xcb_window_t meter = appears("Off-Line");
+        const xcb_window_t client = appears("Compuserve Information Manager");
+        if (meter == 0 || client == 0 || !eventually([&] { return screen->above(meter, client); }))
+            return 0;
+        return meter;
+    }
     // The window manager put no frame around the window (so no button on one): its frame
     // extents are none. Without a window manager there is no frame anyway.
     bool unframed(xcb_window_t w)
@@ -434,8 +458,8 @@ TEST_F(TOLLMARK_WM_SUITE, TheMeterShowsItsCaptionAndItsBoxesAndWindowsStandAbove
 TEST_F(TOLLMARK_WM_SUITE, TheEntryPanelStandsAboveTheCentredMeter)
 {
     start("Start-OPT=C\r\n");
-    const xcb_window_t meter = appears("Off-Line");
-    ASSERT_NE(meter, 0u) << log();
+    const xcb_window_t meter = meterAboveTheClient();
+    ASSERT_NE(meter, 0u) << log() << xdotool("search --name .");
     click(meter, gaugeX, gaugeY, 3);
     const xcb_window_t logWindow = appears("Log Form");
     ASSERT_NE(logWindow, 0u) << log();
@@ -457,8 +481,8 @@ TEST_F(TOLLMARK_WM_SUITE, WindowsTheWindowManagerMinimisedComeBackWhenShown)
     if (windowManager.empty())
         GTEST_SKIP() << "without a window manager nothing minimises a window";
     start("Start-OPT=C\r\n");
-    const xcb_window_t meter = appears("Off-Line");
-    ASSERT_NE(meter, 0u) << log();
+    const xcb_window_t meter = meterAboveTheClient();
+    ASSERT_NE(meter, 0u) << log() << xdotool("search --name .");
     click(meter, gaugeX, gaugeY, 3);
     const xcb_window_t logWindow = appears("Log Form");
     ASSERT_NE(logWindow, 0u) << log();

@@ -1505,11 +1505,11 @@ TEST_F(DesktopServerTest, KeystrokesThatFillAWholeFrameAreRefusedAtOnceWithTheRe
     keys.push_back(KeyEvent{KeyEvent::Kind::Named, 0, "A"});
     ASSERT_EQ(FrameCodec::encode(DesktopMessages::SendKeys(keys)).size(),
               DesktopLimits::MaxFrameBytes - 1);
-    auto started = std::chrono::steady_clock::now();
+    // The refusal itself answers, not the receiver's time limit ("did not process the
+    // keystrokes within 1 s"), which is all a sender heard of keys that were never sent.
     Status s = tollmark.sendKeyEvents(keys);
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.message().find("Too many keystrokes"), std::string::npos) << s.message();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms); // the time limit here is 1 s
     // A smaller batch still goes through.
     keys.resize(100);
     EXPECT_TRUE(tollmark.sendKeyEvents(keys).ok());

@@ -3,11 +3,14 @@
 #include "platform/desktop/DesktopClient.h"
 #include "platform/testing/ChildProcess.h"
 #include "platform/testing/Eventually.h"
+#include "platform/testing/SanitizerSuppressions.h"
 #include "platform/testing/TestFolder.h"
+#include "platform/testing/VirtualDisplay.h"
 #include "tests/meter/MeterTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -63,18 +66,23 @@ protected:
                          "Extended-Rate=4.8\r\nPremium-Rate=12\r\n");
     }
 
-    // tollmark offscreen, its client playing `script`; `environment` adds to its environment.
+    // tollmark offscreen, its client playing `script`; `environment` adds to its environment or
+    // replaces a setting of it.
     std::unique_ptr<ChildProcess> tollmark(const std::string &script,
                                            const std::vector<std::string> &environment = {})
     {
         folder.write("session.txt", script);
-        std::vector<std::string> all = {"QT_QPA_PLATFORM=offscreen",
-                                        "WINDIR=" + folder.str() + "/win",
-                                        "TOLLMARK_HOME=" + folder.str() + "/home",
-                                        "TOLLMARK_DESKTOP=" + socket,
-                                        "XDG_RUNTIME_DIR=" + folder.str() + "/run",
-                                        "WINCIM_SCRIPT=" + folder.str() + "/session.txt"};
-        all.insert(all.end(), environment.begin(), environment.end());
+        std::vector<std::string> all = environment;
+        for (const std::string &setting :
+             {std::string("QT_QPA_PLATFORM=offscreen"), "WINDIR=" + folder.str() + "/win",
+              "TOLLMARK_HOME=" + folder.str() + "/home", "TOLLMARK_DESKTOP=" + socket,
+              "XDG_RUNTIME_DIR=" + folder.str() + "/run",
+              "WINCIM_SCRIPT=" + folder.str() + "/session.txt"}) {
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            if (std::none_of(all.begin(), all.end(),
+                             [&](const std::string &e) { return e.rfind(name, 0) == 0; }))
+                all.push_back(setting);
+        }
         return std::make_unique<ChildProcess>(std::vector<std::string>{TOLLMARK_EXE},
                                               folder.str() + "/tollmark.log", all);
     }
@@ -172,27 +180,35 @@ TEST_F(MeterProcessTest, AClientKilledWhileConnectedStillGetsItsConnectionBooked
 }
 
 // A session across the night summer time begins in New York, tollmark's clock set by libfaketime
-// from a file: it stands at 01:59:50 EST while the client connects, and at 03:00:10 EDT, 20
-// seconds later, when it disconnects. Those 20 seconds are booked, not the hour the clocks skipped.
+// from a file: it stands at 01:59:50 EST while the meter sees the client connect, and at 03:00:10
+// EDT, 20 seconds later, when it disconnects. Those 20 seconds are booked, not the hour the
+// clocks skipped.
 TEST_F(MeterProcessTest, ASessionAcrossAClockChangeIsBookedByTheTimeThatReallyPassed)
 {
     ASSERT_STRNE(LIBFAKETIME, "") << "libfaketime is missing (scripts/setup.sh installs faketime)";
+    // The meter on a screen, where its caption turns to "Basic" once it has stamped the
+    // connection's start: a time of its own after the client connected, however busy the machine.
+    VirtualDisplay display;
+    ASSERT_TRUE(display.started()) << display.error();
     folder.write("faketime.txt", "2024-03-10 01:59:50\n");
+    // In the sanitizer build, tollmark on X runs without strict string checks.
+    withoutStrictStringChecks();
     std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     auto program = tollmark(
         "12 disconnect\n14 exit\n",
-        {"TZ=America/New_York", "LD_PRELOAD=" LIBFAKETIME,
-         "FAKETIME_TIMESTAMP_FILE=" + folder.str() + "/faketime.txt", "FAKETIME_NO_CACHE=1",
+        {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(), "TZ=America/New_York",
+         "LD_PRELOAD=" LIBFAKETIME, "FAKETIME_TIMESTAMP_FILE=" + folder.str() + "/faketime.txt",
+         "FAKETIME_NO_CACHE=1",
          // Timers and waits keep the real monotonic clock.
          "FAKETIME_DONT_FAKE_MONOTONIC=1",
          // The preloaded library comes before the sanitizers' runtime in a sanitizer build.
          "ASAN_OPTIONS=" + sanitizer + (sanitizer.empty() ? "" : ":") +
              "verify_asan_link_order=0"});
-    ASSERT_TRUE(eventually([&] { return connected(); })) << folder.read("tollmark.log");
-    // The meter stamps the connection's start once it has seen the connection itself, a moment
-    // after this test has; the clock stands still meanwhile, so waiting for it changes nothing
-    // else.
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(eventually([&] {
+        return !commandOutput("DISPLAY=" + display.name() +
+                              " xdotool search --onlyvisible --name '^Basic$'")
+                    .empty();
+    })) << folder.read("tollmark.log");
     folder.write("faketime.txt", "2024-03-10 03:00:10\n");
     const std::optional<int> exit = program->exitCode(60s);
     ASSERT_EQ(exit, 0) << folder.read("tollmark.log");

@@ -284,7 +284,9 @@ TEST(PlatformFault, ALogBookThatIsNoUsableFileIsReportedAtEveryUseAndLeftAlone)
 // Log books far larger than the log window can show (a sparse file of 1 GB holds 15 million
 // records, one of 2 GB 30 million), under an address-space limit that holds tollmark many times
 // over but not one cell for each record: F12 says that the book is too large, counted from its
-// length before anything is read, and shows the window blank; the meter goes on.
+// length before anything is read, and shows the window blank; the meter goes on. A book of as
+// many records as the window can hold is more than that limit leaves room for: it is told the
+// same way. Either way "Save Logs", the way out for such a book, stays at hand.
 TEST(PlatformFault, AHugeLogBookIsRefusedByTheLogWindowBeforeItIsRead)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -294,12 +296,12 @@ TEST(PlatformFault, AHugeLogBookIsRefusedByTheLogWindowBeforeItIsRead)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
 #endif
 #endif
-    for (const std::uintmax_t gigabytes : {1u, 2u}) {
-        SCOPED_TRACE(std::to_string(gigabytes) + " GB");
+    for (const std::uintmax_t records : {(1ull << 30) / 70, (2ull << 30) / 70, 8'333'332ull}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
         ProcessSession s;
         ASSERT_EQ(s.problem(), "");
         s.writeSettings("");
-        const std::uintmax_t size = gigabytes << 30;
+        const std::uintmax_t size = records * 70;
         s.folder.write("home/Tally.lg4", "");
         std::filesystem::resize_file(s.home / "Tally.lg4", size);
         ASSERT_TRUE(s.startDesktop());
@@ -310,6 +312,10 @@ TEST(PlatformFault, AHugeLogBookIsRefusedByTheLogWindowBeforeItIsRead)
         s.screenshot("huge-log-book");
         ASSERT_TRUE(s.press(MessageBox, "Return"));
         ASSERT_TRUE(s.appears("Log Form")) << s.folder.read("tollmark.log");
+        // "Save Logs" (7350, 2100, 1605 x 270 twips) opens its dialog.
+        ASSERT_TRUE(s.click("Log Form", 1, 7350 + 800, 2100 + 135));
+        EXPECT_TRUE(s.appears("Save Logfile")) << s.folder.read("tollmark.log");
+        ASSERT_TRUE(s.press("Save Logfile", "Escape"));
         EXPECT_EQ(program->exitCode(0ms), std::nullopt) << s.folder.read("tollmark.log");
         s.killClient(SIGTERM);
         EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
