@@ -81,7 +81,9 @@ int main(int argc, char **argv)
     LinuxPrograms programs(argc, argv);
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
+    const bool pixelChoice = sendPixelsInRequests();
     QApplication app(qtArgc, qtArgv);
+    endPixelChoice(pixelChoice);
     QApplication::setApplicationName(QStringLiteral("Tollmark"));
     // The program ends when the client ends, or at once where the start-up says so; hiding its
     // last window (the start-up window before the meter opens) does not end it.

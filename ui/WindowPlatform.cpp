@@ -1,6 +1,8 @@
 // WindowPlatform: QT_QPA_PLATFORM under Wayland, and a first connection to the display.
 #include "ui/WindowPlatform.h"
 
+#include <QByteArray>
+#include <QtGlobal>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -108,6 +110,9 @@ std::string waylandProblem()
     return "cannot open the Wayland display \"" + name + "\" (" + std::strerror(error) + ")";
 }
 
+// The toolkit's X platform leaves shared memory alone wherever this is set, whatever its value.
+const char NoSharedMemory[] = "QT_XCB_NO_MITSHM";
+
 } // namespace
 
 void chooseWindowPlatform()
@@ -129,6 +134,20 @@ std::string displayProblem(const std::string &program, const std::string &withou
     if (problem.empty())
         return {};
     return program + ": " + problem + "; " + withoutDisplay;
+}
+
+bool sendPixelsInRequests()
+{
+    // Through the toolkit's own guard of the environment, which its threads read under.
+    if (qEnvironmentVariableIsSet(NoSharedMemory))
+        return false;
+    return qputenv(NoSharedMemory, QByteArrayLiteral("1"));
+}
+
+void endPixelChoice(bool made)
+{
+    if (made)
+        qunsetenv(NoSharedMemory);
 }
 
 } // namespace tollmark

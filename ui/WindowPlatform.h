@@ -17,4 +17,16 @@ void chooseWindowPlatform();
 // one, and how to run without one (`withoutDisplay`). The toolkit itself would abort.
 std::string displayProblem(const std::string &program, const std::string &withoutDisplay);
 
+// On X the toolkit hands a window's pixels to the server through shared memory (MIT-SHM), and
+// before it paints again over pixels it has just handed over it waits for the server to have
+// read them: a round trip that wakes two more of the program's threads. A blinking text cursor
+// paints the same few pixels twice a second, so each blink costs three wake-ups instead of one.
+// The program's windows are small: their pixels go in the requests themselves, as they do on a
+// remote display. Call sendPixelsInRequests() just before the application object is made and
+// pass its answer to endPixelChoice() just after: the choice is read when the toolkit connects
+// to the display, and the programs started later (the client) do not inherit it. A choice the
+// user made in the environment stays as it is.
+bool sendPixelsInRequests();
+void endPixelChoice(bool made);
+
 } // namespace tollmark

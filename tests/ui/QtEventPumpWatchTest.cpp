@@ -3,6 +3,7 @@
 #include "tests/ui/QtTestApp.h"
 #include "ui/CursorBlinkTimeout.h"
 #include "ui/QtEventPump.h"
+#include "ui/WindowPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -244,4 +245,44 @@ TEST(CursorBlinkTimeout, TheCursorStopsBlinkingAfterAStretchWithoutInputAndBlink
         EXPECT_EQ(hints->cursorFlashTime(), flash);
     }
     EXPECT_EQ(hints->cursorFlashTime(), flash);
+}
+
+// The choice holds while the toolkit connects and is gone afterwards, so that the programs
+// started later do not inherit it; a choice in the user's environment, whatever its value, stays.
+TEST(WindowPlatform, PixelsGoInRequestsWhileTheToolkitConnectsAndTheUsersOwnChoiceStays)
+{
+    const char *name = "QT_XCB_NO_MITSHM";
+    const QByteArray saved = qgetenv(name);
+    const bool wasSet = qEnvironmentVariableIsSet(name);
+    const struct
+    {
+        const char *before; // nullptr: not set
+        bool made;
+        const char *during, *after;
+    } cases[] = {
+        {nullptr, true, "1", nullptr},
+        {"0", false, "0", "0"},
+        {"", false, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before ? c.before : "(not set)");
+        if (c.before) {
+            qputenv(name, c.before);
+        } else {
+            qunsetenv(name);
+        }
+        const bool made = sendPixelsInRequests();
+        EXPECT_EQ(made, c.made);
+        EXPECT_TRUE(qEnvironmentVariableIsSet(name));
+        EXPECT_EQ(qgetenv(name), QByteArray(c.during));
+        endPixelChoice(made);
+        EXPECT_EQ(qEnvironmentVariableIsSet(name), c.after != nullptr);
+        if (c.after) {
+            EXPECT_EQ(qgetenv(name), QByteArray(c.after));
+        }
+    }
+    if (wasSet)
+        qputenv(name, saved);
+    else
+        qunsetenv(name);
 }
