@@ -14,15 +14,25 @@ namespace tollmark {
 
 namespace {
 constexpr int displayFd = 3;   // where the server writes the number it took
-constexpr int readyMs = 20000; // bound on the server's start; it measures nothing
+constexpr int readyMs = 60000; // bound on the server's start; it measures nothing
 } // namespace
 
 VirtualDisplay::VirtualDisplay(int width, int height, const std::string &authFile)
 {
+    // A server that ends at once without naming its display lost a race for a display number
+    // with another starting at the same moment (the machine's other test programs): the next one
+    // takes another number.
+    for (int attempt = 0; attempt < 3 && !started(); ++attempt)
+        if (!start(width, height, authFile))
+            return;
+}
+
+bool VirtualDisplay::start(int width, int height, const std::string &authFile)
+{
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         m_error = std::string("pipe: ") + std::strerror(errno);
-        return;
+        return false;
     }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string fd = std::to_string(displayFd);
@@ -58,7 +68,7 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::string &authFil
     if (m_pid < 0) {
         m_error = std::string("fork: ") + std::strerror(errno);
         ::close(fds[0]);
-        return;
+        return false;
     }
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -68,9 +78,18 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::string &authFil
     ::close(fds[0]);
     if (c != '\n' || number.empty()) {
         m_error = "Xvfb did not start (is the package xvfb installed?)";
-        return;
+        int status = 0;
+        const bool ended = ::waitpid(m_pid, &status, WNOHANG) == m_pid;
+        if (!ended) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+        // Not installed (the exec failed) or silent past the bound: no second try.
+        return ended && !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
     }
     m_name = ":" + number;
+    return true;
 }
 
 VirtualDisplay::~VirtualDisplay()

@@ -28,6 +28,9 @@ public:
     pid_t pid() const { return m_pid; }
 
 private:
+    // One start; false when trying again cannot help.
+    bool start(int width, int height, const std::string &authFile);
+
     pid_t m_pid = -1;
     std::string m_name;
     std::string m_error;

@@ -81,7 +81,8 @@ const char *usage()
            "text,\n"
            "each beside a plain read of the file, in a temporary folder ($TMPDIR, else /tmp) and\n"
            "again in /dev/shm (tmpfs, where a flush costs nothing) when there is one; then opens\n"
-           "the window on 0, 100,000 and 1,000,000 records, each in a process of its own, with the\n"
+           "the window on 0, 100,000 and 1,000,000 records, each in a process of its own, with "
+           "the\n"
            "resident memory it adds and its peak. Runs offscreen unless QT_QPA_PLATFORM says\n"
            "otherwise.\n";
 }
