@@ -5,6 +5,7 @@
 #include "logbook/LogWindow.h"
 #include "meter/CheckMeterLimit.h"
 #include "meter/Form2.h"
+#include "platform/AtomicFile.h"
 #include "platform/Context.h"
 #include "platform/desktop/DesktopClient.h"
 #include "platform/linux/LinuxProfile.h"
@@ -137,10 +138,19 @@ int main(int argc, char **argv)
                                 &setupWindow.behaviour());
     LogWindow logWindow(log, context, windows, settings, shown, &setupWindow.behaviour());
     // What operations of an earlier run left when they were cut short goes before anything else
-    // touches the files.
-    for (const std::string &path : RemoveScratchLeftovers(context))
-        std::fprintf(stderr, "tollmark: removed %s, left by an operation that was cut short\n",
-                     path.c_str());
+    // touches the files; but not while another run works in the same folders, where such a file
+    // may be the scratch file of an export or a removal still going on.
+    const FolderLocks folders({programs.ProgramDirectory(), programs.WindowsDirectory()});
+    if (folders.busy().empty()) {
+        for (const std::string &path : RemoveScratchLeftovers(context))
+            std::fprintf(stderr, "tollmark: removed %s, left by an operation that was cut short\n",
+                         path.c_str());
+    } else {
+        std::fprintf(stderr,
+                     "tollmark: another Tollmark works in %s; what operations cut short left "
+                     "there stays until a start without one\n",
+                     folders.busy().front().c_str());
+    }
     // The read-me that the log window's "Help" shows; a failure here is met again by "Help".
     (void)InstallReadme(context);
 

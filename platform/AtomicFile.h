@@ -72,6 +72,26 @@ bool isScratchFileName(std::string_view name);
 std::vector<std::filesystem::path> removeScratchLeftovers(const std::filesystem::path &folder,
                                                           const std::vector<std::string> &named);
 
+// The folders a run of the program works in, locked for as long as the object lives (an advisory
+// lock on each folder itself, so no file is made for it; a folder named twice is locked once). A
+// folder another process holds locked is `busy`: another run works in it, and what looks like a
+// leftover there may be a scratch file of an operation of that run still going on. A folder that
+// cannot be opened is not busy.
+class FolderLocks
+{
+public:
+    explicit FolderLocks(const std::vector<std::filesystem::path> &folders);
+    ~FolderLocks();
+    FolderLocks(const FolderLocks &) = delete;
+    FolderLocks &operator=(const FolderLocks &) = delete;
+    // The folders, as named, that another process holds.
+    const std::vector<std::filesystem::path> &busy() const { return m_busy; }
+
+private:
+    std::vector<int> m_descriptors;
+    std::vector<std::filesystem::path> m_busy;
+};
+
 // Moves the finished file `from` over `target` in one step: a rename when both lie on one file
 // system; otherwise `from` is first copied beside `target` and flushed, then renamed. `from` is
 // gone afterwards when this succeeds.

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tollmark {
 
@@ -163,6 +165,41 @@ bool isScratchFileName(std::string_view name)
 {
     return name.size() > 1 + ScratchSuffix.size() && name.front() == '.' &&
            name.ends_with(ScratchSuffix);
+}
+
+FolderLocks::FolderLocks(const std::vector<std::filesystem::path> &folders)
+{
+    std::vector<std::pair<dev_t, ino_t>> locked;
+    for (const std::filesystem::path &folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st = {};
+        // Two locks of one process on the same folder would shut each other out.
+        if (::fstat(fd, &st) != 0 || std::find(locked.begin(), locked.end(),
+                                               std::pair{st.st_dev, st.st_ino}) != locked.end()) {
+            ::close(fd);
+            continue;
+        }
+        int result;
+        do
+            result = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            if (errno == EWOULDBLOCK)
+                m_busy.push_back(folder);
+            ::close(fd);
+            continue;
+        }
+        locked.emplace_back(st.st_dev, st.st_ino);
+        m_descriptors.push_back(fd);
+    }
+}
+
+FolderLocks::~FolderLocks()
+{
+    for (int fd : m_descriptors)
+        ::close(fd);
 }
 
 std::vector<std::filesystem::path> removeScratchLeftovers(const std::filesystem::path &folder,

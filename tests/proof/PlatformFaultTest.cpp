@@ -10,11 +10,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tollmark;
@@ -396,6 +399,35 @@ TEST(PlatformFault, ScratchFilesLeftByKilledOperationsGoAtTheNextStart)
         EXPECT_EQ(s.folder.read(name), std::string(700, 'x')) << name;
     s.killClient(SIGTERM);
     EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
+}
+
+// While another run holds the program's folder (a second Tollmark started beside a first one
+// busy with an export, say), what looks like a leftover there may be that run's scratch file: it
+// stays, and the start says why.
+TEST(PlatformFault, ScratchFilesStayWhileAnotherRunWorksInTheFolder)
+{
+    ProcessSession s;
+    ASSERT_EQ(s.problem(), "");
+    s.writeSettings("");
+    s.folder.write("home/.TALLY.txt.tollmark-tmp", std::string(700, 'x'));
+    s.folder.write("win/.TALLY.txt.tollmark-tmp", std::string(700, 'x'));
+    const int held = ::open((s.folder.path() / "home").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(s.startDesktop());
+    auto program = s.startTollmark();
+    ASSERT_TRUE(s.appears(Basic)) << s.folder.read("tollmark.log");
+    EXPECT_EQ(s.folder.read("home/.TALLY.txt.tollmark-tmp"), std::string(700, 'x'));
+    EXPECT_EQ(s.folder.read("win/.TALLY.txt.tollmark-tmp"), std::string(700, 'x'));
+    EXPECT_NE(s.folder.read("tollmark.log")
+                  .find("tollmark: another Tollmark works in " + s.folder.str() +
+                        "/home; what operations cut short left there stays until a start "
+                        "without one\n"),
+              std::string::npos)
+        << s.folder.read("tollmark.log");
+    s.killClient(SIGTERM);
+    EXPECT_EQ(program->exitCode(20s), std::optional<int>(0)) << s.folder.read("tollmark.log");
+    ::close(held);
 }
 
 // The client's folder as a user meets it: a WinCimPath that does not start the client is told,
