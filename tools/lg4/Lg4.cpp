@@ -39,14 +39,6 @@ constexpr const char *Usage =
     "for in the program directory, where the log books live. Without FILE: the current log book\n"
     "Tally.lg4 there. lg4 never changes a file.\n";
 
-// A running total of raw amounts; lost for good once it leaves the currency's range.
-struct RunningTotal
-{
-    std::int64_t raw = 0;
-    bool lost = false;
-    void add(std::int64_t amount) { lost = lost || __builtin_add_overflow(raw, amount, &raw); }
-};
-
 // What the stamps of a readable record fail in, as check names it; each fault goes to `report`.
 // `running` is the total up to the record before; it is added to. Answers whether the record is
 // sound.
@@ -86,41 +78,49 @@ std::string faultsText(int faults)
 // Records a thread reads and looks at, or formats, at once.
 constexpr std::size_t RecordsAPiece = 8192;
 
-std::size_t piecesOf(const LogFileReader &log)
+std::size_t piecesOf(const LogFileReader &log, std::size_t records)
 {
-    return static_cast<std::size_t>((log.count() + static_cast<std::int64_t>(RecordsAPiece) - 1) /
-                                    static_cast<std::int64_t>(RecordsAPiece));
+    return static_cast<std::size_t>((log.count() + static_cast<std::int64_t>(records) - 1) /
+                                    static_cast<std::int64_t>(records));
 }
 
-std::int64_t firstOf(std::size_t piece)
+std::int64_t firstOf(std::size_t piece, std::size_t records)
 {
-    return static_cast<std::int64_t>(piece * RecordsAPiece) + 1;
+    return static_cast<std::int64_t>(piece * records) + 1;
 }
 
 // What a piece of a file holds, found on a thread of its own: the lines naming its faults, as
-// check writes them, how many there are and how many records are sound, and the sum of its
-// amounts with the least and the most the sum reaches on the way (so that the reader can tell
-// whether the running total leaves the range inside it). Lines about the running total are only
-// written when `running` is given: only the reader, in order, knows where the total stands.
+// check writes them, how many there are, how many records are sound and how many count, and the
+// sum of the amounts that count with the least and the most the sum reaches on the way (so that
+// the reader can tell whether the running total leaves the range inside it). Lines about the
+// running total are only written when `running` is given: only the reader, in order, knows where
+// the total stands.
 struct PieceScan
 {
     int faults = 0;
-    std::int64_t sound = 0;
+    std::int64_t sound = 0, counted = 0;
     __int128 sum = 0, least = 0, most = 0;
+    bool read = true;
 };
 
-char *scanPiece(const LogFileReader &log, std::size_t piece, char *buffer, char *text,
-                PieceScan &scan, RunningTotal *running, Status &failure)
+char *scanPiece(const LogFileReader &log, std::size_t piece, std::size_t records,
+                const RecordFilter &filter, char *buffer, char *text, PieceScan &scan,
+                RunningTotal *running, Status &failure)
 {
-    const std::int64_t first = firstOf(piece);
-    Expected<std::size_t> got = log.readRecords(first, RecordsAPiece, buffer);
-    if (!got)
+    const std::int64_t first = firstOf(piece, records);
+    Expected<std::size_t> got = log.readRecords(first, records, buffer);
+    if (!got) {
         failure = got.status();
-    const std::size_t records = got ? *got : 0;
+        scan.read = false;
+    }
+    RecordFilter counts = filter; // this piece's own, for what it keeps from record to record
     RunningTotal none{0, true};
-    for (std::size_t r = 0; r < records; ++r) {
+    for (std::size_t r = 0; got && r < *got; ++r) {
         const LogRecordView v =
             viewLogRecord(std::string_view(buffer + r * LogRecordSize, LogRecordSize));
+        if (counts && !counts(v))
+            continue;
+        ++scan.counted;
         scan.sum += v.amount;
         scan.least = std::min(scan.least, scan.sum);
         scan.most = std::max(scan.most, scan.sum);
@@ -135,43 +135,44 @@ char *scanPiece(const LogFileReader &log, std::size_t piece, char *buffer, char 
     return text;
 }
 
-// Reads the whole file piece by piece on every processor and hands each piece's fault lines and
-// figures to `take` in order, with the running total before the piece (lost for good once it left
-// the range). A piece in which the total leaves the range is looked at again in order, so that the
-// line about it stands among the others. `total` is the running total at the end.
-template <class Take> Status scanFile(const LogFileReader &log, RunningTotal &total, Take &&take)
+// Reads the whole file piece by piece (`records` records each) on every processor and hands each
+// piece's fault lines and figures to `take` in order, with the running total before the piece
+// (lost for good once it left the range); only the records `counts` lets through are looked at.
+// A piece in which the total leaves the range is looked at again in order, so that the line about
+// it stands among the others. `total` is the running total before the file, and at its end.
+template <class Take>
+Status scanFile(const LogFileReader &log, std::size_t records, const RecordFilter &counts,
+                RunningTotal &total, Take &&take)
 {
     // A damaged record has two faults at most, each line well under 160 bytes.
-    constexpr std::size_t Text = RecordsAPiece * 2 * 160;
-    std::vector<PieceScan> scans(piecesOf(log));
+    const std::size_t recordBytes = records * LogRecordSize, textBytes = records * 2 * 160;
+    std::vector<PieceScan> scans(piecesOf(log, records));
     std::vector<Status> failures(scans.size(), Status::success());
-    RunningTotal running;
+    RunningTotal running = total;
     Piecework work;
     std::string again;
     work.run(
-        scans.size(), RecordsAPiece * LogRecordSize + Text,
+        scans.size(), recordBytes + textBytes,
         [&](std::size_t piece, char *buffer) {
-            return scanPiece(log, piece, buffer, buffer + RecordsAPiece * LogRecordSize,
+            return scanPiece(log, piece, records, counts, buffer, buffer + recordBytes,
                              scans[piece], nullptr, failures[piece]);
         },
         [&](std::size_t piece, std::string_view text) {
-            text.remove_prefix(RecordsAPiece * LogRecordSize);
+            text.remove_prefix(recordBytes);
             PieceScan &scan = scans[piece];
             const RunningTotal before = running;
             if (!running.lost) {
                 const __int128 low = running.raw + scan.least, high = running.raw + scan.most;
                 if (low < INT64_MIN || high > INT64_MAX) {
                     // The total leaves the range in here: this piece once more, in order.
-                    again.resize(RecordsAPiece * LogRecordSize + Text);
+                    again.resize(recordBytes + textBytes);
                     scan = PieceScan();
-                    char *end = scanPiece(log, piece, again.data(),
-                                          again.data() + RecordsAPiece * LogRecordSize, scan,
-                                          &running, failures[piece]);
-                    text = std::string_view(
-                        again.data() + RecordsAPiece * LogRecordSize,
-                        static_cast<std::size_t>(
-                            end - again.data() -
-                            static_cast<std::ptrdiff_t>(RecordsAPiece * LogRecordSize)));
+                    char *end =
+                        scanPiece(log, piece, records, counts, again.data(),
+                                  again.data() + recordBytes, scan, &running, failures[piece]);
+                    text = std::string_view(again.data() + recordBytes,
+                                            static_cast<std::size_t>(end - again.data()) -
+                                                recordBytes);
                 } else {
                     running.raw = static_cast<std::int64_t>(running.raw + scan.sum);
                 }
@@ -273,17 +274,18 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
     std::int64_t sound = 0;
     std::vector<RunningTotal> starts; // the running total before each piece
     RunningTotal total;
-    Status s = scanFile(
-        log, total, [&](const PieceScan &scan, std::string_view lines, const RunningTotal &before) {
-            starts.push_back(before);
-            for (std::size_t at = 0; at < lines.size() && faults.size() < PrintedFaults;) {
-                const std::size_t end = lines.find('\n', at);
-                faults.emplace_back(lines.substr(at, end - at));
-                at = end + 1;
-            }
-            faultCount += scan.faults;
-            sound += scan.sound;
-        });
+    Status s =
+        scanFile(log, RecordsAPiece, {}, total,
+                 [&](const PieceScan &scan, std::string_view lines, const RunningTotal &before) {
+                     starts.push_back(before);
+                     for (std::size_t at = 0; at < lines.size() && faults.size() < PrintedFaults;) {
+                         const std::size_t end = lines.find('\n', at);
+                         faults.emplace_back(lines.substr(at, end - at));
+                         at = end + 1;
+                     }
+                     faultCount += scan.faults;
+                     sound += scan.sound;
+                 });
     if (!s) {
         err << "lg4: " << printable(s.message()) << "\n";
         return 2;
@@ -322,25 +324,23 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
     *p++ = '\n';
     sink.commit(p);
     // The lines, on every processor: each piece from the running total before it.
-    Piecework work;
-    work.run(
-        starts.size(), RecordsAPiece * (LogRecordSize + RowBytes),
-        [&](std::size_t piece, char *buffer) {
-            Expected<std::size_t> got = log.readRecords(firstOf(piece), RecordsAPiece, buffer);
-            char *q = buffer + RecordsAPiece * LogRecordSize;
+    Status made = makePieces(
+        log, RecordsAPiece, starts.size(), RowBytes,
+        [&](std::size_t piece, std::int64_t first, std::string_view records, char *q) {
             RunningTotal sum = starts[piece];
-            for (std::size_t r = 0; got && r < *got; ++r) {
-                const LogRecordView v =
-                    viewLogRecord(std::string_view(buffer + r * LogRecordSize, LogRecordSize));
+            for (std::size_t at = 0; at < records.size(); at += LogRecordSize) {
+                const LogRecordView v = viewLogRecord(records.substr(at, LogRecordSize));
                 sum.add(v.amount);
-                q = putRow(q, firstOf(piece) + static_cast<std::int64_t>(r), v, sum);
+                q = putRow(q, first + static_cast<std::int64_t>(at / LogRecordSize), v, sum);
             }
             return q;
         },
-        [&](std::size_t, std::string_view text) {
-            sink.write(text.substr(RecordsAPiece * LogRecordSize));
-        });
+        [&](std::size_t, std::string_view text) { sink.write(text); });
     sink.flush();
+    if (!made) {
+        err << "lg4: " << printable(made.message()) << "\n";
+        return 2;
+    }
     if (faultCount == 0)
         return 0;
     tellFaults("damaged, " + faultsText(faultCount));
@@ -354,7 +354,7 @@ int check(const LogFileReader &log, std::ostream &out, std::ostream &err)
                std::to_string(log.length()) + " bytes\n");
     int faults = 0;
     RunningTotal total;
-    Status s = scanFile(log, total,
+    Status s = scanFile(log, RecordsAPiece, {}, total,
                         [&](const PieceScan &scan, std::string_view lines, const RunningTotal &) {
                             sink.write(lines);
                             faults += scan.faults;
@@ -427,6 +427,49 @@ bool isOption(const std::string &arg)
 }
 
 } // namespace
+
+Status findPieceStarts(const LogFileReader &log, std::size_t records, const RecordFilter &counts,
+                       PieceStart &start, std::vector<PieceStart> &starts)
+{
+    bool read = true;
+    Status s = scanFile(log, records, counts, start.total,
+                        [&](const PieceScan &scan, std::string_view, const RunningTotal &before) {
+                            read = read && scan.read;
+                            if (read) {
+                                starts.push_back({before, start.counted});
+                                start.counted += scan.counted;
+                            }
+                        });
+    return s;
+}
+
+Status makePieces(const LogFileReader &log, std::size_t records, std::size_t pieces,
+                  std::size_t bytes, const MakeText &make,
+                  const std::function<void(std::size_t, std::string_view)> &take)
+{
+    std::vector<Status> failures(pieces, Status::success());
+    Status failure = Status::success();
+    Piecework work;
+    work.run(
+        pieces, records * (LogRecordSize + bytes),
+        [&](std::size_t piece, char *buffer) {
+            const std::int64_t first = firstOf(piece, records);
+            Expected<std::size_t> got = log.readRecords(first, records, buffer);
+            char *text = buffer + records * LogRecordSize;
+            if (!got) {
+                failures[piece] = got.status();
+                return text;
+            }
+            return make(piece, first, std::string_view(buffer, *got * LogRecordSize), text);
+        },
+        [&](std::size_t piece, std::string_view text) {
+            if (failure && !failures[piece])
+                failure = failures[piece];
+            if (failure)
+                take(piece, text.substr(records * LogRecordSize));
+        });
+    return failure;
+}
 
 // What the last bytes are when the length is not a multiple of 70.
 std::string fragmentNote(std::uint64_t length)

@@ -3,10 +3,12 @@
 
 #include "common/Expected.h"
 #include "logbook/LogBook.h"
+#include "logbook/LogRecordCodec.h"
 #include "logbook/SpendingTally.h"
 #include "tools/lg4/Lg4.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,6 +40,42 @@ Expected<CommandLine> parseCommandLine(const std::vector<std::string> &args,
 std::filesystem::path findLogFile(const std::string &name, const Lg4Places &places);
 // That file opened for reading; a bare name found in neither place is reported naming both.
 Expected<LogFileReader> openLogFile(const std::string &name, const Lg4Places &places);
+
+// A running total of raw amounts; lost for good once it leaves the currency's range.
+struct RunningTotal
+{
+    std::int64_t raw = 0;
+    bool lost = false;
+    void add(std::int64_t amount) { lost = lost || __builtin_add_overflow(raw, amount, &raw); }
+};
+
+// Log books are read and their text made in pieces on every processor, and written in order.
+// Where a piece starts: the running total before it and how many records counted before it.
+struct PieceStart
+{
+    RunningTotal total;
+    std::int64_t counted = 0;
+};
+
+// Whether a record counts (is added to the running total and written); none: every one. Each
+// piece has a copy of its own, which may keep what it learns from one record to the next.
+using RecordFilter = std::function<bool(const LogRecordView &)>;
+
+// Reads `log` in pieces of `records` records on every processor and adds to `starts` where each
+// piece starts, going on from `start`, which ends where the file ends. Where a read fails the
+// pieces from there on are left out and the failure is answered.
+Status findPieceStarts(const LogFileReader &log, std::size_t records, const RecordFilter &counts,
+                       PieceStart &start, std::vector<PieceStart> &starts);
+
+// Makes the text of the first `pieces` pieces of `log` on every processor and hands each to `take`
+// in order: `make(piece, first, records, text)` writes at `text` (room for `bytes` a record) the
+// text of the piece's records (the first of them numbered `first`) and answers where it ends. A
+// piece that cannot be read ends the text before it and is answered.
+using MakeText = std::function<char *(std::size_t piece, std::int64_t first,
+                                      std::string_view records, char *text)>;
+Status makePieces(const LogFileReader &log, std::size_t records, std::size_t pieces,
+                  std::size_t bytes, const MakeText &make,
+                  const std::function<void(std::size_t piece, std::string_view text)> &take);
 
 // What the last bytes of a file are when its length is not a multiple of 70 ("" when it is).
 std::string fragmentNote(std::uint64_t length);

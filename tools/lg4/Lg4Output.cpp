@@ -113,7 +113,12 @@ void Piecework::run(std::size_t pieces, std::size_t bytes, const Make &make, con
         take(i, std::string_view(c.buffers[i % c.buffers.size()].get(), length));
         guard.lock();
         ++c.taken;
-        c.work.notify_all();
+        // One buffer is free: one worker waiting for one is enough, until none is left to hand out
+        // and every waiting worker is to leave the run.
+        if (c.next < c.pieces)
+            c.work.notify_one();
+        else
+            c.work.notify_all();
     }
     // Every piece is made; the workers leave the run before the next one changes it.
     c.done.wait(guard, [&] { return c.busy == 0; });

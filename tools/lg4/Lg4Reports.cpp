@@ -177,14 +177,10 @@ Status judgeLogBook(const LogFileReader &log, const std::string &file)
                            " can be read");
 }
 
-// Reads the files named on the command line (none: the current log book) in the order given,
-// each once: tells `open(file)` of each file as it is opened, `file` being its name as shown, and
-// hands every record to `visit(file, number, view)`. Every file is opened and judged before any is
-// read, so a file that cannot be opened or is no log book ends the run with its message before
-// anything is made of the others. A trailing fragment that is no record is named on `err`.
-template <class Open, class Visit>
-Status forEachRecord(const CommandLine &line, const Lg4Places &places, std::ostream &err,
-                     Open &&open, Visit &&visit)
+// The files named on the command line (none: the current log book) in the order given, every one
+// opened and judged before any is read, so that a file that cannot be opened or is no log book
+// ends the run with its message before anything is made of the others.
+Expected<std::vector<LogFileReader>> openLogBooks(const CommandLine &line, const Lg4Places &places)
 {
     std::vector<std::string> names = line.files;
     if (names.empty())
@@ -198,7 +194,26 @@ Status forEachRecord(const CommandLine &line, const Lg4Places &places, std::ostr
             return s;
         logs.push_back(std::move(*log));
     }
-    for (const LogFileReader &log : logs) {
+    return logs;
+}
+
+// A trailing fragment that is no record, named on `err`.
+void tellFragment(const LogFileReader &log, const std::string &file, std::ostream &err)
+{
+    if (static_cast<std::uint64_t>(log.count()) * LogRecordSize < log.length())
+        err << "lg4: " << file << ": " << fragmentNote(log.length()) << "\n";
+}
+
+// Reads the files (see openLogBooks), each once: tells `open(file)` of each file as it is opened,
+// `file` being its name as shown, and hands every record to `visit(file, number, view)`.
+template <class Open, class Visit>
+Status forEachRecord(const CommandLine &line, const Lg4Places &places, std::ostream &err,
+                     Open &&open, Visit &&visit)
+{
+    Expected<std::vector<LogFileReader>> logs = openLogBooks(line, places);
+    if (!logs)
+        return logs.status();
+    for (const LogFileReader &log : *logs) {
         const std::string file = printable(log.path().string());
         open(file);
         Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
@@ -208,8 +223,7 @@ Status forEachRecord(const CommandLine &line, const Lg4Places &places, std::ostr
         });
         if (!s)
             return s;
-        if (static_cast<std::uint64_t>(log.count()) * LogRecordSize < log.length())
-            err << "lg4: " << file << ": " << fragmentNote(log.length()) << "\n";
+        tellFragment(log, file, err);
     }
     return Status::success();
 }
@@ -460,113 +474,148 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
         *date = d->key();
     }
 
+    Expected<std::vector<LogFileReader>> logs = openLogBooks(line, places);
+    if (!logs)
+        return failed(logs.status(), err);
     const bool csv = format == Format::Csv;
     const Translation &table = csv ? csvTranslation() : jsonTranslation();
     Sink sink(out);
-    std::int64_t running = 0;
-    bool totalLost = false, first = true, started = false;
-    std::string fileField; // the file's name as a field of the format
-    DayStamps days;
-    NumberText numbers;
-    Status s = forEachRecord(
-        line, places, err,
-        [&](const std::string &file) {
-            // The header once every file is known to be a log book.
-            if (!started && csv)
-                sink.write(CsvHeader);
-            else if (!started && format == Format::Json)
-                sink.write("[");
-            started = true;
-            fileField = csv ? csvText(file) : jsonText(file);
-        },
-        [&](const std::string &file, std::int64_t number, const LogRecordView &v) {
-            const Stamps stamps = stampsOf(v, days);
-            // A record without a readable date is never dropped: it is exported with its flag.
-            if (stamps.date && (stamps.date->key() < from || stamps.date->key() > to))
-                return;
-            std::string errorField; // the stamps' fault, as a field; empty for a sound record
-            if (!stamps.readable()) {
-                const std::string error = stampError(v, stamps);
-                err << "lg4: " + file + ": record " + std::to_string(number) + ": " + error +
-                           "; exported without " + (stamps.date ? "its time" : "a date") + "\n";
-                errorField = csv ? csvText(error) : jsonText(error);
-            }
-            if (!totalLost && __builtin_add_overflow(running, v.amount, &running)) {
-                err << "lg4: " + file + ": record " + std::to_string(number) +
-                           ": the running total is beyond the currency range; it is left empty "
-                           "from here\n";
-                totalLost = true;
-            }
-            char *p = sink.room(fileField.size() + errorField.size() + 6 * DescriptionLength + 320);
-            if (csv) {
-                p = Sink::put(p, fileField);
-                *p++ = ',';
-                p = numbers.put(p, number);
-                *p++ = ',';
-                p = putCsvField(p, v, table);
-                *p++ = ',';
-                p = putFourPlaces(p, v.amount);
-                *p++ = ',';
-                if (stamps.date)
-                    p = Sink::put<10>(p, days.isoDate());
-                *p++ = ',';
-                if (stamps.timeReadable)
-                    p = Sink::put<5>(p, v.timeText); // hh:mm
-                *p++ = ',';
-                if (stamps.date)
-                    p = Sink::put<3>(p, v.dayText); // the day name
-                *p++ = ',';
-                if (!totalLost)
-                    p = putFourPlaces(p, running);
-                *p++ = ',';
-                p = Sink::put(p, errorField);
-                p = Sink::put(p, "\r\n");
-                sink.commit(p);
-                return;
-            }
-            if (format == Format::Json)
-                p = Sink::put(p, first ? "\n" : ",\n");
-            first = false;
-            p = Sink::put(p, "{\"file\":");
-            p = Sink::put(p, fileField);
-            p = Sink::put(p, ",\"number\":");
-            p = numbers.put(p, number);
-            p = Sink::put(p, ",\"description\":\"");
-            bool special = false;
-            p = putDescription(p, v, table, special);
-            p = Sink::put(p, "\",\"amount\":");
-            p = putFourPlaces(p, v.amount);
-            if (stamps.date) {
-                p = Sink::put(p, ",\"date\":\"");
-                p = Sink::put<10>(p, days.isoDate());
-                p = Sink::put(p, "\"");
-            } else {
-                p = Sink::put(p, ",\"date\":null");
-            }
-            if (stamps.timeReadable) {
-                p = Sink::put(p, ",\"time\":\"");
-                p = Sink::put<5>(p, v.timeText); // hh:mm
-                p = Sink::put(p, "\"");
-            } else {
-                p = Sink::put(p, ",\"time\":null");
-            }
-            if (stamps.date) {
-                p = Sink::put(p, ",\"weekday\":\"");
-                p = Sink::put<3>(p, v.dayText); // the day name
-                p = Sink::put(p, "\"");
-            } else {
-                p = Sink::put(p, ",\"weekday\":null");
-            }
-            p = Sink::put(p, ",\"total\":");
-            p = totalLost ? Sink::put(p, "null") : putFourPlaces(p, running);
-            p = Sink::put(p, ",\"stamp_error\":");
-            p = Sink::put(p, errorField.empty() ? std::string_view("null")
-                                                : std::string_view(errorField));
-            p = Sink::put(p, format == Format::JsonLines ? "}\n" : "}");
-            sink.commit(p);
-        });
-    if (started && format == Format::Json)
-        sink.write(first ? "]\n" : "\n]\n");
+    sink.write(csv ? CsvHeader : format == Format::Json ? "[" : "");
+    // A record without a readable date is never dropped: it is exported with its flag.
+    RecordFilter counts;
+    if (from != 0 || to != 99999999)
+        counts = [from, to, days = DayStamps()](const LogRecordView &v) mutable {
+            const std::optional<CivilDate> &date =
+                v.day.fault == StampFault::None ? days.dateOf(v.dayText) : std::nullopt;
+            return !date || (date->key() >= from && date->key() <= to);
+        };
+    PieceStart start;     // of the next piece, over all the files
+    bool written = false; // a record
+    Status s = Status::success();
+    for (const LogFileReader &log : *logs) {
+        const std::string file = printable(log.path().string());
+        const std::string fileField = csv ? csvText(file) : jsonText(file); // as a field
+        // A record's text at most: the fields, the description (6 bytes for each of its own at
+        // most), the stamps' fault (its texts from the 70 bytes, each byte as up to 3 and written
+        // twice over at most), and the format's own text.
+        const std::size_t bytes =
+            fileField.size() + 6 * DescriptionLength + 2 * (3 * LogRecordSize + 160) + 320;
+        const std::size_t records =
+            std::clamp<std::size_t>((std::size_t(1) << 24) / (LogRecordSize + bytes), 16, 8192);
+        std::vector<PieceStart> starts;
+        s = findPieceStarts(log, records, counts, start, starts);
+        std::vector<std::string> notes(starts.size()); // each piece's lines for `err`
+        Status made = makePieces(
+            log, records, starts.size(), bytes,
+            [&](std::size_t piece, std::int64_t firstNumber, std::string_view block, char *p) {
+                RunningTotal running = starts[piece].total;
+                bool first = starts[piece].counted == 0;
+                std::string &note = notes[piece];
+                DayStamps days;
+                NumberText numbers;
+                for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
+                    const LogRecordView v = viewLogRecord(block.substr(at, LogRecordSize));
+                    const std::int64_t number =
+                        firstNumber + static_cast<std::int64_t>(at / LogRecordSize);
+                    const Stamps stamps = stampsOf(v, days);
+                    if (stamps.date && (stamps.date->key() < from || stamps.date->key() > to))
+                        continue;
+                    std::string errorField; // the stamps' fault, as a field; empty when sound
+                    if (!stamps.readable()) {
+                        const std::string error = stampError(v, stamps);
+                        note += "lg4: " + file + ": record " + std::to_string(number) + ": " +
+                                error + "; exported without " +
+                                (stamps.date ? "its time" : "a date") + "\n";
+                        errorField = csv ? csvText(error) : jsonText(error);
+                    }
+                    if (!running.lost) {
+                        running.add(v.amount);
+                        if (running.lost)
+                            note += "lg4: " + file + ": record " + std::to_string(number) +
+                                    ": the running total is beyond the currency range; it is "
+                                    "left empty from here\n";
+                    }
+                    if (csv) {
+                        p = Sink::put(p, fileField);
+                        *p++ = ',';
+                        p = numbers.put(p, number);
+                        *p++ = ',';
+                        p = putCsvField(p, v, table);
+                        *p++ = ',';
+                        p = putFourPlaces(p, v.amount);
+                        *p++ = ',';
+                        if (stamps.date)
+                            p = Sink::put<10>(p, days.isoDate());
+                        *p++ = ',';
+                        if (stamps.timeReadable)
+                            p = Sink::put<5>(p, v.timeText); // hh:mm
+                        *p++ = ',';
+                        if (stamps.date)
+                            p = Sink::put<3>(p, v.dayText); // the day name
+                        *p++ = ',';
+                        if (!running.lost)
+                            p = putFourPlaces(p, running.raw);
+                        *p++ = ',';
+                        p = Sink::put(p, errorField);
+                        p = Sink::put(p, "\r\n");
+                        continue;
+                    }
+                    if (format == Format::Json)
+                        p = Sink::put(p, first ? "\n" : ",\n");
+                    first = false;
+                    p = Sink::put(p, "{\"file\":");
+                    p = Sink::put(p, fileField);
+                    p = Sink::put(p, ",\"number\":");
+                    p = numbers.put(p, number);
+                    p = Sink::put(p, ",\"description\":\"");
+                    bool special = false;
+                    p = putDescription(p, v, table, special);
+                    p = Sink::put(p, "\",\"amount\":");
+                    p = putFourPlaces(p, v.amount);
+                    if (stamps.date) {
+                        p = Sink::put(p, ",\"date\":\"");
+                        p = Sink::put<10>(p, days.isoDate());
+                        p = Sink::put(p, "\"");
+                    } else {
+                        p = Sink::put(p, ",\"date\":null");
+                    }
+                    if (stamps.timeReadable) {
+                        p = Sink::put(p, ",\"time\":\"");
+                        p = Sink::put<5>(p, v.timeText); // hh:mm
+                        p = Sink::put(p, "\"");
+                    } else {
+                        p = Sink::put(p, ",\"time\":null");
+                    }
+                    if (stamps.date) {
+                        p = Sink::put(p, ",\"weekday\":\"");
+                        p = Sink::put<3>(p, v.dayText); // the day name
+                        p = Sink::put(p, "\"");
+                    } else {
+                        p = Sink::put(p, ",\"weekday\":null");
+                    }
+                    p = Sink::put(p, ",\"total\":");
+                    p = running.lost ? Sink::put(p, "null") : putFourPlaces(p, running.raw);
+                    p = Sink::put(p, ",\"stamp_error\":");
+                    p = Sink::put(p, errorField.empty() ? std::string_view("null")
+                                                        : std::string_view(errorField));
+                    p = Sink::put(p, format == Format::JsonLines ? "}\n" : "}");
+                }
+                return p;
+            },
+            [&](std::size_t piece, std::string_view text) {
+                sink.write(text);
+                written = written || !text.empty();
+                err << notes[piece];
+                notes[piece] = std::string();
+            });
+        if (s)
+            s = made;
+        if (!s)
+            break;
+        tellFragment(log, file, err);
+    }
+    if (format == Format::Json)
+        sink.write(written ? "\n]\n" : "]\n");
     sink.flush();
     if (!s)
         return failed(s, err);
