@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 using namespace tollmark;
@@ -257,6 +258,102 @@ TEST(Lg4Export, NumbersAndTotalsAcrossCarriesAndFiles)
         EXPECT_EQ(fields[1], std::to_string(number));
         EXPECT_EQ(fields[7], fourPlaces(Currency::fromRaw(static_cast<std::int64_t>(k))));
     }
+}
+
+// Books longer than the pieces their text is made in, on several threads at once: a first file
+// with nothing in the dates asked for, a run of records without a date across a piece's end, and
+// a total that leaves the range in the next file. What is exported, its totals, the JSON commas and
+// the messages follow the records' order as they do in a short book.
+TEST(Lg4Export, LargeBooksStayInTheirRecordsOrder)
+{
+    Fixture f;
+    static const char *const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    auto dayOf = [](int day) { // in January 2000, which began on a Saturday
+        char text[16];
+        std::snprintf(text, sizeof text, "%s-01/%02d/00", weekdays[(day + 5) % 7], day);
+        return std::string(text);
+    };
+    struct Book
+    {
+        std::string name;
+        int records;
+    } books[] = {{"Before.lg4", 9000}, {"A.lg4", 20000}, {"B.lg4", 300}};
+    const int badFrom = 8188, badTo = 8197, hugeAt = 100; // the bad run in A, the huge one in B
+    std::string expectedErr;
+    std::vector<std::pair<std::string, std::string>> expected; // number and total of each line
+    std::int64_t total = 0;
+    bool lost = false;
+    for (const Book &b : books) {
+        const std::string shown = (f.here.path() / b.name).string();
+        std::string bytes;
+        for (int k = 1; k <= b.records; ++k) {
+            const bool before = b.name == "Before.lg4",
+                       bad = b.name == "A.lg4" && k >= badFrom && k <= badTo;
+            const bool huge = b.name == "B.lg4" && k == hugeAt;
+            const int day = huge ? 10 : 1 + k % 20;
+            const std::int64_t amount = huge ? std::numeric_limits<std::int64_t>::max() : k % 7;
+            bytes += bytesOf("Basic", amount,
+                             before ? "Fri-12/31/99"
+                             : bad  ? "Bad-99/99/99"
+                                    : dayOf(day));
+            if (before || (!bad && (day < 5 || day > 14)))
+                continue;
+            if (bad)
+                expectedErr += "lg4: " + shown + ": record " + std::to_string(k) +
+                               ": day stamp \"Bad-99/99/99\" is not a date of the form "
+                               "ddd-mm/dd/yy; exported without a date\n";
+            if (!lost && __builtin_add_overflow(total, amount, &total)) {
+                lost = true;
+                expectedErr += "lg4: " + shown + ": record " + std::to_string(k) +
+                               ": the running total is beyond the currency range; it is left "
+                               "empty from here\n";
+            }
+            expected.emplace_back(std::to_string(k),
+                                  lost ? std::string() : fourPlaces(Currency::fromRaw(total)));
+        }
+        f.here.write(b.name, bytes);
+    }
+    const std::vector<std::string> files = {"Before.lg4", "A.lg4", "B.lg4"};
+    auto exported = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), {"export", "--from", "2000-01-05", "--to", "2000-01-14"});
+        options.insert(options.end(), files.begin(), files.end());
+        ToolRun run = f.lg4(options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, expectedErr);
+        return linesOf(run.out);
+    };
+
+    const std::vector<std::string> csv = exported({});
+    ASSERT_EQ(csv.size(), expected.size() + 1);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        std::vector<std::string> fields;
+        std::istringstream in(csv[k + 1]);
+        for (std::string field; std::getline(in, field, ',');)
+            fields.push_back(field);
+        ASSERT_GE(fields.size(), 8u) << csv[k + 1];
+        ASSERT_EQ(fields[1], expected[k].first);
+        ASSERT_EQ(fields[7], expected[k].second) << csv[k + 1];
+    }
+
+    const std::vector<std::string> json = exported({"--format", "json"});
+    ASSERT_EQ(json.size(), expected.size() + 2);
+    EXPECT_EQ(json.front(), "[");
+    EXPECT_EQ(json.back(), "]");
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const std::string &line = json[k + 1];
+        const bool last = k + 1 == expected.size();
+        ASSERT_EQ(line.substr(line.size() - (last ? 1 : 2)), last ? "}" : "},") << line;
+        const std::string shownTotal = expected[k].second.empty() ? "null" : expected[k].second;
+        ASSERT_NE(line.find(",\"number\":" + expected[k].first + ",\"description\""),
+                  std::string::npos)
+            << line;
+        ASSERT_NE(line.find(",\"total\":" + shownTotal + ","), std::string::npos) << line;
+    }
+    const std::vector<std::string> jsonLines = exported({"--format", "json", "--lines"});
+    ASSERT_EQ(jsonLines.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        ASSERT_EQ(jsonLines[k],
+                  json[k + 1].substr(0, json[k + 1].size() - (k + 1 < expected.size())));
 }
 
 TEST(Lg4Export, DatesChooseTheRecordsAndBadStampsStay)
