@@ -78,49 +78,41 @@ std::string faultsText(int faults)
 // Records a thread reads and looks at, or formats, at once.
 constexpr std::size_t RecordsAPiece = 8192;
 
-std::size_t piecesOf(const LogFileReader &log, std::size_t records)
+std::size_t piecesOf(const LogFileReader &log, std::size_t records = RecordsAPiece)
 {
     return static_cast<std::size_t>((log.count() + static_cast<std::int64_t>(records) - 1) /
                                     static_cast<std::int64_t>(records));
 }
 
-std::int64_t firstOf(std::size_t piece, std::size_t records)
+std::int64_t firstOf(std::size_t piece, std::size_t records = RecordsAPiece)
 {
     return static_cast<std::int64_t>(piece * records) + 1;
 }
 
 // What a piece of a file holds, found on a thread of its own: the lines naming its faults, as
-// check writes them, how many there are, how many records are sound and how many count, and the
-// sum of the amounts that count with the least and the most the sum reaches on the way (so that
-// the reader can tell whether the running total leaves the range inside it). Lines about the
-// running total are only written when `running` is given: only the reader, in order, knows where
-// the total stands.
+// check writes them, how many there are and how many records are sound, and the sum of its
+// amounts with the least and the most the sum reaches on the way (so that the reader can tell
+// whether the running total leaves the range inside it). Lines about the running total are only
+// written when `running` is given: only the reader, in order, knows where the total stands.
 struct PieceScan
 {
     int faults = 0;
-    std::int64_t sound = 0, counted = 0;
+    std::int64_t sound = 0;
     __int128 sum = 0, least = 0, most = 0;
-    bool read = true;
 };
 
-char *scanPiece(const LogFileReader &log, std::size_t piece, std::size_t records,
-                const RecordFilter &filter, char *buffer, char *text, PieceScan &scan,
-                RunningTotal *running, Status &failure)
+char *scanPiece(const LogFileReader &log, std::size_t piece, char *buffer, char *text,
+                PieceScan &scan, RunningTotal *running, Status &failure)
 {
-    const std::int64_t first = firstOf(piece, records);
-    Expected<std::size_t> got = log.readRecords(first, records, buffer);
-    if (!got) {
+    const std::int64_t first = firstOf(piece);
+    Expected<std::size_t> got = log.readRecords(first, RecordsAPiece, buffer);
+    if (!got)
         failure = got.status();
-        scan.read = false;
-    }
-    RecordFilter counts = filter; // this piece's own, for what it keeps from record to record
+    const std::size_t records = got ? *got : 0;
     RunningTotal none{0, true};
-    for (std::size_t r = 0; got && r < *got; ++r) {
+    for (std::size_t r = 0; r < records; ++r) {
         const LogRecordView v =
             viewLogRecord(std::string_view(buffer + r * LogRecordSize, LogRecordSize));
-        if (counts && !counts(v))
-            continue;
-        ++scan.counted;
         scan.sum += v.amount;
         scan.least = std::min(scan.least, scan.sum);
         scan.most = std::max(scan.most, scan.sum);
@@ -135,47 +127,47 @@ char *scanPiece(const LogFileReader &log, std::size_t piece, std::size_t records
     return text;
 }
 
-// Reads the whole file piece by piece (`records` records each) on every processor and hands each
-// piece's fault lines and figures to `take` in order, with the running total before the piece
-// (lost for good once it left the range); only the records `counts` lets through are looked at.
-// A piece in which the total leaves the range is looked at again in order, so that the line about
-// it stands among the others. `total` is the running total before the file, and at its end.
-template <class Take>
-Status scanFile(const LogFileReader &log, std::size_t records, const RecordFilter &counts,
-                RunningTotal &total, Take &&take)
+// Reads the whole file piece by piece on every processor and hands each piece's fault lines and
+// figures to `take` in order, with the running total before the piece (lost for good once it left
+// the range). A piece in which the total leaves the range is looked at again in order, so that the
+// line about it stands among the others. `total` is the running total at the end.
+template <class Take> Status scanFile(const LogFileReader &log, RunningTotal &total, Take &&take)
 {
     // A damaged record has two faults at most, each line well under 160 bytes.
-    const std::size_t recordBytes = records * LogRecordSize, textBytes = records * 2 * 160;
-    std::vector<PieceScan> scans(piecesOf(log, records));
+    constexpr std::size_t Text = RecordsAPiece * 2 * 160;
+    std::vector<PieceScan> scans(piecesOf(log));
     std::vector<Status> failures(scans.size(), Status::success());
-    RunningTotal running = total;
+    RunningTotal running;
     Piecework work;
     std::string again;
     work.run(
-        scans.size(), recordBytes + textBytes,
+        scans.size(), RecordsAPiece * LogRecordSize + Text,
         [&](std::size_t piece, char *buffer) {
-            return scanPiece(log, piece, records, counts, buffer, buffer + recordBytes,
+            return scanPiece(log, piece, buffer, buffer + RecordsAPiece * LogRecordSize,
                              scans[piece], nullptr, failures[piece]);
         },
         [&](std::size_t piece, std::string_view text) {
-            text.remove_prefix(recordBytes);
+            text.remove_prefix(RecordsAPiece * LogRecordSize);
             PieceScan &scan = scans[piece];
             const RunningTotal before = running;
-            if (!running.lost) {
-                const __int128 low = running.raw + scan.least, high = running.raw + scan.most;
-                if (low < INT64_MIN || high > INT64_MAX) {
+            RunningTotal after = running;
+            after.add(scan.sum, scan.least, scan.most);
+            if (after.lost && !running.lost) {
+                {
                     // The total leaves the range in here: this piece once more, in order.
-                    again.resize(recordBytes + textBytes);
+                    again.resize(RecordsAPiece * LogRecordSize + Text);
                     scan = PieceScan();
-                    char *end =
-                        scanPiece(log, piece, records, counts, again.data(),
-                                  again.data() + recordBytes, scan, &running, failures[piece]);
-                    text = std::string_view(again.data() + recordBytes,
-                                            static_cast<std::size_t>(end - again.data()) -
-                                                recordBytes);
-                } else {
-                    running.raw = static_cast<std::int64_t>(running.raw + scan.sum);
+                    char *end = scanPiece(log, piece, again.data(),
+                                          again.data() + RecordsAPiece * LogRecordSize, scan,
+                                          &running, failures[piece]);
+                    text = std::string_view(
+                        again.data() + RecordsAPiece * LogRecordSize,
+                        static_cast<std::size_t>(
+                            end - again.data() -
+                            static_cast<std::ptrdiff_t>(RecordsAPiece * LogRecordSize)));
                 }
+            } else {
+                running = after;
             }
             take(scan, text, before);
         });
@@ -274,18 +266,17 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
     std::int64_t sound = 0;
     std::vector<RunningTotal> starts; // the running total before each piece
     RunningTotal total;
-    Status s =
-        scanFile(log, RecordsAPiece, {}, total,
-                 [&](const PieceScan &scan, std::string_view lines, const RunningTotal &before) {
-                     starts.push_back(before);
-                     for (std::size_t at = 0; at < lines.size() && faults.size() < PrintedFaults;) {
-                         const std::size_t end = lines.find('\n', at);
-                         faults.emplace_back(lines.substr(at, end - at));
-                         at = end + 1;
-                     }
-                     faultCount += scan.faults;
-                     sound += scan.sound;
-                 });
+    Status s = scanFile(
+        log, total, [&](const PieceScan &scan, std::string_view lines, const RunningTotal &before) {
+            starts.push_back(before);
+            for (std::size_t at = 0; at < lines.size() && faults.size() < PrintedFaults;) {
+                const std::size_t end = lines.find('\n', at);
+                faults.emplace_back(lines.substr(at, end - at));
+                at = end + 1;
+            }
+            faultCount += scan.faults;
+            sound += scan.sound;
+        });
     if (!s) {
         err << "lg4: " << printable(s.message()) << "\n";
         return 2;
@@ -325,7 +316,7 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
     sink.commit(p);
     // The lines, on every processor: each piece from the running total before it.
     Status made = makePieces(
-        log, RecordsAPiece, starts.size(), RowBytes,
+        log, RecordsAPiece, RowBytes,
         [&](std::size_t piece, std::int64_t first, std::string_view records, char *q) {
             RunningTotal sum = starts[piece];
             for (std::size_t at = 0; at < records.size(); at += LogRecordSize) {
@@ -354,7 +345,7 @@ int check(const LogFileReader &log, std::ostream &out, std::ostream &err)
                std::to_string(log.length()) + " bytes\n");
     int faults = 0;
     RunningTotal total;
-    Status s = scanFile(log, RecordsAPiece, {}, total,
+    Status s = scanFile(log, total,
                         [&](const PieceScan &scan, std::string_view lines, const RunningTotal &) {
                             sink.write(lines);
                             faults += scan.faults;
@@ -428,25 +419,11 @@ bool isOption(const std::string &arg)
 
 } // namespace
 
-Status findPieceStarts(const LogFileReader &log, std::size_t records, const RecordFilter &counts,
-                       PieceStart &start, std::vector<PieceStart> &starts)
-{
-    bool read = true;
-    Status s = scanFile(log, records, counts, start.total,
-                        [&](const PieceScan &scan, std::string_view, const RunningTotal &before) {
-                            read = read && scan.read;
-                            if (read) {
-                                starts.push_back({before, start.counted});
-                                start.counted += scan.counted;
-                            }
-                        });
-    return s;
-}
-
-Status makePieces(const LogFileReader &log, std::size_t records, std::size_t pieces,
-                  std::size_t bytes, const MakeText &make,
+Status makePieces(const LogFileReader &log, std::size_t records, std::size_t bytes,
+                  const MakeText &make,
                   const std::function<void(std::size_t, std::string_view)> &take)
 {
+    const std::size_t pieces = piecesOf(log, records);
     std::vector<Status> failures(pieces, Status::success());
     Status failure = Status::success();
     Piecework work;
@@ -456,11 +433,10 @@ Status makePieces(const LogFileReader &log, std::size_t records, std::size_t pie
             const std::int64_t first = firstOf(piece, records);
             Expected<std::size_t> got = log.readRecords(first, records, buffer);
             char *text = buffer + records * LogRecordSize;
-            if (!got) {
+            if (!got)
                 failures[piece] = got.status();
-                return text;
-            }
-            return make(piece, first, std::string_view(buffer, *got * LogRecordSize), text);
+            return make(piece, first, std::string_view(buffer, got ? *got * LogRecordSize : 0),
+                        text);
         },
         [&](std::size_t piece, std::string_view text) {
             if (failure && !failures[piece])

@@ -7,6 +7,7 @@
 #include "logbook/SpendingTally.h"
 #include "tools/lg4/Lg4.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -47,6 +48,12 @@ struct RunningTotal
     std::int64_t raw = 0;
     bool lost = false;
     void add(std::int64_t amount) { lost = lost || __builtin_add_overflow(raw, amount, &raw); }
+    // Amounts that add up to `sum`, their sum reaching `least` and `most` on the way.
+    void add(__int128 sum, __int128 least, __int128 most)
+    {
+        lost = lost || raw + least < INT64_MIN || raw + most > INT64_MAX;
+        raw = lost ? raw : static_cast<std::int64_t>(raw + sum);
+    }
 };
 
 // Log books are read and their text made in pieces on every processor, and written in order.
@@ -57,24 +64,15 @@ struct PieceStart
     std::int64_t counted = 0;
 };
 
-// Whether a record counts (is added to the running total and written); none: every one. Each
-// piece has a copy of its own, which may keep what it learns from one record to the next.
-using RecordFilter = std::function<bool(const LogRecordView &)>;
-
-// Reads `log` in pieces of `records` records on every processor and adds to `starts` where each
-// piece starts, going on from `start`, which ends where the file ends. Where a read fails the
-// pieces from there on are left out and the failure is answered.
-Status findPieceStarts(const LogFileReader &log, std::size_t records, const RecordFilter &counts,
-                       PieceStart &start, std::vector<PieceStart> &starts);
-
-// Makes the text of the first `pieces` pieces of `log` on every processor and hands each to `take`
-// in order: `make(piece, first, records, text)` writes at `text` (room for `bytes` a record) the
-// text of the piece's records (the first of them numbered `first`) and answers where it ends. A
-// piece that cannot be read ends the text before it and is answered.
+// Makes the text of `log` in pieces of `records` records on every processor and hands each to
+// `take` in order: `make(piece, first, records, text)` writes at `text` (room for `bytes` a record)
+// the text of the piece's records (the first of them numbered `first`) and answers where it ends. A
+// piece that cannot be read is made as one without records, ends the text before it and is
+// answered.
 using MakeText = std::function<char *(std::size_t piece, std::int64_t first,
                                       std::string_view records, char *text)>;
-Status makePieces(const LogFileReader &log, std::size_t records, std::size_t pieces,
-                  std::size_t bytes, const MakeText &make,
+Status makePieces(const LogFileReader &log, std::size_t records, std::size_t bytes,
+                  const MakeText &make,
                   const std::function<void(std::size_t piece, std::string_view text)> &take);
 
 // What the last bytes of a file are when its length is not a multiple of 70 ("" when it is).

@@ -17,9 +17,11 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <iomanip>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 
@@ -481,14 +483,6 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
     const Translation &table = csv ? csvTranslation() : jsonTranslation();
     Sink sink(out);
     sink.write(csv ? CsvHeader : format == Format::Json ? "[" : "");
-    // A record without a readable date is never dropped: it is exported with its flag.
-    RecordFilter counts;
-    if (from != 0 || to != 99999999)
-        counts = [from, to, days = DayStamps()](const LogRecordView &v) mutable {
-            const std::optional<CivilDate> &date =
-                v.day.fault == StampFault::None ? days.dateOf(v.dayText) : std::nullopt;
-            return !date || (date->key() >= from && date->key() <= to);
-        };
     PieceStart start;     // of the next piece, over all the files
     bool written = false; // a record
     Status s = Status::success();
@@ -502,16 +496,42 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
             fileField.size() + 6 * DescriptionLength + 2 * (3 * LogRecordSize + 160) + 320;
         const std::size_t records =
             std::clamp<std::size_t>((std::size_t(1) << 24) / (LogRecordSize + bytes), 16, 8192);
-        std::vector<PieceStart> starts;
-        s = findPieceStarts(log, records, counts, start, starts);
-        std::vector<std::string> notes(starts.size()); // each piece's lines for `err`
+        // Where each piece starts, handed on from piece to piece: each adds up its own records
+        // first, then waits for its start and hands on the next one before it makes its text.
+        std::vector<PieceStart> starts(1, start);
+        std::mutex lock;
+        std::condition_variable handed;
+        std::vector<std::string> notes( // each piece's lines for `err`
+            static_cast<std::size_t>((log.count() + static_cast<std::int64_t>(records) - 1) /
+                                     static_cast<std::int64_t>(records)));
         Status made = makePieces(
-            log, records, starts.size(), bytes,
+            log, records, bytes,
             [&](std::size_t piece, std::int64_t firstNumber, std::string_view block, char *p) {
+                __int128 sum = 0, least = 0, most = 0;
+                std::int64_t counted = 0;
+                DayStamps days;
+                for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
+                    const LogRecordView v = viewLogRecord(block.substr(at, LogRecordSize));
+                    const Stamps stamps = stampsOf(v, days);
+                    // A record without a readable date is never dropped: it is exported flagged.
+                    if (stamps.date && (stamps.date->key() < from || stamps.date->key() > to))
+                        continue;
+                    ++counted;
+                    sum += v.amount;
+                    least = std::min(least, sum);
+                    most = std::max(most, sum);
+                }
+                std::unique_lock<std::mutex> guard(lock);
+                handed.wait(guard, [&] { return starts.size() > piece; });
+                PieceStart next = starts[piece];
+                next.total.add(sum, least, most);
+                next.counted += counted;
+                starts.push_back(next);
+                std::string &note = notes[piece];
                 RunningTotal running = starts[piece].total;
                 bool first = starts[piece].counted == 0;
-                std::string &note = notes[piece];
-                DayStamps days;
+                guard.unlock();
+                handed.notify_all();
                 NumberText numbers;
                 for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
                     const LogRecordView v = viewLogRecord(block.substr(at, LogRecordSize));
@@ -608,9 +628,8 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
                 err << notes[piece];
                 notes[piece] = std::string();
             });
-        if (s)
-            s = made;
-        if (!s)
+        start = starts.back();
+        if (s = made; !s)
             break;
         tellFragment(log, file, err);
     }
