@@ -1,8 +1,8 @@
 // Lg4Reports: "lg4 export" (CSV and JSON) and "lg4 report" (totals and the month-end estimate).
 //
-// Both read each file once, block by block, and work on the records where they lie in the block
-// (LogRecordView): a log book of a million records is exported or totalled without a memory
-// allocation per record.
+// Both read each file once and work on the records where they lie in what was read (LogRecordView):
+// a log book of a million records is exported or totalled without a memory allocation per record.
+// The export makes its text in pieces on every processor.
 #include "common/CurrencyFormat.h"
 #include "common/Text.h"
 #include "logbook/LogRecordCodec.h"
