@@ -26,6 +26,7 @@
 
 #include "platform/desktop/VisibleText.h"
 #include "platform/testing/ChildProcess.h"
+#include "platform/testing/NumberOption.h"
 #include "platform/testing/ProcessFigures.h"
 #include "platform/testing/VirtualDisplay.h"
 
@@ -578,17 +579,6 @@ void printSpread(const char *what, const std::vector<double> &v)
     const Spread s = spreadOf(v);
     std::printf("  %-58s median %8.2f ms, p90 %8.2f ms, max %8.2f ms (n = %zu)\n", what, s.median,
                 s.p90, s.max, s.n);
-}
-
-bool readNumber(const char *text, double low, double high, double &value)
-{
-    char *end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !(v >= low && v <= high))
-        return false;
-    value = v;
-    return true;
 }
 
 std::filesystem::path freshFolder()

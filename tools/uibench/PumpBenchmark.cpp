@@ -6,6 +6,7 @@
 // meter's loops do; and, for reference, the toolkit's event processing called without ever
 // sleeping. For each it prints the processor time over the wall time (getrusage), the voluntary
 // context switches a second (each one a wake-up) and the number of looks.
+#include "platform/testing/NumberOption.h"
 #include "ui/QtEventPump.h"
 #include "ui/ToolkitMessages.h"
 
@@ -34,18 +35,6 @@ time used over the wall time, the wake-ups a second and the number of looks.
 
   --help   show this text and exit
 )";
-
-// A decimal number from `low` to `high`; false for anything else.
-bool readNumber(const char *text, double low, double high, double &value)
-{
-    char *end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !(v >= low && v <= high))
-        return false;
-    value = v;
-    return true;
-}
 
 struct Usage
 {
