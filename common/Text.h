@@ -30,6 +30,11 @@ std::string upperCased(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
 
+// The length (1 to 4) of the valid UTF-8 sequence at `text[i]`, its code point in `codePoint`; 0
+// when the bytes there are no such sequence (a stray or missing continuation byte, an overlong
+// form, a surrogate, a value past U+10FFFF).
+std::size_t utf8SequenceAt(std::string_view text, std::size_t i, char32_t &codePoint);
+
 // The text up to, not including, the first NUL character (the value of a filled text buffer).
 std::string textBeforeNul(std::string_view buffer);
 

@@ -1,6 +1,8 @@
 // Windows1252: conversion between the log book's code page and UTF-8.
 #include "logbook/Windows1252.h"
 
+#include "common/Text.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -58,45 +60,16 @@ std::string toWindows1252(std::string_view utf8)
     std::size_t i = 0;
     const std::size_t n = utf8.size();
     while (i < n) {
-        unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        int length = 0;
-        char32_t cp = 0, minimum = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            cp = lead & 0x1F;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            cp = lead & 0x0F;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            cp = lead & 0x07;
-            minimum = 0x10000;
-        }
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= n;
-        for (int k = 1; valid && k < length; ++k) {
-            unsigned char c = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80)
-                valid = false;
-            else
-                cp = (cp << 6) | (c & 0x3F);
-        }
-        if (valid && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            valid = false;
-        if (!valid) {
+        char32_t cp = 0;
+        const std::size_t length = utf8SequenceAt(utf8, i, cp);
+        if (length == 0) {
             // One "?" for the offending byte; the next byte starts afresh.
             out += '?';
             ++i;
             continue;
         }
         out += byteOf(cp);
-        i += static_cast<std::size_t>(length);
+        i += length;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 #include "tools/lg4/Lg4.h"
 
 #include "common/CurrencyFormat.h"
+#include "common/Text.h"
 #include "logbook/LogBook.h"
 #include "logbook/LogRecordCodec.h"
 #include "logbook/Windows1252.h"
@@ -12,6 +13,7 @@
 #include "tools/lg4/Lg4Output.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <iomanip>
@@ -40,31 +42,25 @@ constexpr const char *Usage =
     "Tally.lg4 there. lg4 never changes a file.\n";
 
 // What the stamps of a readable record fail in, as check names it; each fault goes to `report`.
-// `running` is the total up to the record before; it is added to. Answers whether the record is
-// sound.
+// `running` is the total up to the record before; it is added to.
 template <class Report>
-bool recordFaults(const LogRecordView &v, RunningTotal &running, Report &&report)
+void recordFaults(const LogRecordView &v, RunningTotal &running, Report &&report)
 {
-    bool sound = true;
     if (v.day.fault != StampFault::None)
-        report("day stamp: " + describeStampFault(v.day)), sound = false;
+        report("day stamp: " + describeStampFault(v.day));
     else if (!isDayStamp(v.dayText))
         report("day stamp \"" + printable(fromWindows1252(v.dayText)) +
-               "\" is not of the form ddd-mm/dd/yy"),
-            sound = false;
+               "\" is not of the form ddd-mm/dd/yy");
     if (v.time.fault != StampFault::None)
-        report("time stamp: " + describeStampFault(v.time)), sound = false;
+        report("time stamp: " + describeStampFault(v.time));
     else if (!isTimeStamp(v.timeText))
         report("time stamp \"" + printable(fromWindows1252(v.timeText)) +
-               "\" is not of the form hh:mm"),
-            sound = false;
+               "\" is not of the form hh:mm");
     if (!running.lost) {
         running.add(v.amount);
         if (running.lost)
-            report("the total of the amounts up to here is beyond the currency range"),
-                sound = false;
+            report("the total of the amounts up to here is beyond the currency range");
     }
-    return sound;
 }
 
 // Faults print names before it points to check for the rest.
@@ -78,177 +74,71 @@ std::string faultsText(int faults)
 // Records a thread reads and looks at, or formats, at once.
 constexpr std::size_t RecordsAPiece = 8192;
 
-std::size_t piecesOf(const LogFileReader &log, std::size_t records = RecordsAPiece)
+// Reads the whole file in pieces on every processor and hands each piece's fault lines, as check
+// writes them, to `take(lines, faults, sound)` in order, with the number of faults and of sound
+// records in the piece. `total` is the running total at the end.
+Status scanFile(const LogFileReader &log, RunningTotal &total,
+                const std::function<void(std::string_view, int, std::int64_t)> &take)
 {
-    return static_cast<std::size_t>((log.count() + static_cast<std::int64_t>(records) - 1) /
-                                    static_cast<std::int64_t>(records));
-}
-
-std::int64_t firstOf(std::size_t piece, std::size_t records = RecordsAPiece)
-{
-    return static_cast<std::int64_t>(piece * records) + 1;
-}
-
-// What a piece of a file holds, found on a thread of its own: the lines naming its faults, as
-// check writes them, how many there are and how many records are sound, and the sum of its
-// amounts with the least and the most the sum reaches on the way (so that the reader can tell
-// whether the running total leaves the range inside it). Lines about the running total are only
-// written when `running` is given: only the reader, in order, knows where the total stands.
-struct PieceScan
-{
-    int faults = 0;
-    std::int64_t sound = 0;
-    __int128 sum = 0, least = 0, most = 0;
-};
-
-char *scanPiece(const LogFileReader &log, std::size_t piece, char *buffer, char *text,
-                PieceScan &scan, RunningTotal *running, Status &failure)
-{
-    const std::int64_t first = firstOf(piece);
-    Expected<std::size_t> got = log.readRecords(first, RecordsAPiece, buffer);
-    if (!got)
-        failure = got.status();
-    const std::size_t records = got ? *got : 0;
-    RunningTotal none{0, true};
-    for (std::size_t r = 0; r < records; ++r) {
-        const LogRecordView v =
-            viewLogRecord(std::string_view(buffer + r * LogRecordSize, LogRecordSize));
-        scan.sum += v.amount;
-        scan.least = std::min(scan.least, scan.sum);
-        scan.most = std::max(scan.most, scan.sum);
-        const bool sound = recordFaults(v, running ? *running : none, [&](const std::string &what) {
-            text =
-                Sink::put(text, "record " + std::to_string(first + static_cast<std::int64_t>(r)) +
-                                    ": " + what + "\n");
-            ++scan.faults;
-        });
-        scan.sound += sound;
-    }
-    return text;
-}
-
-// Reads the whole file piece by piece on every processor and hands each piece's fault lines and
-// figures to `take` in order, with the running total before the piece (lost for good once it left
-// the range). A piece in which the total leaves the range is looked at again in order, so that the
-// line about it stands among the others. `total` is the running total at the end.
-template <class Take> Status scanFile(const LogFileReader &log, RunningTotal &total, Take &&take)
-{
+    std::vector<std::pair<int, std::int64_t>> found(
+        static_cast<std::size_t>(log.count() / RecordsAPiece + 1));
+    PieceStart start;
     // A damaged record has two faults at most, each line well under 160 bytes.
-    constexpr std::size_t Text = RecordsAPiece * 2 * 160;
-    std::vector<PieceScan> scans(piecesOf(log));
-    std::vector<Status> failures(scans.size(), Status::success());
-    RunningTotal running;
-    Piecework work;
-    std::string again;
-    work.run(
-        scans.size(), RecordsAPiece * LogRecordSize + Text,
-        [&](std::size_t piece, char *buffer) {
-            return scanPiece(log, piece, buffer, buffer + RecordsAPiece * LogRecordSize,
-                             scans[piece], nullptr, failures[piece]);
+    Status s = makePieces(
+        log, RecordsAPiece, 2 * 160, start, {},
+        [&](std::size_t piece, std::int64_t first, std::string_view records, const PieceStart &from,
+            char *text) {
+            RunningTotal running = from.total;
+            for (std::size_t at = 0; at < records.size(); at += LogRecordSize) {
+                const std::int64_t number = first + static_cast<std::int64_t>(at / LogRecordSize);
+                const int before = found[piece].first;
+                recordFaults(viewLogRecord(records.substr(at, LogRecordSize)), running,
+                             [&](const std::string &what) {
+                                 text = put(text, "record " + std::to_string(number) + ": " + what +
+                                                      "\n");
+                                 ++found[piece].first;
+                             });
+                found[piece].second += found[piece].first == before; // a sound record
+            }
+            return text;
         },
         [&](std::size_t piece, std::string_view text) {
-            text.remove_prefix(RecordsAPiece * LogRecordSize);
-            PieceScan &scan = scans[piece];
-            const RunningTotal before = running;
-            RunningTotal after = running;
-            after.add(scan.sum, scan.least, scan.most);
-            if (after.lost && !running.lost) {
-                {
-                    // The total leaves the range in here: this piece once more, in order.
-                    again.resize(RecordsAPiece * LogRecordSize + Text);
-                    scan = PieceScan();
-                    char *end = scanPiece(log, piece, again.data(),
-                                          again.data() + RecordsAPiece * LogRecordSize, scan,
-                                          &running, failures[piece]);
-                    text = std::string_view(
-                        again.data() + RecordsAPiece * LogRecordSize,
-                        static_cast<std::size_t>(
-                            end - again.data() -
-                            static_cast<std::ptrdiff_t>(RecordsAPiece * LogRecordSize)));
-                }
-            } else {
-                running = after;
-            }
-            take(scan, text, before);
+            take(text, found[piece].first, found[piece].second);
         });
-    total = running;
-    for (const Status &f : failures)
-        if (!f)
-            return f;
-    return Status::success();
+    total = start.total;
+    return s;
 }
 
 // Text as a terminal may show it, at `p`, padded with blanks to `columns` characters. The plain
-// printable ASCII that nearly every stamp and description is goes over as it is, in copies of a
-// size the compiler knows.
+// printable ASCII that nearly every stamp and description is goes over as it is.
 template <std::size_t Columns> char *putShown(char *p, std::string_view windows1252)
 {
-    if (windows1252.size() == Columns && printableAscii<Columns>(windows1252.data())) {
-        std::memcpy(p, windows1252.data(), Columns);
-        return p + Columns;
-    }
-    return Sink::put(p, padded(printable(fromWindows1252(windows1252)), Columns));
+    if (windows1252.size() == Columns && plainAscii(windows1252.data(), Columns))
+        return put<Columns>(p, windows1252);
+    return put(p, padded(printable(fromWindows1252(windows1252)), Columns));
 }
 
-// `text` (at most 24 bytes) right-aligned in `Columns` characters, or wider when it is longer.
-template <std::size_t Columns> char *putRight(char *p, std::string_view text)
+// `text` right-aligned in `columns` characters, or wider when it is longer.
+char *putRight(char *p, std::string_view text, std::size_t columns)
 {
-    std::memset(p, ' ', Columns);
-    if (text.size() >= Columns)
-        return Sink::put(p, text);
-    std::memcpy(p + Columns - text.size(), text.data(), text.size());
-    return p + Columns;
-}
-
-// The decimal digits of `value` written leftwards so that they end at `end`; answers where they
-// begin.
-char *putDigitsLeft(char *end, std::uint64_t value)
-{
-    for (; value >= 100; value /= 100)
-        putTwoDigits(end -= 2, static_cast<unsigned>(value % 100));
-    if (value >= 10)
-        return putTwoDigits(end -= 2, static_cast<unsigned>(value)) - 2;
-    *--end = static_cast<char>('0' + value);
-    return end;
-}
-
-// A number right-aligned in `Columns` characters, or wider when it is longer; `raw` in
-// ten-thousandths with `places` 4, a count with 0.
-template <std::size_t Columns> char *putNumberRight(char *p, std::int64_t raw, bool places)
-{
-    const std::uint64_t magnitude =
-        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    char text[32];
-    char *end = text + sizeof text, *q = end;
-    std::uint64_t whole = magnitude;
-    if (places) {
-        whole = magnitude / Currency::Scale;
-        const unsigned fraction = static_cast<unsigned>(magnitude % Currency::Scale);
-        putTwoDigits(q -= 2, fraction % 100);
-        putTwoDigits(q -= 2, fraction / 100);
-        *--q = '.';
-    }
-    q = putDigitsLeft(q, whole);
-    if (raw < 0)
-        *--q = '-';
-    return putRight<Columns>(p, std::string_view(q, static_cast<std::size_t>(end - q)));
+    const std::size_t blanks = columns - std::min(columns, text.size());
+    std::memset(p, ' ', blanks);
+    return put(p + blanks, text);
 }
 
 // One line of print's table; at most RowBytes bytes. `running` is the total with this record.
 constexpr std::size_t RowBytes = 6 * DescriptionLength + 120;
 char *putRow(char *p, std::int64_t number, const LogRecordView &v, const RunningTotal &running)
 {
-    p = putNumberRight<6>(p, number, false);
-    p = Sink::put<2>(p, "  ");
-    p = putShown<DescriptionLength>(p, v.description);
-    p = Sink::put<2>(p, "  ");
-    p = putShown<12>(p, v.day.fault == StampFault::None ? v.dayText : "(bad)");
-    p = Sink::put<2>(p, "  ");
-    p = putShown<5>(p, v.time.fault == StampFault::None ? v.timeText : "(bad)");
-    p = Sink::put<2>(p, "  ");
-    p = putNumberRight<16>(p, v.amount, true);
-    p = Sink::put<2>(p, "  ");
-    p = running.lost ? putRight<16>(p, "out of range") : putNumberRight<16>(p, running.raw, true);
+    char text[32];
+    p = putRight(p, std::string_view(text, std::to_chars(text, text + 32, number).ptr), 6);
+    p = putShown<DescriptionLength>(put<2>(p, "  "), v.description);
+    p = putShown<12>(put<2>(p, "  "), v.day.fault == StampFault::None ? v.dayText : "(bad)");
+    p = putShown<5>(put<2>(p, "  "), v.time.fault == StampFault::None ? v.timeText : "(bad)");
+    p = putRight(put<2>(p, "  "), std::string_view(text, putFourPlaces(text, v.amount)), 16);
+    p = put<2>(p, "  ");
+    p = running.lost ? putRight(p, "out of range", 16)
+                     : putRight(p, std::string_view(text, putFourPlaces(text, running.raw)), 16);
     *p++ = '\n';
     return p;
 }
@@ -264,19 +154,16 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
     std::vector<std::string> faults;
     int faultCount = 0;
     std::int64_t sound = 0;
-    std::vector<RunningTotal> starts; // the running total before each piece
     RunningTotal total;
-    Status s = scanFile(
-        log, total, [&](const PieceScan &scan, std::string_view lines, const RunningTotal &before) {
-            starts.push_back(before);
-            for (std::size_t at = 0; at < lines.size() && faults.size() < PrintedFaults;) {
-                const std::size_t end = lines.find('\n', at);
-                faults.emplace_back(lines.substr(at, end - at));
-                at = end + 1;
-            }
-            faultCount += scan.faults;
-            sound += scan.sound;
-        });
+    Status s = scanFile(log, total, [&](std::string_view lines, int found, std::int64_t good) {
+        for (std::size_t at = 0; at < lines.size() && faults.size() < PrintedFaults;) {
+            const std::size_t end = lines.find('\n', at);
+            faults.emplace_back(lines.substr(at, end - at));
+            at = end + 1;
+        }
+        faultCount += found;
+        sound += good;
+    });
     if (!s) {
         err << "lg4: " << printable(s.message()) << "\n";
         return 2;
@@ -299,26 +186,22 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
         return 1;
     }
 
-    Sink sink(out);
-    sink.write(name + ": " + recordsText(log.count()) + ", " +
-               (total.lost
-                    ? std::string("total out of range")
-                    : "total " + CurrencyFormat::system().format(Currency::fromRaw(total.raw))) +
-               "\n");
-    char *p = sink.room(RowBytes);
-    p = putRight<6>(p, "No");
-    p = Sink::put(p, "  " + padded("Description", DescriptionLength) + "  " + padded("Day", 12) +
-                         "  " + padded("Time", 5) + "  ");
-    p = putRight<16>(p, "Amount");
-    p = Sink::put<2>(p, "  ");
-    p = putRight<16>(p, "Total");
-    *p++ = '\n';
-    sink.commit(p);
+    out << name << ": " << recordsText(log.count()) << ", "
+        << (total.lost ? std::string("total out of range")
+                       : "total " + CurrencyFormat::system().format(Currency::fromRaw(total.raw)))
+        << "\n"
+        << std::setw(6) << "No"
+        << "  " << padded("Description", DescriptionLength) << "  " << padded("Day", 12) << "  "
+        << padded("Time", 5) << "  " << std::setw(16) << "Amount"
+        << "  " << std::setw(16) << "Total"
+        << "\n";
     // The lines, on every processor: each piece from the running total before it.
+    PieceStart start;
     Status made = makePieces(
-        log, RecordsAPiece, RowBytes,
-        [&](std::size_t piece, std::int64_t first, std::string_view records, char *q) {
-            RunningTotal sum = starts[piece];
+        log, RecordsAPiece, RowBytes, start, {},
+        [&](std::size_t, std::int64_t first, std::string_view records, const PieceStart &from,
+            char *q) {
+            RunningTotal sum = from.total;
             for (std::size_t at = 0; at < records.size(); at += LogRecordSize) {
                 const LogRecordView v = viewLogRecord(records.substr(at, LogRecordSize));
                 sum.add(v.amount);
@@ -326,8 +209,7 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
             }
             return q;
         },
-        [&](std::size_t, std::string_view text) { sink.write(text); });
-    sink.flush();
+        [&](std::size_t, std::string_view text) { out.write(text.data(), std::ssize(text)); });
     if (!made) {
         err << "lg4: " << printable(made.message()) << "\n";
         return 2;
@@ -340,27 +222,23 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
 
 int check(const LogFileReader &log, std::ostream &out, std::ostream &err)
 {
-    Sink sink(out);
-    sink.write(printable(log.path().string()) + ": " + recordsText(log.count()) + ", " +
-               std::to_string(log.length()) + " bytes\n");
+    out << printable(log.path().string()) << ": " << recordsText(log.count()) << ", "
+        << log.length() << " bytes\n";
     int faults = 0;
     RunningTotal total;
-    Status s = scanFile(log, total,
-                        [&](const PieceScan &scan, std::string_view lines, const RunningTotal &) {
-                            sink.write(lines);
-                            faults += scan.faults;
-                        });
+    Status s = scanFile(log, total, [&](std::string_view lines, int found, std::int64_t) {
+        out.write(lines.data(), std::ssize(lines));
+        faults += found;
+    });
     if (!s) {
-        sink.flush();
         err << "lg4: " << printable(s.message()) << "\n";
         return 2;
     }
-    std::string note = fragmentNote(log.length());
-    if (!note.empty()) {
-        sink.write(note + "\n");
+    if (std::string note = fragmentNote(log.length()); !note.empty()) {
+        out << note << "\n";
         ++faults;
     }
-    sink.write(faults == 0 ? std::string("no faults\n") : faultsText(faults) + "\n");
+    out << (faults == 0 ? std::string("no faults") : faultsText(faults)) << "\n";
     return faults == 0 ? 0 : 1;
 }
 
@@ -372,31 +250,24 @@ struct Command
     int (*run)(const CommandLine &, const Lg4Places &, std::ostream &, std::ostream &);
 };
 
-int runPrint(const CommandLine &line, const Lg4Places &places, std::ostream &out, std::ostream &err)
+// print and check: on the one file named, or the current log book.
+template <int (*Run)(const LogFileReader &, std::ostream &, std::ostream &)>
+int onOneFile(const CommandLine &line, const Lg4Places &places, std::ostream &out,
+              std::ostream &err)
 {
     Expected<LogFileReader> log = openLogFile(line.files.empty() ? "" : line.files[0], places);
     if (!log) {
         err << "lg4: " << printable(log.message()) << "\n";
         return 2;
     }
-    return print(*log, out, err);
-}
-
-int runCheck(const CommandLine &line, const Lg4Places &places, std::ostream &out, std::ostream &err)
-{
-    Expected<LogFileReader> log = openLogFile(line.files.empty() ? "" : line.files[0], places);
-    if (!log) {
-        err << "lg4: " << printable(log.message()) << "\n";
-        return 2;
-    }
-    return check(*log, out, err);
+    return Run(*log, out, err);
 }
 
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> all = {
-        {"print", {}, false, runPrint},
-        {"check", {}, false, runCheck},
+        {"print", {}, false, onOneFile<print>},
+        {"check", {}, false, onOneFile<check>},
         {"export",
          {{"--format", true}, {"--lines", false}, {"--from", true}, {"--to", true}},
          true,
@@ -418,34 +289,6 @@ bool isOption(const std::string &arg)
 }
 
 } // namespace
-
-Status makePieces(const LogFileReader &log, std::size_t records, std::size_t bytes,
-                  const MakeText &make,
-                  const std::function<void(std::size_t, std::string_view)> &take)
-{
-    const std::size_t pieces = piecesOf(log, records);
-    std::vector<Status> failures(pieces, Status::success());
-    Status failure = Status::success();
-    Piecework work;
-    work.run(
-        pieces, records * (LogRecordSize + bytes),
-        [&](std::size_t piece, char *buffer) {
-            const std::int64_t first = firstOf(piece, records);
-            Expected<std::size_t> got = log.readRecords(first, records, buffer);
-            char *text = buffer + records * LogRecordSize;
-            if (!got)
-                failures[piece] = got.status();
-            return make(piece, first, std::string_view(buffer, got ? *got * LogRecordSize : 0),
-                        text);
-        },
-        [&](std::size_t piece, std::string_view text) {
-            if (failure && !failures[piece])
-                failure = failures[piece];
-            if (failure)
-                take(piece, text.substr(records * LogRecordSize));
-        });
-    return failure;
-}
 
 // What the last bytes are when the length is not a multiple of 70.
 std::string fragmentNote(std::uint64_t length)
@@ -473,37 +316,12 @@ std::string printable(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        // One UTF-8 sequence: its length from the lead byte, continuation bytes checked, overlong
-        // forms, surrogates and values past U+10FFFF refused.
-        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-        std::uint32_t code = length == 4 ? c & 0x07u : length == 3 ? c & 0x0Fu : c & 0x1Fu;
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        static const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && code >= smallest[length] && code <= 0x10FFFF &&
-                !(code >= 0xD800 && code <= 0xDFFF);
-        if (!valid) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        if (code >= 0x80 && code <= 0x9F) // the C1 controls
-            out += '?';
-        else
-            out.append(text.substr(i, length));
-        i += length;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const std::size_t length = utf8SequenceAt(text, i, c);
+        // Not UTF-8: one "?" for the byte. The C0 and C1 controls and DEL: one for the character.
+        out += length > 0 && c >= 0x20 && (c < 0x7F || c > 0x9F) ? text.substr(i, length) : "?";
+        i += std::max<std::size_t>(length, 1);
     }
     return out;
 }

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -42,47 +41,10 @@ std::filesystem::path findLogFile(const std::string &name, const Lg4Places &plac
 // That file opened for reading; a bare name found in neither place is reported naming both.
 Expected<LogFileReader> openLogFile(const std::string &name, const Lg4Places &places);
 
-// A running total of raw amounts; lost for good once it leaves the currency's range.
-struct RunningTotal
-{
-    std::int64_t raw = 0;
-    bool lost = false;
-    void add(std::int64_t amount) { lost = lost || __builtin_add_overflow(raw, amount, &raw); }
-    // Amounts that add up to `sum`, their sum reaching `least` and `most` on the way.
-    void add(__int128 sum, __int128 least, __int128 most)
-    {
-        lost = lost || raw + least < INT64_MIN || raw + most > INT64_MAX;
-        raw = lost ? raw : static_cast<std::int64_t>(raw + sum);
-    }
-};
-
-// Log books are read and their text made in pieces on every processor, and written in order.
-// Where a piece starts: the running total before it and how many records counted before it.
-struct PieceStart
-{
-    RunningTotal total;
-    std::int64_t counted = 0;
-};
-
-// Makes the text of `log` in pieces of `records` records on every processor and hands each to
-// `take` in order: `make(piece, first, records, text)` writes at `text` (room for `bytes` a record)
-// the text of the piece's records (the first of them numbered `first`) and answers where it ends. A
-// piece that cannot be read is made as one without records, ends the text before it and is
-// answered.
-using MakeText = std::function<char *(std::size_t piece, std::int64_t first,
-                                      std::string_view records, char *text)>;
-Status makePieces(const LogFileReader &log, std::size_t records, std::size_t bytes,
-                  const MakeText &make,
-                  const std::function<void(std::size_t piece, std::string_view text)> &take);
-
 // What the last bytes of a file are when its length is not a multiple of 70 ("" when it is).
 std::string fragmentNote(std::uint64_t length);
 // "1 record", "2 records".
 std::string recordsText(std::int64_t n);
-
-// An amount of ten-thousandths in plain decimal with exactly four places ("2.5000", "-0.0100") at
-// `p`; answers where it ends (21 bytes at most).
-char *putFourPlaces(char *p, std::int64_t raw);
 
 // Characters in UTF-8 text, and the text padded with blanks to `columns` characters, for tables.
 std::size_t width(std::string_view utf8);

@@ -127,26 +127,11 @@ std::string stampError(const LogRecordView &v, const Stamps &s)
     return error;
 }
 
-// Text without its trailing blanks, looked at eight bytes at a time from the end: a description
-// (still in Windows-1252) mostly ends in a run of blanks.
+// Text without its trailing blanks: a description (still in Windows-1252) mostly ends in a run of
+// them.
 std::string_view withoutTrailingBlanks(std::string_view d)
 {
-    std::size_t n = d.size();
-    for (; n >= 8; n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, d.data() + n - 8, 8);
-        word ^= 0x2020202020202020ull; // blanks become zero bytes
-        if (word == 0)
-            continue;
-        // The last byte that is not a blank: the highest nonzero byte of a little-endian word.
-        const int last = std::endian::native == std::endian::little
-                             ? (63 - std::countl_zero(word)) / 8
-                             : 7 - std::countr_zero(word) / 8;
-        return d.substr(0, n - 8 + static_cast<std::size_t>(last) + 1);
-    }
-    while (n > 0 && d[n - 1] == ' ')
-        --n;
-    return d.substr(0, n);
+    return d.substr(0, d.find_last_not_of(' ') + 1);
 }
 
 // A file that holds bytes but not one record whose stamps can be read (a photo or a text file named
@@ -244,9 +229,8 @@ struct Translation
 {
     char bytes[256][8];
     unsigned char length[256];
-    bool special[256]; // CSV: makes a field need quotes
-    // The two printable ASCII characters the format writes otherwise, in every byte of a word.
-    std::uint64_t escaped[2];
+    bool special[256];        // CSV: makes a field need quotes
+    unsigned char escaped[2]; // the two printable ASCII characters the format writes otherwise
     void set(int b, std::string_view text)
     {
         text.copy(bytes[b], text.size());
@@ -266,135 +250,128 @@ bool isControl(int byte)
            (utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<unsigned char>(utf8[1]) < 0xA0);
 }
 
-const Translation &csvTranslation()
+const Translation &translation(bool json)
 {
-    static const Translation table = [] {
-        Translation t{};
-        t.escaped[0] = everyByte('"');
-        t.escaped[1] = everyByte(',');
-        for (int b = 0; b < 256; ++b) {
-            t.special[b] = b == ',' || b == '"' || b == '\r' || b == '\n';
-            if (b == '"')
-                t.set(b, "\"\"");
-            else if (isControl(b) && b != '\t' && b != '\r' && b != '\n')
-                t.set(b, "?");
-            else
-                t.set(b, utf8OfWindows1252(static_cast<unsigned char>(b)));
-        }
-        return t;
-    }();
-    return table;
-}
-
-const Translation &jsonTranslation()
-{
-    static const Translation table = [] {
-        Translation t{};
-        t.escaped[0] = everyByte('"');
-        t.escaped[1] = everyByte('\\');
+    static const std::array<Translation, 2> tables = [] {
+        std::array<Translation, 2> t{};
+        t[0].escaped[0] = t[1].escaped[0] = '"';
+        t[0].escaped[1] = ',';
+        t[1].escaped[1] = '\\';
         for (int b = 0; b < 256; ++b) {
             std::string_view utf8 = utf8OfWindows1252(static_cast<unsigned char>(b));
-            char escape[8];
-            if (b == '"' || b == '\\') {
-                escape[0] = '\\';
-                escape[1] = static_cast<char>(b);
-                t.set(b, std::string_view(escape, 2));
-            } else if (b == '\n' || b == '\r' || b == '\t') {
-                t.set(b, b == '\n' ? "\\n" : b == '\r' ? "\\r" : "\\t");
-            } else if (isControl(b)) {
-                unsigned code = utf8.size() == 2 ? static_cast<unsigned char>(utf8[1]) : b;
-                std::snprintf(escape, sizeof escape, "\\u%04x", code);
-                t.set(b, escape);
-            } else {
-                t.set(b, utf8);
-            }
+            t[0].special[b] = b == ',' || b == '"' || b == '\r' || b == '\n';
+            t[0].set(b, b == '"'                                              ? "\"\""
+                        : isControl(b) && b != '\t' && b != '\r' && b != '\n' ? "?"
+                                                                              : utf8);
+            char escape[8] = {'\\', static_cast<char>(b)};
+            if (b == '"' || b == '\\')
+                t[1].set(b, std::string_view(escape, 2));
+            else if (b == '\n' || b == '\r' || b == '\t')
+                t[1].set(b, b == '\n' ? "\\n" : b == '\r' ? "\\r" : "\\t");
+            else if (isControl(b)) {
+                const unsigned code = utf8.size() == 2 ? static_cast<unsigned char>(utf8[1])
+                                                       : static_cast<unsigned>(b);
+                const int n = std::snprintf(escape, sizeof escape, "\\u%04x", code);
+                t[1].set(b, std::string_view(escape, static_cast<std::size_t>(n)));
+            } else
+                t[1].set(b, utf8);
         }
         return t;
     }();
-    return table;
+    return tables[json];
 }
 
-// Windows-1252 text through a translation; at most 6 bytes out for each byte in, and 8 bytes of
-// room past the end written over. Each byte's entry is copied whole, 8 bytes at once, and the
-// place moved on by its length: no branch for the rare bytes that stand for more than themselves.
-// Answers whether a byte that makes a CSV field need quotes was among them.
-char *putTranslated(char *p, std::string_view bytes, const Translation &table, bool &special)
+// A record's description without its trailing blanks, as a field: in JSON always in quotes, in CSV
+// only when it holds a comma, a quote or a line end. Almost every description is plain ASCII that
+// stands for itself and goes over whole, at once; otherwise each byte's entry is copied whole, 8
+// bytes at once, and the place moved on by its length (at most 6 bytes out for each byte in, and 8
+// bytes of room past the end written over). The text is made first and moved over for the opening
+// quote of CSV only when one is needed.
+char *putDescription(char *p, const LogRecordView &v, bool json)
 {
-    bool found = false;
-    for (char c : bytes) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        std::memcpy(p, table.bytes[b], sizeof table.bytes[b]);
-        p += table.length[b];
-        found |= table.special[b];
-    }
-    special = found;
-    return p;
-}
-
-// Whether every byte of a description's 30 is printable ASCII that the format writes as it is,
-// looked at eight bytes at a time (the last word overlaps the one before) and without a branch.
-bool standsForItself(std::string_view description, const Translation &table)
-{
-    static_assert(DescriptionLength == 30);
-    std::uint64_t other = 0;
-    for (std::size_t at : {0, 8, 16, 22}) {
-        std::uint64_t word;
-        std::memcpy(&word, description.data() + at, 8);
-        // Below 0x20 (the high bit set by a borrow, in a byte that had none), from 0x80, DEL, and
-        // the format's own two.
-        other |= ((word - everyByte(0x20)) & ~word) | word | zeroBytes(word ^ everyByte(0x7F)) |
-                 zeroBytes(word ^ table.escaped[0]) | zeroBytes(word ^ table.escaped[1]);
-    }
-    return (other & everyByte(0x80)) == 0;
-}
-
-// A record's description without its trailing blanks through a translation (see putTranslated).
-// Almost every description is plain ASCII and goes over whole, at once.
-char *putDescription(char *p, const LogRecordView &v, const Translation &table, bool &special)
-{
+    const Translation &table = translation(json);
     const std::string_view d = withoutTrailingBlanks(v.description);
-    if (standsForItself(v.description, table)) {
-        std::memcpy(p, v.description.data(), DescriptionLength);
-        special = false;
-        return p + d.size();
+    char *end = p + json;
+    bool special = false;
+    if (plainAscii(v.description.data(), DescriptionLength, table.escaped[0], table.escaped[1])) {
+        std::memcpy(end, v.description.data(), DescriptionLength);
+        end += d.size();
+    } else {
+        for (char c : d) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            std::memcpy(end, table.bytes[b], sizeof table.bytes[b]);
+            end += table.length[b];
+            special |= table.special[b];
+        }
     }
-    return putTranslated(p, d, table, special);
+    if (!json && !special)
+        return end;
+    if (!json)
+        std::memmove(p + 1, p, static_cast<std::size_t>(end++ - p));
+    *p = '"';
+    *end = '"';
+    return end + 1;
 }
 
-// A description as a CSV field, in quotes when it holds a comma, a quote or a line end: the text
-// is translated first and moved over for the opening quote only when one is needed.
-char *putCsvField(char *p, const LogRecordView &v, const Translation &table)
-{
-    char *start = p;
-    bool quoted = false;
-    p = putDescription(p, v, table, quoted);
-    if (!quoted)
-        return p;
-    std::memmove(start + 1, start, static_cast<std::size_t>(p - start));
-    *start = '"';
-    p[1] = '"';
-    return p + 2;
-}
-
-// UTF-8 text (a file name, a message) in a format: the same rules, by character.
-std::string csvText(std::string_view utf8)
+// UTF-8 text (a file name, a message) as a field: the same rules, by character.
+std::string textField(std::string_view utf8, bool json)
 {
     std::string field;
-    for (char c : utf8)
-        field += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return utf8.find_first_of(",\"\r\n") == std::string_view::npos ? std::string(utf8)
-                                                                   : "\"" + field + "\"";
+    for (char c : utf8) {
+        // JSON: bytes of multi-byte characters pass as they are; ASCII goes through the table.
+        if (json && static_cast<unsigned char>(c) < 0x80)
+            field += translation(true)[static_cast<unsigned char>(c)];
+        else
+            field += !json && c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    const bool quoted = json || utf8.find_first_of(",\"\r\n") != std::string_view::npos;
+    return quoted ? "\"" + field + "\"" : std::string(utf8);
 }
 
-std::string jsonText(std::string_view utf8)
+// What a row of the export is made of.
+struct Row
 {
-    std::string out = "\"";
-    for (char c : utf8) {
-        unsigned char b = static_cast<unsigned char>(c);
-        // Bytes of multi-byte characters pass as they are; ASCII goes through the table.
-        out += b < 0x80 ? std::string(jsonTranslation()[b]) : std::string(1, c);
-    }
-    return out + "\"";
+    std::string_view file; // as a field
+    std::int64_t number;
+    const LogRecordView &v;
+    const Stamps &stamps;
+    std::string_view isoDate;
+    const RunningTotal &running;
+    std::string_view error; // the stamps' fault as a field; empty when they are sound
+};
+
+// The fields of a row, in the same order in both formats: JSON names each one and writes null
+// where CSV leaves a field empty, and puts its texts in quotes.
+template <bool Json> char *putRow(char *p, const Row &r)
+{
+    static constexpr std::string_view Names[2][9] = {
+        {"", ",", ",", ",", ",", ",", ",", ",", ","},
+        {"{\"file\":", ",\"number\":", ",\"description\":", ",\"amount\":", ",\"date\":",
+         ",\"time\":", ",\"weekday\":", ",\"total\":", ",\"stamp_error\":"}};
+    auto field = [&](int f, bool given, std::string_view text, bool quoted) {
+        p = put(p, Names[Json][f]);
+        if (!given)
+            return void(p = put(p, Json ? "null" : ""));
+        if (Json && quoted)
+            *p++ = '"';
+        p = put(p, text);
+        if (Json && quoted)
+            *p++ = '"';
+    };
+    char number[24], total[32];
+    field(0, true, r.file, false);
+    field(1, true, std::string_view(number, std::to_chars(number, number + 24, r.number).ptr),
+          false);
+    p = putDescription(put(p, Names[Json][2]), r.v, Json);
+    p = putFourPlaces(put(p, Names[Json][3]), r.v.amount);
+    field(4, r.stamps.date.has_value(), r.isoDate, true);
+    field(5, r.stamps.timeReadable, r.v.timeText, true);                 // hh:mm
+    field(6, r.stamps.date.has_value(), r.v.dayText.substr(0, 3), true); // the day name
+    field(7, !r.running.lost,
+          std::string_view(total, r.running.lost ? total : putFourPlaces(total, r.running.raw)),
+          false);
+    field(8, !r.error.empty(), r.error, false);
+    return put(p, Json ? "}" : "\r\n");
 }
 
 enum class Format
@@ -404,46 +381,7 @@ enum class Format
     JsonLines
 };
 
-constexpr std::string_view CsvHeader =
-    "file,number,description,amount,date,time,weekday,total,stamp_error\r\n";
-
 } // namespace
-
-// The digits are written from the right, two at a time, straight into their place.
-char *putFourPlaces(char *p, std::int64_t raw)
-{
-    const std::uint64_t magnitude =
-        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    *p = '-';
-    p += raw < 0;
-    std::uint64_t whole = magnitude / Currency::Scale;
-    const unsigned fraction = static_cast<unsigned>(magnitude - whole * Currency::Scale);
-    // The number of digits from the number of bits (log10 2 is about 1233 / 4096), set right by
-    // one comparison: no loop that waits on each step. "| 1" gives 0 its one digit.
-    static constexpr std::array<std::uint64_t, 20> Powers = [] {
-        std::array<std::uint64_t, 20> powers{};
-        std::uint64_t power = 1;
-        for (std::uint64_t &entry : powers) {
-            entry = power;
-            power *= 10;
-        }
-        return powers;
-    }();
-    const int estimate = static_cast<int>((std::bit_width(whole | 1) * 1233) >> 12);
-    const int digits = estimate + 1 - ((whole | 1) < Powers[static_cast<std::size_t>(estimate)]);
-    char *const end = p + digits + 5; // the whole part, the point and four places
-    char *q = end;
-    putTwoDigits(q -= 2, fraction % 100);
-    putTwoDigits(q -= 2, fraction / 100);
-    *--q = '.';
-    for (; whole >= 100; whole /= 100)
-        putTwoDigits(q -= 2, static_cast<unsigned>(whole % 100));
-    if (whole >= 10)
-        putTwoDigits(q - 2, static_cast<unsigned>(whole));
-    else
-        q[-1] = static_cast<char>('0' + whole);
-    return end;
-}
 
 int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &out,
               std::ostream &err)
@@ -475,20 +413,23 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
                           err);
         *date = d->key();
     }
+    // A record without a readable date is never dropped: it is exported flagged.
+    auto counts = [&](const Stamps &s) {
+        return !s.date || (s.date->key() >= from && s.date->key() <= to);
+    };
 
     Expected<std::vector<LogFileReader>> logs = openLogBooks(line, places);
     if (!logs)
         return failed(logs.status(), err);
-    const bool csv = format == Format::Csv;
-    const Translation &table = csv ? csvTranslation() : jsonTranslation();
-    Sink sink(out);
-    sink.write(csv ? CsvHeader : format == Format::Json ? "[" : "");
+    const bool json = format != Format::Csv;
+    out << (json ? format == Format::Json ? "[" : ""
+                 : "file,number,description,amount,date,time,weekday,total,stamp_error\r\n");
     PieceStart start;     // of the next piece, over all the files
     bool written = false; // a record
     Status s = Status::success();
     for (const LogFileReader &log : *logs) {
         const std::string file = printable(log.path().string());
-        const std::string fileField = csv ? csvText(file) : jsonText(file); // as a field
+        const std::string fileField = textField(file, json);
         // A record's text at most: the fields, the description (6 bytes for each of its own at
         // most), the stamps' fault (its texts from the 70 bytes, each byte as up to 3 and written
         // twice over at most), and the format's own text.
@@ -496,57 +437,34 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
             fileField.size() + 6 * DescriptionLength + 2 * (3 * LogRecordSize + 160) + 320;
         const std::size_t records =
             std::clamp<std::size_t>((std::size_t(1) << 24) / (LogRecordSize + bytes), 16, 8192);
-        // Where each piece starts, handed on from piece to piece: each adds up its own records
-        // first, then waits for its start and hands on the next one before it makes its text.
-        std::vector<PieceStart> starts(1, start);
-        std::mutex lock;
-        std::condition_variable handed;
         std::vector<std::string> notes( // each piece's lines for `err`
-            static_cast<std::size_t>((log.count() + static_cast<std::int64_t>(records) - 1) /
-                                     static_cast<std::int64_t>(records)));
-        Status made = makePieces(
-            log, records, bytes,
-            [&](std::size_t piece, std::int64_t firstNumber, std::string_view block, char *p) {
-                __int128 sum = 0, least = 0, most = 0;
-                std::int64_t counted = 0;
-                DayStamps days;
-                for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
-                    const LogRecordView v = viewLogRecord(block.substr(at, LogRecordSize));
-                    const Stamps stamps = stampsOf(v, days);
-                    // A record without a readable date is never dropped: it is exported flagged.
-                    if (stamps.date && (stamps.date->key() < from || stamps.date->key() > to))
-                        continue;
-                    ++counted;
-                    sum += v.amount;
-                    least = std::min(least, sum);
-                    most = std::max(most, sum);
-                }
-                std::unique_lock<std::mutex> guard(lock);
-                handed.wait(guard, [&] { return starts.size() > piece; });
-                PieceStart next = starts[piece];
-                next.total.add(sum, least, most);
-                next.counted += counted;
-                starts.push_back(next);
+            static_cast<std::size_t>(log.count() / static_cast<std::int64_t>(records) + 1));
+        s = makePieces(
+            log, records, bytes, start,
+            [&](const LogRecordView &v) {
+                thread_local DayStamps days;
+                return counts(stampsOf(v, days));
+            },
+            [&](std::size_t piece, std::int64_t firstNumber, std::string_view block,
+                const PieceStart &begin, char *p) {
+                RunningTotal running = begin.total;
+                bool first = begin.counted == 0;
                 std::string &note = notes[piece];
-                RunningTotal running = starts[piece].total;
-                bool first = starts[piece].counted == 0;
-                guard.unlock();
-                handed.notify_all();
-                NumberText numbers;
+                DayStamps days;
                 for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
                     const LogRecordView v = viewLogRecord(block.substr(at, LogRecordSize));
                     const std::int64_t number =
                         firstNumber + static_cast<std::int64_t>(at / LogRecordSize);
                     const Stamps stamps = stampsOf(v, days);
-                    if (stamps.date && (stamps.date->key() < from || stamps.date->key() > to))
+                    if (!counts(stamps))
                         continue;
-                    std::string errorField; // the stamps' fault, as a field; empty when sound
+                    std::string errorField;
                     if (!stamps.readable()) {
                         const std::string error = stampError(v, stamps);
                         note += "lg4: " + file + ": record " + std::to_string(number) + ": " +
                                 error + "; exported without " +
                                 (stamps.date ? "its time" : "a date") + "\n";
-                        errorField = csv ? csvText(error) : jsonText(error);
+                        errorField = textField(error, json);
                     }
                     if (!running.lost) {
                         running.add(v.amount);
@@ -555,87 +473,29 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
                                     ": the running total is beyond the currency range; it is "
                                     "left empty from here\n";
                     }
-                    if (csv) {
-                        p = Sink::put(p, fileField);
-                        *p++ = ',';
-                        p = numbers.put(p, number);
-                        *p++ = ',';
-                        p = putCsvField(p, v, table);
-                        *p++ = ',';
-                        p = putFourPlaces(p, v.amount);
-                        *p++ = ',';
-                        if (stamps.date)
-                            p = Sink::put<10>(p, days.isoDate());
-                        *p++ = ',';
-                        if (stamps.timeReadable)
-                            p = Sink::put<5>(p, v.timeText); // hh:mm
-                        *p++ = ',';
-                        if (stamps.date)
-                            p = Sink::put<3>(p, v.dayText); // the day name
-                        *p++ = ',';
-                        if (!running.lost)
-                            p = putFourPlaces(p, running.raw);
-                        *p++ = ',';
-                        p = Sink::put(p, errorField);
-                        p = Sink::put(p, "\r\n");
-                        continue;
-                    }
                     if (format == Format::Json)
-                        p = Sink::put(p, first ? "\n" : ",\n");
+                        p = put(p, first ? "\n" : ",\n");
                     first = false;
-                    p = Sink::put(p, "{\"file\":");
-                    p = Sink::put(p, fileField);
-                    p = Sink::put(p, ",\"number\":");
-                    p = numbers.put(p, number);
-                    p = Sink::put(p, ",\"description\":\"");
-                    bool special = false;
-                    p = putDescription(p, v, table, special);
-                    p = Sink::put(p, "\",\"amount\":");
-                    p = putFourPlaces(p, v.amount);
-                    if (stamps.date) {
-                        p = Sink::put(p, ",\"date\":\"");
-                        p = Sink::put<10>(p, days.isoDate());
-                        p = Sink::put(p, "\"");
-                    } else {
-                        p = Sink::put(p, ",\"date\":null");
-                    }
-                    if (stamps.timeReadable) {
-                        p = Sink::put(p, ",\"time\":\"");
-                        p = Sink::put<5>(p, v.timeText); // hh:mm
-                        p = Sink::put(p, "\"");
-                    } else {
-                        p = Sink::put(p, ",\"time\":null");
-                    }
-                    if (stamps.date) {
-                        p = Sink::put(p, ",\"weekday\":\"");
-                        p = Sink::put<3>(p, v.dayText); // the day name
-                        p = Sink::put(p, "\"");
-                    } else {
-                        p = Sink::put(p, ",\"weekday\":null");
-                    }
-                    p = Sink::put(p, ",\"total\":");
-                    p = running.lost ? Sink::put(p, "null") : putFourPlaces(p, running.raw);
-                    p = Sink::put(p, ",\"stamp_error\":");
-                    p = Sink::put(p, errorField.empty() ? std::string_view("null")
-                                                        : std::string_view(errorField));
-                    p = Sink::put(p, format == Format::JsonLines ? "}\n" : "}");
+                    const Row row{fileField,      number,  v,         stamps,
+                                  days.isoDate(), running, errorField};
+                    p = json ? putRow<true>(p, row) : putRow<false>(p, row);
+                    if (format == Format::JsonLines)
+                        *p++ = '\n';
                 }
                 return p;
             },
             [&](std::size_t piece, std::string_view text) {
-                sink.write(text);
+                out.write(text.data(), std::ssize(text));
                 written = written || !text.empty();
                 err << notes[piece];
                 notes[piece] = std::string();
             });
-        start = starts.back();
-        if (s = made; !s)
+        if (!s)
             break;
         tellFragment(log, file, err);
     }
     if (format == Format::Json)
-        sink.write(written ? "\n]\n" : "]\n");
-    sink.flush();
+        out << (written ? "\n]\n" : "]\n");
     if (!s)
         return failed(s, err);
     return 0;
