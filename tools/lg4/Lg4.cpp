@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iomanip>
-#include <optional>
-#include <sstream>
 
 namespace tollmark {
 
@@ -293,18 +291,15 @@ bool isOption(const std::string &arg)
 // What the last bytes are when the length is not a multiple of 70.
 std::string fragmentNote(std::uint64_t length)
 {
-    std::uint64_t rest = length % LogRecordSize;
+    const std::uint64_t rest = length % LogRecordSize;
+    const std::int64_t n = recordCountFor(length);
     if (rest == 0)
         return {};
-    std::ostringstream s;
-    s << "trailing fragment of " << rest << " bytes: ";
-    std::int64_t n = recordCountFor(length);
-    if (static_cast<std::uint64_t>(n) > length / LogRecordSize)
-        s << "counted as record " << n << ", its missing " << LogRecordSize - rest
-          << " bytes read as zeros";
-    else
-        s << "not a record, the next record appended overwrites it";
-    return s.str();
+    return "trailing fragment of " + std::to_string(rest) + " bytes: " +
+           (static_cast<std::uint64_t>(n) > length / LogRecordSize
+                ? "counted as record " + std::to_string(n) + ", its missing " +
+                      std::to_string(LogRecordSize - rest) + " bytes read as zeros"
+                : "not a record, the next record appended overwrites it");
 }
 
 std::string recordsText(std::int64_t n)

@@ -3,7 +3,6 @@
 
 #include "common/Expected.h"
 #include "logbook/LogBook.h"
-#include "logbook/LogRecordCodec.h"
 #include "logbook/SpendingTally.h"
 #include "tools/lg4/Lg4.h"
 

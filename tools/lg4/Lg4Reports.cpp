@@ -15,15 +15,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
-#include <condition_variable>
 #include <cstring>
 #include <iomanip>
 #include <map>
-#include <mutex>
 #include <sstream>
-#include <unordered_map>
 
 namespace tollmark {
 
@@ -68,34 +64,24 @@ char *putIsoDate(char *p, const CivilDate &d)
 }
 
 // The dates of day stamps, read in record order. Neighbouring records were mostly booked on the
-// same day, so the last stamp is kept with its date and that date in ISO 8601.
+// same day, so the last stamp is kept with its date.
 class DayStamps
 {
 public:
-    const std::optional<CivilDate> &dateOf(std::string_view dayText)
+    std::optional<CivilDate> dateOf(std::string_view dayText)
     {
-        if (dayText.size() != sizeof m_stamp) {
-            m_known = false;
-            m_date.reset();
-            return m_date;
+        if (dayText.size() != sizeof m_stamp)
+            return std::nullopt;
+        if (std::memcmp(dayText.data(), m_stamp, sizeof m_stamp) != 0) {
+            std::memcpy(m_stamp, dayText.data(), sizeof m_stamp);
+            m_date = dateOfDayStamp(dayText);
         }
-        if (m_known && std::memcmp(dayText.data(), m_stamp, sizeof m_stamp) == 0)
-            return m_date;
-        std::memcpy(m_stamp, dayText.data(), sizeof m_stamp);
-        m_known = true;
-        m_date = dateOfDayStamp(dayText);
-        if (m_date)
-            putIsoDate(m_iso, *m_date);
         return m_date;
     }
-    // "yyyy-mm-dd" of the last stamp, when it had a date.
-    std::string_view isoDate() const { return std::string_view(m_iso, sizeof m_iso); }
 
 private:
-    char m_stamp[12];
-    bool m_known = false;
+    char m_stamp[12] = {}; // twelve zero bytes, which hold no date
     std::optional<CivilDate> m_date;
-    char m_iso[10];
 };
 
 Stamps stampsOf(const LogRecordView &v, DayStamps &days)
@@ -131,7 +117,12 @@ std::string stampError(const LogRecordView &v, const Stamps &s)
 // them.
 std::string_view withoutTrailingBlanks(std::string_view d)
 {
-    return d.substr(0, d.find_last_not_of(' ') + 1);
+    std::size_t n = d.size();
+    while (n >= 8 && std::memcmp(d.data() + n - 8, "        ", 8) == 0)
+        n -= 8;
+    while (n > 0 && d[n - 1] == ' ')
+        --n;
+    return d.substr(0, n);
 }
 
 // A file that holds bytes but not one record whose stamps can be read (a photo or a text file named
@@ -191,30 +182,6 @@ void tellFragment(const LogFileReader &log, const std::string &file, std::ostrea
         err << "lg4: " << file << ": " << fragmentNote(log.length()) << "\n";
 }
 
-// Reads the files (see openLogBooks), each once: tells `open(file)` of each file as it is opened,
-// `file` being its name as shown, and hands every record to `visit(file, number, view)`.
-template <class Open, class Visit>
-Status forEachRecord(const CommandLine &line, const Lg4Places &places, std::ostream &err,
-                     Open &&open, Visit &&visit)
-{
-    Expected<std::vector<LogFileReader>> logs = openLogBooks(line, places);
-    if (!logs)
-        return logs.status();
-    for (const LogFileReader &log : *logs) {
-        const std::string file = printable(log.path().string());
-        open(file);
-        Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
-            for (std::size_t at = 0; at < block.size(); at += LogRecordSize)
-                visit(file, first + static_cast<std::int64_t>(at / LogRecordSize),
-                      viewLogRecord(block.substr(at, LogRecordSize)));
-        });
-        if (!s)
-            return s;
-        tellFragment(log, file, err);
-    }
-    return Status::success();
-}
-
 int failed(const Status &s, std::ostream &err)
 {
     err << "lg4: " << printable(s.message()) << "\n";
@@ -236,10 +203,6 @@ struct Translation
         text.copy(bytes[b], text.size());
         length[b] = static_cast<unsigned char>(text.size());
     }
-    std::string_view operator[](unsigned char b) const
-    {
-        return std::string_view(bytes[b], length[b]);
-    }
 };
 
 // True for the C0 and C1 control characters and DEL, as a byte of the code page gives them.
@@ -250,36 +213,33 @@ bool isControl(int byte)
            (utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<unsigned char>(utf8[1]) < 0xA0);
 }
 
-const Translation &translation(bool json)
-{
-    static const std::array<Translation, 2> tables = [] {
-        std::array<Translation, 2> t{};
-        t[0].escaped[0] = t[1].escaped[0] = '"';
-        t[0].escaped[1] = ',';
-        t[1].escaped[1] = '\\';
-        for (int b = 0; b < 256; ++b) {
-            std::string_view utf8 = utf8OfWindows1252(static_cast<unsigned char>(b));
-            t[0].special[b] = b == ',' || b == '"' || b == '\r' || b == '\n';
-            t[0].set(b, b == '"'                                              ? "\"\""
-                        : isControl(b) && b != '\t' && b != '\r' && b != '\n' ? "?"
-                                                                              : utf8);
-            char escape[8] = {'\\', static_cast<char>(b)};
-            if (b == '"' || b == '\\')
-                t[1].set(b, std::string_view(escape, 2));
-            else if (b == '\n' || b == '\r' || b == '\t')
-                t[1].set(b, b == '\n' ? "\\n" : b == '\r' ? "\\r" : "\\t");
-            else if (isControl(b)) {
-                const unsigned code = utf8.size() == 2 ? static_cast<unsigned char>(utf8[1])
-                                                       : static_cast<unsigned>(b);
-                const int n = std::snprintf(escape, sizeof escape, "\\u%04x", code);
-                t[1].set(b, std::string_view(escape, static_cast<std::size_t>(n)));
-            } else
-                t[1].set(b, utf8);
-        }
-        return t;
-    }();
-    return tables[json];
-}
+// The tables of CSV and JSON.
+const std::array<Translation, 2> Translations = [] {
+    std::array<Translation, 2> t{};
+    t[0].escaped[0] = t[1].escaped[0] = '"';
+    t[0].escaped[1] = ',';
+    t[1].escaped[1] = '\\';
+    for (int b = 0; b < 256; ++b) {
+        std::string_view utf8 = utf8OfWindows1252(static_cast<unsigned char>(b));
+        t[0].special[b] = b == ',' || b == '"' || b == '\r' || b == '\n';
+        t[0].set(b, b == '"'                                              ? "\"\""
+                    : isControl(b) && b != '\t' && b != '\r' && b != '\n' ? "?"
+                                                                          : utf8);
+        char escape[8] = {'\\', static_cast<char>(b)};
+        if (b == '"' || b == '\\')
+            t[1].set(b, std::string_view(escape, 2));
+        else if (b == '\n' || b == '\r' || b == '\t')
+            t[1].set(b, b == '\n' ? "\\n" : b == '\r' ? "\\r" : "\\t");
+        else if (isControl(b)) {
+            const unsigned code =
+                utf8.size() == 2 ? static_cast<unsigned char>(utf8[1]) : static_cast<unsigned>(b);
+            const int n = std::snprintf(escape, sizeof escape, "\\u%04x", code);
+            t[1].set(b, std::string_view(escape, static_cast<std::size_t>(n)));
+        } else
+            t[1].set(b, utf8);
+    }
+    return t;
+}();
 
 // A record's description without its trailing blanks, as a field: in JSON always in quotes, in CSV
 // only when it holds a comma, a quote or a line end. Almost every description is plain ASCII that
@@ -289,7 +249,7 @@ const Translation &translation(bool json)
 // quote of CSV only when one is needed.
 char *putDescription(char *p, const LogRecordView &v, bool json)
 {
-    const Translation &table = translation(json);
+    const Translation &table = Translations[json];
     const std::string_view d = withoutTrailingBlanks(v.description);
     char *end = p + json;
     bool special = false;
@@ -319,8 +279,8 @@ std::string textField(std::string_view utf8, bool json)
     std::string field;
     for (char c : utf8) {
         // JSON: bytes of multi-byte characters pass as they are; ASCII goes through the table.
-        if (json && static_cast<unsigned char>(c) < 0x80)
-            field += translation(true)[static_cast<unsigned char>(c)];
+        if (const auto b = static_cast<unsigned char>(c); json && b < 0x80)
+            field.append(Translations[1].bytes[b], Translations[1].length[b]);
         else
             field += !json && c == '"' ? std::string("\"\"") : std::string(1, c);
     }
@@ -335,7 +295,6 @@ struct Row
     std::int64_t number;
     const LogRecordView &v;
     const Stamps &stamps;
-    std::string_view isoDate;
     const RunningTotal &running;
     std::string_view error; // the stamps' fault as a field; empty when they are sound
 };
@@ -358,18 +317,18 @@ template <bool Json> char *putRow(char *p, const Row &r)
         if (Json && quoted)
             *p++ = '"';
     };
-    char number[24], total[32];
     field(0, true, r.file, false);
-    field(1, true, std::string_view(number, std::to_chars(number, number + 24, r.number).ptr),
-          false);
+    p = std::to_chars(put(p, Names[Json][1]), p + 32, r.number).ptr;
     p = putDescription(put(p, Names[Json][2]), r.v, Json);
     p = putFourPlaces(put(p, Names[Json][3]), r.v.amount);
-    field(4, r.stamps.date.has_value(), r.isoDate, true);
+    char iso[10] = {};
+    if (r.stamps.date)
+        putIsoDate(iso, *r.stamps.date);
+    field(4, r.stamps.date.has_value(), std::string_view(iso, sizeof iso), true);
     field(5, r.stamps.timeReadable, r.v.timeText, true);                 // hh:mm
     field(6, r.stamps.date.has_value(), r.v.dayText.substr(0, 3), true); // the day name
-    field(7, !r.running.lost,
-          std::string_view(total, r.running.lost ? total : putFourPlaces(total, r.running.raw)),
-          false);
+    p = put(p, Names[Json][7]);
+    p = r.running.lost ? put(p, Json ? "null" : "") : putFourPlaces(p, r.running.raw);
     field(8, !r.error.empty(), r.error, false);
     return put(p, Json ? "}" : "\r\n");
 }
@@ -476,8 +435,7 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
                     if (format == Format::Json)
                         p = put(p, first ? "\n" : ",\n");
                     first = false;
-                    const Row row{fileField,      number,  v,         stamps,
-                                  days.isoDate(), running, errorField};
+                    const Row row{fileField, number, v, stamps, running, errorField};
                     p = json ? putRow<true>(p, row) : putRow<false>(p, row);
                     if (format == Format::JsonLines)
                         *p++ = '\n';
@@ -582,19 +540,30 @@ Expected<SpendingOfFiles> tallySpending(const CommandLine &line, const Lg4Places
     SpendingOfFiles spending{
         by, SpendingTally(grouping, places.now.year(), places.now.month()), {}, limit, {}};
     SpendingTally &tally = spending.tally;
+    Expected<std::vector<LogFileReader>> logs = openLogBooks(line, places);
+    if (!logs)
+        return logs.status();
     DayStamps dayStamps;
-    Status s = forEachRecord(
-        line, places, err, [&](const std::string &file) { spending.files.push_back(file); },
-        [&](const std::string &file, std::int64_t number, const LogRecordView &v) {
-            const Stamps stamps = stampsOf(v, dayStamps);
-            if (!stamps.date)
-                err << "lg4: " + file + ": record " + std::to_string(number) + ": " +
-                           stampError(v, stamps) + "; left out of the " + std::string(command) +
-                           "\n";
-            tally.add(v.description, v.amount, stamps.date);
+    for (const LogFileReader &log : *logs) {
+        const std::string file = printable(log.path().string());
+        spending.files.push_back(file);
+        Status s = log.forEachBlock([&](std::int64_t first, std::string_view block) {
+            for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
+                const LogRecordView v = viewLogRecord(block.substr(at, LogRecordSize));
+                const Stamps stamps = stampsOf(v, dayStamps);
+                if (!stamps.date)
+                    err << "lg4: " + file + ": record " +
+                               std::to_string(first +
+                                              static_cast<std::int64_t>(at / LogRecordSize)) +
+                               ": " + stampError(v, stamps) + "; left out of the " +
+                               std::string(command) + "\n";
+                tally.add(v.description, v.amount, stamps.date);
+            }
         });
-    if (!s)
-        return s;
+        if (!s)
+            return s;
+        tellFragment(log, file, err);
+    }
 
     if (grouping == SpendingGrouping::Description) {
         std::map<std::string, SpendingGroup> named; // by the text shown
