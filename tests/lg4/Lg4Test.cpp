@@ -217,25 +217,30 @@ TEST(Lg4, ALargeBookIsToldInTheOrderOfItsRecords)
     EXPECT_EQ(check.out, (f.here.path() / "big.lg4").string() + ": 20000 records, 1400000 bytes\n" +
                              faults + "7 faults\n");
 
-    ToolRun print = f.lg4({"print", "big.lg4"});
-    EXPECT_EQ(print.status, 1);
-    std::istringstream lines(print.out);
-    std::string line;
-    std::getline(lines, line);
-    EXPECT_EQ(line, (f.here.path() / "big.lg4").string() + ": 20000 records, total out of range");
-    std::getline(lines, line); // the titles
-    int shown = 0;
-    while (std::getline(lines, line)) {
-        ++shown;
-        const std::string total = line.substr(line.size() - 16);
-        const std::string expected =
-            shown < hugeAt ? std::to_string(shown) + ".0000" : std::string("out of range");
-        ASSERT_EQ(std::stoi(line.substr(0, 6)), shown);
-        ASSERT_EQ(total, std::string(16 - expected.size(), ' ') + expected) << line;
+    // The pieces are read and made on several threads: a few rounds, so that one made out of turn
+    // or before it was read shows.
+    for (int round = 0; round < 20; ++round) {
+        ToolRun print = f.lg4({"print", "big.lg4"});
+        EXPECT_EQ(print.status, 1);
+        std::istringstream lines(print.out);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line,
+                  (f.here.path() / "big.lg4").string() + ": 20000 records, total out of range");
+        std::getline(lines, line); // the titles
+        int shown = 0;
+        while (std::getline(lines, line)) {
+            ++shown;
+            const std::string total = line.substr(line.size() - 16);
+            const std::string expected =
+                shown < hugeAt ? std::to_string(shown) + ".0000" : std::string("out of range");
+            ASSERT_EQ(std::stoi(line.substr(0, 6)), shown);
+            ASSERT_EQ(total, std::string(16 - expected.size(), ' ') + expected) << line;
+        }
+        EXPECT_EQ(shown, records);
+        EXPECT_NE(print.err.find("damaged, 7 faults:\n  record 5: day stamp"), std::string::npos)
+            << print.err;
     }
-    EXPECT_EQ(shown, records);
-    EXPECT_NE(print.err.find("damaged, 7 faults:\n  record 5: day stamp"), std::string::npos)
-        << print.err;
 }
 
 // An exact half counts as a record only where that makes the count even.

@@ -74,16 +74,15 @@ constexpr std::size_t RecordsAPiece = 8192;
 
 // Reads the whole file in pieces on every processor and hands each piece's fault lines, as check
 // writes them, to `take(lines, faults, sound)` in order, with the number of faults and of sound
-// records in the piece. `total` is the running total at the end.
-Status scanFile(const LogFileReader &log, RunningTotal &total,
+// records in the piece; `starts` are where the pieces start (see makePieces).
+Status scanFile(const LogFileReader &log, std::vector<PieceStart> &starts,
                 const std::function<void(std::string_view, int, std::int64_t)> &take)
 {
     std::vector<std::pair<int, std::int64_t>> found(
         static_cast<std::size_t>(log.count() / RecordsAPiece + 1));
-    PieceStart start;
     // A damaged record has two faults at most, each line well under 160 bytes.
-    Status s = makePieces(
-        log, RecordsAPiece, 2 * 160, start, {},
+    return makePieces(
+        log, RecordsAPiece, 2 * 160, starts, {},
         [&](std::size_t piece, std::int64_t first, std::string_view records, const PieceStart &from,
             char *text) {
             RunningTotal running = from.total;
@@ -103,8 +102,6 @@ Status scanFile(const LogFileReader &log, RunningTotal &total,
         [&](std::size_t piece, std::string_view text) {
             take(text, found[piece].first, found[piece].second);
         });
-    total = start.total;
-    return s;
 }
 
 // Text as a terminal may show it, at `p`, padded with blanks to `columns` characters. The plain
@@ -152,8 +149,8 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
     std::vector<std::string> faults;
     int faultCount = 0;
     std::int64_t sound = 0;
-    RunningTotal total;
-    Status s = scanFile(log, total, [&](std::string_view lines, int found, std::int64_t good) {
+    std::vector<PieceStart> starts(1);
+    Status s = scanFile(log, starts, [&](std::string_view lines, int found, std::int64_t good) {
         for (std::size_t at = 0; at < lines.size() && faults.size() < PrintedFaults;) {
             const std::size_t end = lines.find('\n', at);
             faults.emplace_back(lines.substr(at, end - at));
@@ -184,6 +181,7 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
         return 1;
     }
 
+    const RunningTotal &total = starts.back().total;
     out << name << ": " << recordsText(log.count()) << ", "
         << (total.lost ? std::string("total out of range")
                        : "total " + CurrencyFormat::system().format(Currency::fromRaw(total.raw)))
@@ -194,9 +192,8 @@ int print(const LogFileReader &log, std::ostream &out, std::ostream &err)
         << "  " << std::setw(16) << "Total"
         << "\n";
     // The lines, on every processor: each piece from the running total before it.
-    PieceStart start;
     Status made = makePieces(
-        log, RecordsAPiece, RowBytes, start, {},
+        log, RecordsAPiece, RowBytes, starts, {},
         [&](std::size_t, std::int64_t first, std::string_view records, const PieceStart &from,
             char *q) {
             RunningTotal sum = from.total;
@@ -223,8 +220,8 @@ int check(const LogFileReader &log, std::ostream &out, std::ostream &err)
     out << printable(log.path().string()) << ": " << recordsText(log.count()) << ", "
         << log.length() << " bytes\n";
     int faults = 0;
-    RunningTotal total;
-    Status s = scanFile(log, total, [&](std::string_view lines, int found, std::int64_t) {
+    std::vector<PieceStart> starts(1);
+    Status s = scanFile(log, starts, [&](std::string_view lines, int found, std::int64_t) {
         out.write(lines.data(), std::ssize(lines));
         faults += found;
     });

@@ -14,7 +14,7 @@
 namespace tollmark {
 
 Status makePieces(const LogFileReader &log, std::size_t records, std::size_t bytes,
-                  PieceStart &start, const Counts &counts, const MakeText &make,
+                  std::vector<PieceStart> &starts, const Counts &counts, const MakeText &make,
                   const std::function<void(std::size_t, std::string_view)> &take)
 {
     const auto perPiece = static_cast<std::int64_t>(records);
@@ -39,7 +39,7 @@ Status makePieces(const LogFileReader &log, std::size_t records, std::size_t byt
         Status failure = Status::success();
     };
     std::vector<Piece> all(pieces);
-    std::vector<PieceStart> starts(1, start); // as far as every piece before is added up
+    const bool known = starts.size() > pieces; // else as far as every piece before is added up
     std::mutex lock;
     std::condition_variable work, done;
     std::size_t next = 0, claimed = 0, taken = 0; // pieces handed out to be read, to be made
@@ -52,7 +52,7 @@ Status makePieces(const LogFileReader &log, std::size_t records, std::size_t byt
         std::size_t mine = 0, i = 0;
         for (;;) {
             const auto makeable = [&](std::size_t k) {
-                return k < next && starts.size() > k + 1 && !all[k].claimed;
+                return k < next && all[k].counted >= 0 && starts.size() > k + 1 && !all[k].claimed;
             };
             const auto canMake = [&] {
                 for (i = makeable(mine) ? mine : taken; i < next; ++i)
@@ -83,7 +83,7 @@ Status makePieces(const LogFileReader &log, std::size_t records, std::size_t byt
                 const std::string_view block(buffer, got ? *got * LogRecordSize : 0);
                 __int128 sum = 0, least = 0, most = 0;
                 std::int64_t counted = 0;
-                for (std::size_t at = 0; at < block.size(); at += LogRecordSize) {
+                for (std::size_t at = 0; !known && at < block.size(); at += LogRecordSize) {
                     if (counts && !counts(viewLogRecord(block.substr(at, LogRecordSize))))
                         continue;
                     ++counted;
@@ -134,7 +134,6 @@ Status makePieces(const LogFileReader &log, std::size_t records, std::size_t byt
     }
     for (std::thread &t : crew)
         t.join();
-    start = starts.back();
     return failure;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace tollmark {
 
@@ -32,18 +33,18 @@ struct PieceStart
 // Reads `log` in pieces of `records` records on as many threads as this process may use (up to 8)
 // and hands each piece's text to `take` in order as soon as it and those before it are made; a few
 // pieces per thread are made ahead at most, so the memory stays the same however long the file.
-// Each piece's records that `counts` (all when it is empty) are added up as soon as it is read, so
-// that its start is known once those before it are read: then `make(piece, first, records, start,
-// text)` writes the text of its records (the first of them numbered `first`) at `text` (room for
-// `bytes` a record) and answers where it ends. `start` goes in as the start of the first piece and
-// comes out as the start after the last. A piece that cannot be read is made as one without
-// records; the text ends before it and its failure is answered.
+// `starts` holds where each piece starts, and last where the next file would: given whole, or
+// given only the first and found as the pieces are read, by adding up the records of each that
+// `counts` (all when it is empty). Once a piece's start is known, `make(piece, first, records,
+// start, text)` writes the text of its records (the first of them numbered `first`) at `text`
+// (room for `bytes` a record) and answers where it ends. A piece that cannot be read is made as one
+// without records; the text ends before it and its failure is answered.
 using Counts = std::function<bool(const LogRecordView &)>;
 using MakeText =
     std::function<char *(std::size_t piece, std::int64_t first, std::string_view records,
                          const PieceStart &start, char *text)>;
 Status makePieces(const LogFileReader &log, std::size_t records, std::size_t bytes,
-                  PieceStart &start, const Counts &counts, const MakeText &make,
+                  std::vector<PieceStart> &starts, const Counts &counts, const MakeText &make,
                   const std::function<void(std::size_t piece, std::string_view text)> &take);
 
 inline char *put(char *p, std::string_view text)

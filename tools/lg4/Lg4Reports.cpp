@@ -383,8 +383,8 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
     const bool json = format != Format::Csv;
     out << (json ? format == Format::Json ? "[" : ""
                  : "file,number,description,amount,date,time,weekday,total,stamp_error\r\n");
-    PieceStart start;     // of the next piece, over all the files
-    bool written = false; // a record
+    std::vector<PieceStart> starts(1); // of a file's pieces, last that of the next file
+    bool written = false;              // a record
     Status s = Status::success();
     for (const LogFileReader &log : *logs) {
         const std::string file = printable(log.path().string());
@@ -398,8 +398,9 @@ int runExport(const CommandLine &line, const Lg4Places &places, std::ostream &ou
             std::clamp<std::size_t>((std::size_t(1) << 24) / (LogRecordSize + bytes), 16, 8192);
         std::vector<std::string> notes( // each piece's lines for `err`
             static_cast<std::size_t>(log.count() / static_cast<std::int64_t>(records) + 1));
+        starts = {starts.back()};
         s = makePieces(
-            log, records, bytes, start,
+            log, records, bytes, starts,
             [&](const LogRecordView &v) {
                 thread_local DayStamps days;
                 return counts(stampsOf(v, days));
