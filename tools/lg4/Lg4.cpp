@@ -86,17 +86,20 @@ Status scanFile(const LogFileReader &log, std::vector<PieceStart> &starts,
         [&](std::size_t piece, std::int64_t first, std::string_view records, const PieceStart &from,
             char *text) {
             RunningTotal running = from.total;
+            int faults = 0;
+            std::int64_t sound = 0;
             for (std::size_t at = 0; at < records.size(); at += LogRecordSize) {
                 const std::int64_t number = first + static_cast<std::int64_t>(at / LogRecordSize);
-                const int before = found[piece].first;
+                const int before = faults;
                 recordFaults(viewLogRecord(records.substr(at, LogRecordSize)), running,
                              [&](const std::string &what) {
                                  text = put(text, "record " + std::to_string(number) + ": " + what +
                                                       "\n");
-                                 ++found[piece].first;
+                                 ++faults;
                              });
-                found[piece].second += found[piece].first == before; // a sound record
+                sound += faults == before;
             }
+            found[piece] = {faults, sound};
             return text;
         },
         [&](std::size_t piece, std::string_view text) {
@@ -114,11 +117,13 @@ template <std::size_t Columns> char *putShown(char *p, std::string_view windows1
 }
 
 // `text` right-aligned in `columns` characters, or wider when it is longer.
-char *putRight(char *p, std::string_view text, std::size_t columns)
+template <std::size_t Columns> char *putRight(char *p, std::string_view text)
 {
-    const std::size_t blanks = columns - std::min(columns, text.size());
-    std::memset(p, ' ', blanks);
-    return put(p + blanks, text);
+    if (text.size() >= Columns)
+        return put(p, text);
+    std::memset(p, ' ', Columns);
+    std::memcpy(p + Columns - text.size(), text.data(), text.size());
+    return p + Columns;
 }
 
 // One line of print's table; at most RowBytes bytes. `running` is the total with this record.
@@ -126,14 +131,14 @@ constexpr std::size_t RowBytes = 6 * DescriptionLength + 120;
 char *putRow(char *p, std::int64_t number, const LogRecordView &v, const RunningTotal &running)
 {
     char text[32];
-    p = putRight(p, std::string_view(text, std::to_chars(text, text + 32, number).ptr), 6);
+    p = putRight<6>(p, std::string_view(text, std::to_chars(text, text + 32, number).ptr));
     p = putShown<DescriptionLength>(put<2>(p, "  "), v.description);
     p = putShown<12>(put<2>(p, "  "), v.day.fault == StampFault::None ? v.dayText : "(bad)");
     p = putShown<5>(put<2>(p, "  "), v.time.fault == StampFault::None ? v.timeText : "(bad)");
-    p = putRight(put<2>(p, "  "), std::string_view(text, putFourPlaces(text, v.amount)), 16);
+    p = putRight<16>(put<2>(p, "  "), std::string_view(text, putFourPlaces(text, v.amount)));
     p = put<2>(p, "  ");
-    p = running.lost ? putRight(p, "out of range", 16)
-                     : putRight(p, std::string_view(text, putFourPlaces(text, running.raw)), 16);
+    p = running.lost ? putRight<16>(p, "out of range")
+                     : putRight<16>(p, std::string_view(text, putFourPlaces(text, running.raw)));
     *p++ = '\n';
     return p;
 }
@@ -309,10 +314,13 @@ std::string printable(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        char32_t c = 0;
-        const std::size_t length = utf8SequenceAt(text, i, c);
+        char32_t c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : utf8SequenceAt(text, i, c);
         // Not UTF-8: one "?" for the byte. The C0 and C1 controls and DEL: one for the character.
-        out += length > 0 && c >= 0x20 && (c < 0x7F || c > 0x9F) ? text.substr(i, length) : "?";
+        if (length == 1 && c >= 0x20 && c < 0x7F)
+            out += text[i];
+        else
+            out += length > 0 && c > 0x9F ? text.substr(i, length) : "?";
         i += std::max<std::size_t>(length, 1);
     }
     return out;

@@ -4,7 +4,6 @@
 // a log book of a million records is exported or totalled without a memory allocation per record.
 // The export makes its text in pieces on every processor.
 #include "common/CurrencyFormat.h"
-#include "common/Text.h"
 #include "logbook/LogRecordCodec.h"
 #include "logbook/Windows1252.h"
 #include "platform/AtomicFile.h"
