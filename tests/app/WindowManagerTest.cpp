@@ -107,6 +107,13 @@ public:
         return n ? std::string(xcb_get_atom_name_name(n.p), xcb_get_atom_name_name_length(n.p))
                  : std::string();
     }
+    // The window the keyboard goes to.
+    xcb_window_t focus()
+    {
+        Reply<xcb_get_input_focus_reply_t> f{
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
+        return f ? f->focus : 0;
+    }
     bool viewable(xcb_window_t w)
     {
         Reply<xcb_get_window_attributes_reply_t> a{
@@ -441,6 +448,12 @@ TEST_F(TOLLMARK_WM_SUITE, TheMeterShowsItsCaptionAndItsBoxesAndWindowsStandAbove
     clickControl(logWindow, 1, 7350 + 800, 420 + 135);
     const xcb_window_t viewer = appears("readme.wri - Write");
     ASSERT_NE(viewer, 0u) << log();
+    // The viewer takes the keyboard once it is on the screen, and the log window goes inactive
+    // only a moment after that (the toolkit waits to see whether the focus comes straight back).
+    // A button pressed in that moment loses its press as the window goes inactive, and the click
+    // does nothing. So back to the log window once the viewer has the keyboard, then the click.
+    ASSERT_TRUE(eventually([&] { return screen->focus() == viewer; })) << screen->focus();
+    xdotool("windowfocus --sync " + std::to_string(logWindow));
     clickControl(logWindow, 1, 7350 + 800, 3045 + 240);
     const xcb_window_t settings = appears("Tollmark\\[Startup\\]\\.INI");
     ASSERT_NE(settings, 0u) << log();
