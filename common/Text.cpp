@@ -76,30 +76,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
            equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
-std::size_t utf8SequenceAt(std::string_view text, std::size_t i, char32_t &codePoint)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    unsigned char b0 = byte(0);
-    std::size_t n = b0 < 0x80           ? 1
-                    : (b0 >> 5) == 0x6  ? 2
-                    : (b0 >> 4) == 0xE  ? 3
-                    : (b0 >> 3) == 0x1E ? 4
-                                        : 0;
-    if (n == 0 || i + n > text.size())
-        return 0;
-    char32_t cp = n == 1 ? b0 : n == 2 ? (b0 & 0x1F) : n == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(k) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (byte(k) & 0x3F);
-    }
-    static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < Smallest[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-        return 0;
-    codePoint = cp;
-    return n;
-}
-
 std::string textBeforeNul(std::string_view buffer)
 {
     std::size_t nul = buffer.find('\0');
